@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds the x64 build and starts the viewer under wine64.
+# usage: ./run.sh [image, folder or archive]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run: no display (DISPLAY is not set). Start an X session, or run it as" >&2
+  echo "     xvfb-run -a ./run.sh [path]" >&2
+  exit 1
+fi
+bash "$here/tools/build.sh" x64 pixelnest
+B=${PN_BUILD_DIR:-$here/build}/x64
+args=()
+if [ $# -gt 0 ]; then
+  p=$(readlink -f -- "$1")
+  args=("Z:${p//\//\\}")
+fi
+cd "$B/release"
+exec "$here/tools/wine-run.sh" ./Pixelnest.exe "${args[@]}"
