@@ -468,6 +468,12 @@ TEST(XBitmap, EnsureBitmapSize)
     EXPECT_EQ(huge.width, huge.height);
     EXPECT_EQ(32, huge.bitsPerPixel);
     EXPECT_NE(nullptr, huge.bits);
+
+    // nothing can be had: 0 and an empty bitmap
+    XBitmap hopeless;
+    ASSERT_EQ(1, hopeless.Create(4, 4, 24));
+    EXPECT_EQ(0, EnsureBitmapSize(700000000, 1, hopeless));
+    EXPECT_EQ(nullptr, hopeless.bits);
 }
 
 TEST(XBitmap, IsPortraitBitmap)
