@@ -61,7 +61,7 @@ public:
     // The largest pixel block a bitmap holds: stride * height stays below 2 GiB, so
     // row offsets and sizes fit an int. Sizes taken from file headers are checked
     // against it before a bitmap is made.
-    static const int64_t MAX_BYTES = 0x7FFFFFFF - 64;
+    static constexpr int64_t MAX_BYTES = 0x7FFFFFFF - 64;
 
     // ---- construction, destruction and state (this file's .cpp) ----
 
