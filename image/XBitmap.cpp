@@ -461,9 +461,8 @@ int XBitmap::ClipToDestination(const XBitmap& dst, const XBitmap& src, int& dstX
     return 1;
 }
 
-int XBitmap::ClipStretchRects(const XBitmap& src, int dstWidth, int dstHeight, int& dstX,
-                              int& dstY, int& dstW, int& dstH, int& srcX, int& srcY, int& srcW,
-                              int& srcH)
+int XBitmap::ClipStretchRects(const XBitmap& src, int dstWidth, int dstHeight, int& dstX, int& dstY,
+                              int& dstW, int& dstH, int& srcX, int& srcY, int& srcW, int& srcH)
 {
     if (srcW == -1)
         srcW = src.width;

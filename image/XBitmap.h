@@ -35,24 +35,24 @@ struct XBitmapSaveOptions;
 enum XBITMAP_ERR
 {
     XBITMAP_ERR_NONE = 0,
-    XBITMAP_ERR_FAILED = 1,             // a codec library failed to open, decode or encode
-    XBITMAP_ERR_BAD_DEPTH = 2,          // depth or output format not supported
-    XBITMAP_ERR_CREATE = 3,             // the target bitmap cannot be created
-    XBITMAP_ERR_DECODE = 4,             // the BPG decoder or its start step failed
-    XBITMAP_ERR_TRUNCATED = 6,          // a frame failed; the frames so far stay
-    XBITMAP_ERR_CANCELLED = 7,          // the progress sink asked to stop
-    XBITMAP_ERR_UNKNOWN_TYPE = 9,       // type detection found no known type
-    XBITMAP_ERR_NOT_SUPPORTED = 10,     // no codec for the type, or a mode not handled
-    XBITMAP_ERR_NOT_OPEN = 11,          // decode without an open decoder
-    XBITMAP_ERR_ALREADY_OPEN = 12,      // the load context already holds a decoder
-    XBITMAP_ERR_BAD_ORIENTATION = 13,   // rotation on another depth, orientation above 8
+    XBITMAP_ERR_FAILED = 1,           // a codec library failed to open, decode or encode
+    XBITMAP_ERR_BAD_DEPTH = 2,        // depth or output format not supported
+    XBITMAP_ERR_CREATE = 3,           // the target bitmap cannot be created
+    XBITMAP_ERR_DECODE = 4,           // the BPG decoder or its start step failed
+    XBITMAP_ERR_TRUNCATED = 6,        // a frame failed; the frames so far stay
+    XBITMAP_ERR_CANCELLED = 7,        // the progress sink asked to stop
+    XBITMAP_ERR_UNKNOWN_TYPE = 9,     // type detection found no known type
+    XBITMAP_ERR_NOT_SUPPORTED = 10,   // no codec for the type, or a mode not handled
+    XBITMAP_ERR_NOT_OPEN = 11,        // decode without an open decoder
+    XBITMAP_ERR_ALREADY_OPEN = 12,    // the load context already holds a decoder
+    XBITMAP_ERR_BAD_ORIENTATION = 13, // rotation on another depth, orientation above 8
     XBITMAP_ERR_UNSUPPORTED_VARIANT = 14,
-    XBITMAP_ERR_BAD_HEADER = 15,        // bad signature or header read failure
-    XBITMAP_ERR_READ = 16,              // short or corrupt data
-    XBITMAP_ERR_PIXEL_SIZE = 17,        // the asked bytes per pixel is not written
-    XBITMAP_ERR_NO_MEMORY = 18,         // out of memory; also an XAnimBitmap over budget
-    XBITMAP_ERR_WRITE = 19,             // writing to the stream failed
-    XBITMAP_ERR_LIBRARY = 999,          // any other library error reading a JPEG header
+    XBITMAP_ERR_BAD_HEADER = 15, // bad signature or header read failure
+    XBITMAP_ERR_READ = 16,       // short or corrupt data
+    XBITMAP_ERR_PIXEL_SIZE = 17, // the asked bytes per pixel is not written
+    XBITMAP_ERR_NO_MEMORY = 18,  // out of memory; also an XAnimBitmap over budget
+    XBITMAP_ERR_WRITE = 19,      // writing to the stream failed
+    XBITMAP_ERR_LIBRARY = 999,   // any other library error reading a JPEG header
 };
 
 class XBitmap
@@ -229,33 +229,33 @@ public:
 
     // ---- fields ----
 
-    HBITMAP handle;        // the DIB section; null for an empty bitmap
-    int stride;            // bytes per row, a multiple of 4
-    int padding;           // stride - width * bytesPerPixel
+    HBITMAP handle; // the DIB section; null for an empty bitmap
+    int stride;     // bytes per row, a multiple of 4
+    int padding;    // stride - width * bytesPerPixel
     int width;
     int height;
-    int bitsPerPixel;      // 24 or 32
-    int bytesPerPixel;     // bitsPerPixel / 8
-    uint8_t* bits;         // first byte of the top row, owned by the DIB section
-    int error;             // XBITMAP_ERR of the last operation that keeps one
-    HDC memDC;             // memory DC with the DIB selected, made on first use
-    HGDIOBJ oldObject;     // what the DIB displaced from memDC
-    int dcUseCount;        // users currently holding memDC
+    int bitsPerPixel;  // 24 or 32
+    int bytesPerPixel; // bitsPerPixel / 8
+    uint8_t* bits;     // first byte of the top row, owned by the DIB section
+    int error;         // XBITMAP_ERR of the last operation that keeps one
+    HDC memDC;         // memory DC with the DIB selected, made on first use
+    HGDIOBJ oldObject; // what the DIB displaced from memDC
+    int dcUseCount;    // users currently holding memDC
 
     // The properties: they travel with the pixels when a bitmap is copied,
     // converted or swapped.
-    int reduced;           // the pixels are a reduced image
-    int originalWidth;     // full width when reduced
-    int originalHeight;    // full height when reduced
-    int imageWidth;        // full width as the file states it
-    int imageHeight;       // full height as the file states it
+    int reduced;        // the pixels are a reduced image
+    int originalWidth;  // full width when reduced
+    int originalHeight; // full height when reduced
+    int imageWidth;     // full width as the file states it
+    int imageHeight;    // full height as the file states it
     XBitmapPixelFormat pixelFormat;
     XBitmapFileType fileType;
     COLORREF transparentColor;
-    int hasClipRect;       // clipRect is valid
-    RECT clipRect;         // honoured by the copy operations
+    int hasClipRect; // clipRect is valid
+    RECT clipRect;   // honoured by the copy operations
 
-    CStringW name;         // copied and swapped with the pixels; no other use
+    CStringW name; // copied and swapped with the pixels; no other use
 
 private:
     void FreeSection();

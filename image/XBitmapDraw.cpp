@@ -140,8 +140,7 @@ int XBitmap::Blit(const XBitmap& src, int dstX, int dstY, int srcX, int srcY, in
     return 1;
 }
 
-int XBitmap::BlitDropAlpha(const XBitmap& src, int dstX, int dstY, int srcX, int srcY, int w,
-                           int h)
+int XBitmap::BlitDropAlpha(const XBitmap& src, int dstX, int dstY, int srcX, int srcY, int w, int h)
 {
     const int r = PrepareCopy(*this, src, 32, 24, dstX, dstY, srcX, srcY, w, h);
     if (r >= 0)
@@ -156,8 +155,7 @@ int XBitmap::BlitDropAlpha(const XBitmap& src, int dstX, int dstY, int srcX, int
     return 1;
 }
 
-int XBitmap::BlitKeepAlpha(const XBitmap& src, int dstX, int dstY, int srcX, int srcY, int w,
-                           int h)
+int XBitmap::BlitKeepAlpha(const XBitmap& src, int dstX, int dstY, int srcX, int srcY, int w, int h)
 {
     const int r = PrepareCopy(*this, src, 24, 32, dstX, dstY, srcX, srcY, w, h);
     if (r >= 0)

@@ -41,15 +41,15 @@ public:
     // reuses the block.
     const void* ReadBlock(int n) override;
 
-    HANDLE handle;     // INVALID_HANDLE_VALUE when none
-    uint8_t* buffer;   // BUFFER_SIZE bytes of read-ahead
-    int bufferFill;    // valid bytes in buffer
-    int bufferPos;     // read offset inside buffer
-    int position;      // the logical stream position (what Tell answers)
-    int size;          // -1 until GetSize is called, then its last answer
-    bool ownsHandle;   // close the handle in the destructor
-    void* scratch;     // the block handed out by ReadBlock
-    int scratchSize;   // its size
+    HANDLE handle;   // INVALID_HANDLE_VALUE when none
+    uint8_t* buffer; // BUFFER_SIZE bytes of read-ahead
+    int bufferFill;  // valid bytes in buffer
+    int bufferPos;   // read offset inside buffer
+    int position;    // the logical stream position (what Tell answers)
+    int size;        // -1 until GetSize is called, then its last answer
+    bool ownsHandle; // close the handle in the destructor
+    void* scratch;   // the block handed out by ReadBlock
+    int scratchSize; // its size
 
 private:
     void EmptyBuffer() { bufferFill = bufferPos = 0; }

@@ -8,12 +8,13 @@
 namespace {
 
 const wchar_t* const kFileTypeNames[] = {
-    L"Unknown", L"Jpeg", L"PNG", L"GIF", L"TIFF", L"TGA", L"JXR", L"BMP", L"PNM",
-    L"PSD",     L"JP2",  L"J2K", L"WebP", L"DDS", L"PCX", L"BPG", L"DNG", L"CR2",
-    L"CRW",     L"NEF",  L"NRW", L"ORF", L"RW2", L"PEF", L"SR2", L"SRW", L"3FR",
-    L"ARW",     L"ERF",  L"KDC", L"MEF", L"MOS", L"RAF", L"X3F", L"MRW", L"Ugoira",
+    L"Unknown", L"Jpeg", L"PNG", L"GIF",  L"TIFF", L"TGA", L"JXR", L"BMP", L"PNM",
+    L"PSD",     L"JP2",  L"J2K", L"WebP", L"DDS",  L"PCX", L"BPG", L"DNG", L"CR2",
+    L"CRW",     L"NEF",  L"NRW", L"ORF",  L"RW2",  L"PEF", L"SR2", L"SRW", L"3FR",
+    L"ARW",     L"ERF",  L"KDC", L"MEF",  L"MOS",  L"RAF", L"X3F", L"MRW", L"Ugoira",
 };
 
+// clang-format off
 const wchar_t* const kPixelFormatNames[] = {
     L"Unknown",      L"RGB16",          L"RGB24",        L"RGB32",
     L"RGBA32",       L"R4G4B4",         L"RGB24(Lossy)", L"RGBA32(Lossy)",
@@ -28,6 +29,7 @@ const wchar_t* const kPixelFormatNames[] = {
     L"PAL1",         L"PAL2",           L"PAL3",         L"PAL4",
     L"PAL5",         L"PAL6",           L"PAL7",         L"PAL8",
 };
+// clang-format on
 
 static_assert(sizeof(kFileTypeNames) / sizeof(kFileTypeNames[0]) == XBFT_UGOIRA + 1,
               "one name per file type");

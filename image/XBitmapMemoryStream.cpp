@@ -9,8 +9,8 @@ XBitmapMemoryStream::XBitmapMemoryStream()
 }
 
 XBitmapMemoryStream::XBitmapMemoryStream(void* data, int size, bool ownsData, bool growable)
-    : data(static_cast<uint8_t*>(data)), size(size < 0 ? 0 : size), position(0),
-      ownsData(ownsData), growable(growable)
+    : data(static_cast<uint8_t*>(data)), size(size < 0 ? 0 : size), position(0), ownsData(ownsData),
+      growable(growable)
 {
 }
 

@@ -32,9 +32,9 @@ public:
     // A pointer into the block at the current position (no copy); advances by n.
     const void* ReadBlock(int n) override;
 
-    uint8_t* data;  // the block
-    int size;       // the block's size in bytes (the stream's size)
+    uint8_t* data; // the block
+    int size;      // the block's size in bytes (the stream's size)
     int position;
-    bool ownsData;  // free the block (general heap) in the destructor
-    bool growable;  // Write may enlarge the block
+    bool ownsData; // free the block (general heap) in the destructor
+    bool growable; // Write may enlarge the block
 };

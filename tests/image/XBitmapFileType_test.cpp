@@ -77,8 +77,7 @@ TEST(DetectFileType, EveryRuleInOrder)
         {"jpeg third byte not FF", Header({0xFF, 0xD8, 0xFE}), nullptr, XBFT_UNKNOWN},
         // 2 PNG needs IHDR at 12
         {"png", kPng, nullptr, XBFT_PNG},
-        {"png without IHDR", Header({0x89, 'P', 'N', 'G', 13, 10, 26, 10}), nullptr,
-         XBFT_UNKNOWN},
+        {"png without IHDR", Header({0x89, 'P', 'N', 'G', 13, 10, 26, 10}), nullptr, XBFT_UNKNOWN},
         // 3 BMP
         {"bmp", Text("BM"), L"a.bmp", XBFT_BMP},
         // 4 JXR comes before the camera extensions
@@ -156,12 +155,25 @@ TEST(DetectFileType, CameraExtensionsOfTiffFiles)
         const wchar_t* path;
         XBitmapFileType type;
     } cases[] = {
-        {L"a.DNG", XBFT_DNG}, {L"a.cr2", XBFT_CR2}, {L"a.Crw", XBFT_CRW}, {L"a.nef", XBFT_NEF},
-        {L"a.nrw", XBFT_NRW}, {L"a.orf", XBFT_ORF}, {L"a.rw2", XBFT_RW2}, {L"a.pef", XBFT_PEF},
-        {L"a.sr2", XBFT_SR2}, {L"a.srw", XBFT_SRW}, {L"a.3fr", XBFT_3FR}, {L"a.arw", XBFT_ARW},
-        {L"a.erf", XBFT_ERF}, {L"a.kdc", XBFT_KDC}, {L"a.mef", XBFT_MEF}, {L"a.mos", XBFT_MOS},
+        {L"a.DNG", XBFT_DNG},
+        {L"a.cr2", XBFT_CR2},
+        {L"a.Crw", XBFT_CRW},
+        {L"a.nef", XBFT_NEF},
+        {L"a.nrw", XBFT_NRW},
+        {L"a.orf", XBFT_ORF},
+        {L"a.rw2", XBFT_RW2},
+        {L"a.pef", XBFT_PEF},
+        {L"a.sr2", XBFT_SR2},
+        {L"a.srw", XBFT_SRW},
+        {L"a.3fr", XBFT_3FR},
+        {L"a.arw", XBFT_ARW},
+        {L"a.erf", XBFT_ERF},
+        {L"a.kdc", XBFT_KDC},
+        {L"a.mef", XBFT_MEF},
+        {L"a.mos", XBFT_MOS},
         // the extension is what follows the last dot
-        {L"a.nef.tif", XBFT_TIFF}, {L"a.tif.nef", XBFT_NEF},
+        {L"a.nef.tif", XBFT_TIFF},
+        {L"a.tif.nef", XBFT_NEF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));

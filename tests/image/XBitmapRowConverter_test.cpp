@@ -63,10 +63,9 @@ TEST(RowConverters, PaletteDepths)
         for (int bpp : {3, 4}) {
             SCOPED_TRACE(bpp);
             std::vector<uint8_t> dst(count * bpp + 4, 0xCC);
-            const int r = bpp == 3 ? ExpandPaletteRow24(count, c.src.data(), dst.data(),
-                                                        pal.data(), c.bits)
-                                   : ExpandPaletteRow32(count, c.src.data(), dst.data(),
-                                                        pal.data(), c.bits);
+            const int r =
+                bpp == 3 ? ExpandPaletteRow24(count, c.src.data(), dst.data(), pal.data(), c.bits)
+                         : ExpandPaletteRow32(count, c.src.data(), dst.data(), pal.data(), c.bits);
             EXPECT_EQ(1, r);
             ExpectEntries(dst, bpp, pal, c.index);
             // exactly count pixels written
@@ -105,7 +104,10 @@ TEST(RowConverters, GreyDepths)
         // 12-bit samples across bytes: 0xFFF, 0x800, 0x001
         {"12 bits", 12, false, {0xFF, 0xF8, 0x00, 0x01}, {255, 0x800 * 255 / 4095, 0}},
         {"9 bits", 9, false, {0xFF, 0x80, 0x00}, {255, 0}},
-        {"32 bits", 32, false, {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00},
+        {"32 bits",
+         32,
+         false,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00},
          {255, int(0x80000000ull * 255 / 0xFFFFFFFFull)}},
         {"24 bits", 24, false, {0x12, 0x34, 0x56}, {int(0x123456ull * 255 / 0xFFFFFFull)}},
     };
@@ -115,9 +117,9 @@ TEST(RowConverters, GreyDepths)
         for (int bpp : {3, 4}) {
             SCOPED_TRACE(bpp);
             std::vector<uint8_t> dst(count * bpp + 4, 0xCC);
-            const int r =
-                bpp == 3 ? ExpandGrayRow24(count, c.src.data(), dst.data(), c.bits, c.invert)
-                         : ExpandGrayRow32(count, c.src.data(), dst.data(), c.bits, c.invert);
+            const int r = bpp == 3
+                              ? ExpandGrayRow24(count, c.src.data(), dst.data(), c.bits, c.invert)
+                              : ExpandGrayRow32(count, c.src.data(), dst.data(), c.bits, c.invert);
             EXPECT_EQ(1, r);
             for (int i = 0; i < count; i++) {
                 EXPECT_EQ(c.grey[i], dst[i * bpp]) << i;
@@ -154,8 +156,10 @@ TEST(RowConverters, RepackingAndCmyk)
     uint8_t out24[12], out32[16];
     CmykRowToBgr24(4, cmyk, out24);
     CmykRowToBgra32(4, cmyk, out32);
-    const uint8_t expected[4][3] = {
-        {254, 254, 254}, {0, 0, 0}, {0, 0, 0}, {(50 * 128) >> 8, (100 * 128) >> 8, (200 * 128) >> 8}};
+    const uint8_t expected[4][3] = {{254, 254, 254},
+                                    {0, 0, 0},
+                                    {0, 0, 0},
+                                    {(50 * 128) >> 8, (100 * 128) >> 8, (200 * 128) >> 8}};
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
         for (int c = 0; c < 3; c++) {

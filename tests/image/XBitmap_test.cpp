@@ -55,7 +55,7 @@ TEST(XBitmap, CreateComputesStrideAndPadding)
     {
         int w, h, bpp, stride, padding;
     } cases[] = {
-        {3, 1, 24, 12, 3}, {1, 1, 32, 4, 0}, {1, 1, 24, 4, 1},
+        {3, 1, 24, 12, 3}, {1, 1, 32, 4, 0},  {1, 1, 24, 4, 1},
         {4, 2, 24, 12, 0}, {5, 3, 32, 20, 0}, {7, 1, 24, 24, 3},
     };
     for (const auto& c : cases) {
@@ -178,6 +178,29 @@ TEST(XBitmap, CopyFromAndCopyConstructorAreDeep)
 
     XBitmap fromEmpty{XBitmap()};
     EXPECT_EQ(nullptr, fromEmpty.handle);
+}
+
+TEST(XBitmap, CopyConstructorThrowsOneWhenTheCopyCannotBeMade)
+{
+    // a source whose size no bitmap can hold (its fields set by hand)
+    uint8_t pixel[4] = {};
+    XBitmap impossible;
+    impossible.width = 0x7FFFFFFF;
+    impossible.height = 2;
+    impossible.bitsPerPixel = 32;
+    impossible.bytesPerPixel = 4;
+    impossible.bits = pixel;
+    int thrown = 0;
+    try {
+        XBitmap copy(impossible);
+    } catch (int value) {
+        thrown = value;
+    }
+    EXPECT_EQ(1, thrown);
+    XBitmap target;
+    EXPECT_EQ(0, target.CopyFrom(impossible));
+    EXPECT_EQ(XBITMAP_ERR_NO_MEMORY, target.error);
+    impossible.Init();
 }
 
 TEST(XBitmap, SwapWithAndWithoutClipRect)
@@ -347,8 +370,8 @@ TEST(XBitmap, ClipCopyRects)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int sx = c.srcX, sy = c.srcY, dx = c.dstX, dy = c.dstY, w = c.w, h = c.h;
-        EXPECT_EQ(c.result, XBitmap::ClipCopyRects(sx, sy, dx, dy, w, h, src, c.dstWidth,
-                                                   c.dstHeight));
+        EXPECT_EQ(c.result,
+                  XBitmap::ClipCopyRects(sx, sy, dx, dy, w, h, src, c.dstWidth, c.dstHeight));
         if (c.result != 0) {
             EXPECT_EQ(c.outSrcX, sx);
             EXPECT_EQ(c.outSrcY, sy);
@@ -405,16 +428,106 @@ TEST(XBitmap, ClipStretchRects)
         int oDstX, oDstY, oDstW, oDstH, oSrcX, oSrcY, oSrcW, oSrcH;
     } cases[] = {
         {"inside", 200, 200, 10, 20, 50, 50, 0, 0, -1, -1, 1, 10, 20, 50, 50, 0, 0, 100, 100},
-        {"destination cut at both ends", 50, 50, -10, 0, 100, 100, 0, 0, 100, 100, 1, 0, 0, 50,
-         50, 10, 0, 50, 50},
-        {"scale 2 cut on all sides", 30, 30, -10, -10, 50, 50, 0, 0, -1, -1, 1, 0, 0, 30, 30, 20,
-         20, 60, 60},
-        {"source before its start", 200, 200, 0, 0, 50, 50, -20, 0, 100, 100, 1, 10, 0, 40, 50, 0,
-         0, 80, 100},
-        {"source past its end", 200, 200, 0, 0, 100, 100, 50, 50, 100, 100, 1, 0, 0, 50, 50, 50,
-         50, 50, 50},
-        {"enlarging 4x, cut", 100, 100, -40, 0, 400, 400, 0, 0, 100, 100, 1, 0, 0, 100, 100, 10, 0,
-         25, 25},
+        {"destination cut at both ends",
+         50,
+         50,
+         -10,
+         0,
+         100,
+         100,
+         0,
+         0,
+         100,
+         100,
+         1,
+         0,
+         0,
+         50,
+         50,
+         10,
+         0,
+         50,
+         50},
+        {"scale 2 cut on all sides",
+         30,
+         30,
+         -10,
+         -10,
+         50,
+         50,
+         0,
+         0,
+         -1,
+         -1,
+         1,
+         0,
+         0,
+         30,
+         30,
+         20,
+         20,
+         60,
+         60},
+        {"source before its start",
+         200,
+         200,
+         0,
+         0,
+         50,
+         50,
+         -20,
+         0,
+         100,
+         100,
+         1,
+         10,
+         0,
+         40,
+         50,
+         0,
+         0,
+         80,
+         100},
+        {"source past its end",
+         200,
+         200,
+         0,
+         0,
+         100,
+         100,
+         50,
+         50,
+         100,
+         100,
+         1,
+         0,
+         0,
+         50,
+         50,
+         50,
+         50,
+         50,
+         50},
+        {"enlarging 4x, cut",
+         100,
+         100,
+         -40,
+         0,
+         400,
+         400,
+         0,
+         0,
+         100,
+         100,
+         1,
+         0,
+         0,
+         100,
+         100,
+         10,
+         0,
+         25,
+         25},
         {"zero destination width", 100, 100, 0, 0, 0, 10, 0, 0, -1, -1, 0},
         {"negative source height", 100, 100, 0, 0, 10, 10, 0, 0, 10, -5, 0},
         {"destination beside", 100, 100, 100, 0, 50, 50, 0, 0, -1, -1, 0},
