@@ -271,7 +271,9 @@ bool CreateFolderTree(const wchar_t* pszFolder)
 
 void ListSubfolders(const wchar_t* pszFolder, CAtlArray<CStringW>& list)
 {
-    CStringW folder(pszFolder ? pszFolder : L"");
+    if (!pszFolder)
+        return;
+    CStringW folder(pszFolder);
     AddTrailingBackslash(folder);
     WIN32_FIND_DATAW fd;
     FindHandle find(folder + L"*.*", fd);

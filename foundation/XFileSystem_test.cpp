@@ -446,3 +446,65 @@ TEST(XPathShell, SmokeTests)
     EXPECT_FALSE(ShowInExplorer((dir / L"no\\such\\file.jpg").c_str()));
     EXPECT_FALSE(ShowInExplorer(L""));
 }
+
+namespace {
+
+struct DialogFinder
+{
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnDialog(HWND hwnd, LPARAM lParam)
+{
+    DialogFinder* f = reinterpret_cast<DialogFinder*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t cls[16] = {};
+    GetClassNameW(hwnd, cls, 16);
+    if (pid == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd)) {
+        f->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Presses a button of the first dialog this process shows, from a thread of its own.
+DWORD WINAPI PressWhenShown(void* param)
+{
+    WPARAM button = reinterpret_cast<WPARAM>(param);
+    for (int i = 0; i < 500; ++i) {
+        DialogFinder f = {GetCurrentProcessId(), nullptr};
+        EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&f));
+        if (f.found) {
+            Sleep(300); // let the dialog finish its start-up selection
+            PostMessageW(f.found, WM_COMMAND, button, 0);
+            return 1;
+        }
+        Sleep(20);
+    }
+    return 0;
+}
+
+CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button)
+{
+    HANDLE thread =
+        CreateThread(nullptr, 0, PressWhenShown, reinterpret_cast<void*>(button), 0, nullptr);
+    CStringW chosen = BrowseForFolder(pszStart, nullptr, L"Choose a folder");
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return chosen;
+}
+
+} // namespace
+
+// The folder browser is shell UI: pressing OK hands back the start folder that the dialog
+// selected on its own, Cancel gives the empty string.
+TEST(XPathShell, BrowseForFolderStartsAtTheGivenFolder)
+{
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    ScratchFolder dir;
+    EXPECT_STREQ(dir.Path().c_str(), BrowseAndPress(dir.Path().c_str(), IDOK).GetString());
+    EXPECT_STREQ(L"", BrowseAndPress(dir.Path().c_str(), IDCANCEL).GetString());
+    OleUninitialize();
+}
