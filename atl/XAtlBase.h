@@ -10,7 +10,10 @@
 // GCC hands over a hidden pointer to a copy, so a CStringW given to a C-style variadic
 // function would be read as garbage by "%s". Make that mistake a compile error wherever
 // this layer is used. CStringW::Format and the other variadic templates of this layer
-// accept CStringW arguments directly (see XFormatArg).
+// accept CStringW arguments directly (see XFormatArg); C-style variadic functions should
+// become templates that pass their arguments through XFormatArg. The same warning flags a
+// direct cast between a function pointer and an object pointer (also only conditionally
+// supported): convert through UINT_PTR where such a cast is meant.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic error "-Wconditionally-supported"
 #endif

@@ -23,7 +23,7 @@ enum class SizeMod
     Ptr,      // I, z, t
 };
 
-struct Spec
+struct Conversion
 {
     bool left = false;
     bool plus = false;
@@ -46,7 +46,7 @@ void Pad(CStringW& out, wchar_t ch, int count)
 }
 
 // Appends body padded to the field width; zero padding goes between prefix and body.
-void EmitField(CStringW& out, const Spec& s, const wchar_t* prefix, int nPrefix,
+void EmitField(CStringW& out, const Conversion& s, const wchar_t* prefix, int nPrefix,
                const wchar_t* body, int nBody, bool zeroPad)
 {
     int pad = s.width - nPrefix - nBody;
@@ -60,7 +60,7 @@ void EmitField(CStringW& out, const Spec& s, const wchar_t* prefix, int nPrefix,
         Pad(out, L' ', pad);
 }
 
-long long FetchSigned(const Spec& s, va_list& ap)
+long long FetchSigned(const Conversion& s, va_list& ap)
 {
     switch (s.size) {
     case SizeMod::Char:
@@ -77,7 +77,7 @@ long long FetchSigned(const Spec& s, va_list& ap)
     }
 }
 
-unsigned long long FetchUnsigned(const Spec& s, va_list& ap)
+unsigned long long FetchUnsigned(const Conversion& s, va_list& ap)
 {
     switch (s.size) {
     case SizeMod::Char:
@@ -94,7 +94,7 @@ unsigned long long FetchUnsigned(const Spec& s, va_list& ap)
     }
 }
 
-void EmitInteger(CStringW& out, Spec s, va_list& ap)
+void EmitInteger(CStringW& out, Conversion s, va_list& ap)
 {
     bool negative = false;
     unsigned long long v;
@@ -156,7 +156,7 @@ void EmitInteger(CStringW& out, Spec s, va_list& ap)
               s.zero && s.precision < 0);
 }
 
-bool IsWideString(const Spec& s)
+bool IsWideString(const Conversion& s)
 {
     // in a wide format the plain %s / %c are wide and %S / %C narrow; h forces narrow,
     // l and w force wide
@@ -167,7 +167,7 @@ bool IsWideString(const Spec& s)
     return s.type == L's' || s.type == L'c';
 }
 
-void EmitString(CStringW& out, const Spec& s, va_list& ap)
+void EmitString(CStringW& out, const Conversion& s, va_list& ap)
 {
     CStringW text;
     if (IsWideString(s)) {
@@ -190,7 +190,7 @@ void EmitString(CStringW& out, const Spec& s, va_list& ap)
     EmitField(out, s, nullptr, 0, text.GetString(), text.GetLength(), s.zero);
 }
 
-void EmitChar(CStringW& out, const Spec& s, va_list& ap)
+void EmitChar(CStringW& out, const Conversion& s, va_list& ap)
 {
     int value = va_arg(ap, int);
     wchar_t ch;
@@ -205,35 +205,37 @@ void EmitChar(CStringW& out, const Spec& s, va_list& ap)
     EmitField(out, s, nullptr, 0, &ch, 1, s.zero);
 }
 
-void EmitFloat(CStringW& out, const Spec& s, va_list& ap)
+void EmitFloat(CStringW& out, const Conversion& s, va_list& ap)
 {
     // The digits come from mingw's C99 printf (two-digit exponents, as the current
     // Windows run-time prints them); only ASCII comes back.
-    char spec[48];
+    char narrowFormat[48];
     int n = 0;
-    spec[n++] = '%';
+    narrowFormat[n++] = '%';
     if (s.left)
-        spec[n++] = '-';
+        narrowFormat[n++] = '-';
     if (s.plus)
-        spec[n++] = '+';
+        narrowFormat[n++] = '+';
     if (s.space)
-        spec[n++] = ' ';
+        narrowFormat[n++] = ' ';
     if (s.alt)
-        spec[n++] = '#';
+        narrowFormat[n++] = '#';
     if (s.zero)
-        spec[n++] = '0';
+        narrowFormat[n++] = '0';
     if (s.width > 0)
-        n += snprintf(spec + n, sizeof(spec) - static_cast<size_t>(n), "%d", s.width);
+        n += snprintf(narrowFormat + n, sizeof(narrowFormat) - static_cast<size_t>(n), "%d",
+                      s.width);
     if (s.precision >= 0)
-        n += snprintf(spec + n, sizeof(spec) - static_cast<size_t>(n), ".%d", s.precision);
-    spec[n++] = 'L';
-    spec[n++] = static_cast<char>(s.type);
-    spec[n] = 0;
+        n += snprintf(narrowFormat + n, sizeof(narrowFormat) - static_cast<size_t>(n), ".%d",
+                      s.precision);
+    narrowFormat[n++] = 'L';
+    narrowFormat[n++] = static_cast<char>(s.type);
+    narrowFormat[n] = 0;
 
     long double value = s.size == SizeMod::LongDbl ? va_arg(ap, long double)
                                                    : static_cast<long double>(va_arg(ap, double));
     char small[128];
-    int len = __mingw_snprintf(small, sizeof(small), spec, value);
+    int len = __mingw_snprintf(small, sizeof(small), narrowFormat, value);
     if (len < 0)
         return;
     if (static_cast<size_t>(len) < sizeof(small)) {
@@ -243,7 +245,7 @@ void EmitFloat(CStringW& out, const Spec& s, va_list& ap)
     char* big = static_cast<char*>(malloc(static_cast<size_t>(len) + 1));
     if (!big)
         AtlThrow(E_OUTOFMEMORY);
-    __mingw_snprintf(big, static_cast<size_t>(len) + 1, spec, value);
+    __mingw_snprintf(big, static_cast<size_t>(len) + 1, narrowFormat, value);
     try {
         out += CStringW(big, len);
     } catch (...) {
@@ -285,7 +287,7 @@ bool FormatInto(CStringW& out, const wchar_t* fmt, va_list& ap)
             ++p;
             continue;
         }
-        Spec s;
+        Conversion s;
         for (;; ++p) {
             if (*p == L'-')
                 s.left = true;

@@ -271,3 +271,16 @@ TEST(CStringW, HugeRequestsRaiseOutOfMemory)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CStringW, MissingStringResource)
+{
+    CStringW s(L"old");
+    EXPECT_FALSE(s.LoadString(65000)); // this program has no string table
+    EXPECT_TRUE(s.IsEmpty());
+    CStringW r(MAKEINTRESOURCEW(65001)); // a resource id, not a text to read
+    EXPECT_TRUE(r.IsEmpty());
+}
+
+} // namespace
