@@ -114,15 +114,15 @@ void XRunExitHooks()
     }
 }
 
-XStartupScope::XStartupScope(const XStartupHook* hooks, int count)
-    : m_pHooks(nullptr), m_nCount(0)
+XStartupScope::XStartupScope(const XStartupHook* hooks, int count) : m_pHooks(nullptr), m_nCount(0)
 {
     if (!hooks || count <= 0)
         return;
     m_pHooks = new XStartupHook[count];
     std::copy(hooks, hooks + count, m_pHooks);
-    std::stable_sort(m_pHooks, m_pHooks + count,
-                     [](const XStartupHook& a, const XStartupHook& b) { return a.nStep < b.nStep; });
+    std::stable_sort(m_pHooks, m_pHooks + count, [](const XStartupHook& a, const XStartupHook& b) {
+        return a.nStep < b.nStep;
+    });
     try {
         for (int i = 0; i < count; i++) {
             if (m_pHooks[i].pfnInit)

@@ -31,14 +31,14 @@ TEST(CAppState, InitialValues)
     EXPECT_EQ(state.bResetSettings, 0);
     EXPECT_EQ(state.bRestart, 0);
     EXPECT_EQ(state.printSettings, nullptr);
-    for (int flag : {state.bNegative, state.bGamma, state.bFlip, state.bMirror,
-                     state.bArchiveSource, state.bHideAnimInfo, state.bHideZoomInfo,
-                     state.nRotation})
+    for (int flag :
+         {state.bNegative, state.bGamma, state.bFlip, state.bMirror, state.bArchiveSource,
+          state.bHideAnimInfo, state.bHideZoomInfo, state.nRotation})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(state.nPageFlipStep, 6);
     EXPECT_EQ(state.nBlendStep, 20);
-    for (COLORREF c : {state.clrActiveFrame, state.clrInactiveFrame, state.clrActiveText,
-                       state.clrInactiveText})
+    for (COLORREF c :
+         {state.clrActiveFrame, state.clrInactiveFrame, state.clrActiveText, state.clrInactiveText})
         EXPECT_EQ(c, 0u);
     EXPECT_TRUE(state.sVersionText.IsEmpty());
     EXPECT_TRUE(state.sFullVersionText.IsEmpty());
@@ -71,7 +71,10 @@ struct NamedMessage
     const UINT* id;
 };
 
-#define PN_MESSAGE(m) {L## #m, &m}
+#define PN_MESSAGE(m)                                                                              \
+    {                                                                                              \
+        L## #m, &m                                                                                 \
+    }
 const NamedMessage kMessages[] = {
     PN_MESSAGE(WM_PN_OPTIONSAVED),
     PN_MESSAGE(WM_XSKINNOTIFY_COMBOBOX_CHANGED),
@@ -137,15 +140,42 @@ TEST(WindowMessages, DistinctNamesGiveDistinctIdsAndTheDoubleNameOne)
 // Records the order in which the hooks of one test run.
 std::vector<std::string> g_calls;
 
-void InitSettings() { g_calls.push_back("init 3"); }
-void ExitSettings() { g_calls.push_back("exit 3"); }
-void InitImage() { g_calls.push_back("init 8"); }
-void ExitImage() { g_calls.push_back("exit 8"); }
-void InitImageCodecs() { g_calls.push_back("init 8b"); }
-void InitModules() { g_calls.push_back("init 10"); }
-void ExitModules() { g_calls.push_back("exit 10"); }
-void ExitFirstUseA() { g_calls.push_back("first use A"); }
-void ExitFirstUseC() { g_calls.push_back("first use C"); }
+void InitSettings()
+{
+    g_calls.push_back("init 3");
+}
+void ExitSettings()
+{
+    g_calls.push_back("exit 3");
+}
+void InitImage()
+{
+    g_calls.push_back("init 8");
+}
+void ExitImage()
+{
+    g_calls.push_back("exit 8");
+}
+void InitImageCodecs()
+{
+    g_calls.push_back("init 8b");
+}
+void InitModules()
+{
+    g_calls.push_back("init 10");
+}
+void ExitModules()
+{
+    g_calls.push_back("exit 10");
+}
+void ExitFirstUseA()
+{
+    g_calls.push_back("first use A");
+}
+void ExitFirstUseC()
+{
+    g_calls.push_back("first use C");
+}
 void ExitFirstUseB()
 {
     g_calls.push_back("first use B");
@@ -193,7 +223,9 @@ TEST(XStartupScope, AFailedInitUndoesTheHooksThatRan)
 
 TEST(XStartupScope, EmptyTableAndFullExitTable)
 {
-    { XStartupScope scope(nullptr, 0); }
+    {
+        XStartupScope scope(nullptr, 0);
+    }
     EXPECT_FALSE(XAddExitHook(nullptr));
 
     g_calls.clear();
