@@ -229,25 +229,30 @@ TEST(XLanguage, LocalizeMenuReplacesTextsAndKeepsItems)
     DestroyMenu(menu);
 }
 
+const int kThreadKeys = 3000;
+
 struct ThreadArgs
 {
     XLanguage* lang;
-    int first;
+    HANDLE start;
+    std::vector<const wchar_t*> texts;
     int failures;
 };
 
+// Looks every key up once, all threads in the same order at the same time, so
+// that they miss the cache together and insert while the map grows.
 unsigned __stdcall LookupThread(void* p)
 {
     ThreadArgs* args = static_cast<ThreadArgs*>(p);
-    for (int round = 0; round < 3; round++) {
-        for (int i = 0; i < 2000; i++) {
-            int n = (args->first + i) % 2000;
-            wchar_t key[32], expected[32];
-            wsprintfW(key, L"K%d", n);
-            wsprintfW(expected, L"value %d", n);
-            if (wcscmp(args->lang->GetText(key, L"TEXT"), expected) != 0)
-                args->failures++;
-        }
+    WaitForSingleObject(args->start, INFINITE);
+    for (int i = 0; i < kThreadKeys; i++) {
+        wchar_t key[32], expected[32];
+        wsprintfW(key, L"K%d", i);
+        wsprintfW(expected, L"value %d", i);
+        const wchar_t* text = args->lang->GetText(key, L"TEXT");
+        args->texts[i] = text;
+        if (wcscmp(text, expected) != 0)
+            args->failures++;
     }
     return 0;
 }
@@ -255,25 +260,36 @@ unsigned __stdcall LookupThread(void* p)
 TEST(XLanguage, GetTextFromSeveralThreads)
 {
     std::wstring text = L"[TEXT]\n";
-    for (int i = 0; i < 2000; i++)
+    for (int i = 0; i < kThreadKeys; i++)
         text += L"K" + std::to_wstring(i) + L"=value " + std::to_wstring(i) + L"\n";
     LanguageFiles files(text, L"");
     XLanguage lang;
     ASSERT_TRUE(lang.Load(files.Primary(), files.Fallback(), L"", true));
 
     const int kThreads = 4;
+    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ThreadArgs args[kThreads];
     HANDLE threads[kThreads];
     for (int t = 0; t < kThreads; t++) {
-        args[t] = ThreadArgs{&lang, t * 500, 0};
+        args[t].lang = &lang;
+        args[t].start = start;
+        args[t].texts.assign(kThreadKeys, nullptr);
+        args[t].failures = 0;
         threads[t] = (HANDLE)_beginthreadex(nullptr, 0, LookupThread, &args[t], 0, nullptr);
         ASSERT_NE(nullptr, threads[t]);
     }
+    SetEvent(start);
     WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
+    CloseHandle(start);
+    int shared = 0;
     for (int t = 0; t < kThreads; t++) {
         CloseHandle(threads[t]);
         EXPECT_EQ(0, args[t].failures) << t;
+        // one cached text per key: every thread got the same one
+        for (int i = 0; i < kThreadKeys; i++)
+            shared += args[t].texts[i] == args[0].texts[i];
     }
+    EXPECT_EQ(kThreads * kThreadKeys, shared);
 }
 
 // --- dialogs -----------------------------------------------------------------
