@@ -369,11 +369,14 @@ std::wstring WindowText(HWND hWnd)
 const WORD IDC_LABEL = 100, IDC_NAME = 101, IDC_COMBO = 102, IDC_CHECK = 103, IDC_NOTE = 104;
 const UINT IDD_TEST = 500, IDD_UNNAMED = 501;
 
+// The dialog has two names, so it has two sections; IDC_NOTE has two names too.
 const char kHeader[] = "#define IDD_TEST 500\n"
+                       "#define IDD_TEST_ALIAS 500\n"
                        "#define IDC_LABEL 100\n"
                        "#define IDC_NAME 101\n"
                        "#define IDC_COMBO 102\n"
                        "#define IDC_CHECK 103\n"
+                       "#define IDC_NOTE_OLD 104\n"
                        "#define IDC_NOTE 104\n";
 
 class LocalizeDialogTest : public ::testing::Test
@@ -409,7 +412,8 @@ protected:
 TEST_F(LocalizeDialogTest, TranslatesByDialogSectionThenDialogFallback)
 {
     LanguageFiles files(L"[IDD_TEST]\nIDD_TEST=Translated caption\nIDC_LABEL=First[br]second\n"
-                        L"[DIALOG]\nIDOK=Okay\nIDC_CHECK=primary DIALOG\n",
+                        L"[DIALOG]\nIDOK=Okay\nIDC_CHECK=primary DIALOG\n"
+                        L"[IDD_TEST_ALIAS]\nIDC_NAME=from the second section\n",
                         L"[IDD_TEST]\nIDC_CHECK=english dialog section\n"
                         L"[DIALOG]\nIDC_NOTE=english DIALOG\n",
                         kHeader);
@@ -423,8 +427,10 @@ TEST_F(LocalizeDialogTest, TranslatesByDialogSectionThenDialogFallback)
     EXPECT_EQ(L"Okay", WindowText(GetDlgItem(dialog, IDOK)));
     // the dialog's own section in the fallback file wins over "DIALOG" of the primary
     EXPECT_EQ(L"english dialog section", WindowText(GetDlgItem(dialog, IDC_CHECK)));
+    // the second name of a control is tried when the first finds nothing
     EXPECT_EQ(L"english DIALOG", WindowText(GetDlgItem(dialog, IDC_NOTE)));
-    EXPECT_EQ(L"", WindowText(GetDlgItem(dialog, IDC_NAME)));
+    EXPECT_EQ(L"from the second section", WindowText(GetDlgItem(dialog, IDC_NAME)));
+    EXPECT_EQ(L"", WindowText(GetDlgItem(dialog, IDC_COMBO)));
     EXPECT_EQ(0, GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
     DestroyWindow(dialog);
 
