@@ -184,8 +184,8 @@ bool XLanguage::Load(const wchar_t* primaryPath, const wchar_t* fallbackPath,
 // header order. Names beginning with '_' and lines without a value are skipped.
 bool XLanguage::LoadHeader(const wchar_t* path)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
@@ -214,12 +214,14 @@ bool XLanguage::LoadHeader(const wchar_t* path)
         int count = 0;
         const char* q = p;
         while (q < lineEnd && count < 3) {
-            while (q < lineEnd && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f'))
+            while (q < lineEnd &&
+                   (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f'))
                 q++;
             if (q >= lineEnd)
                 break;
             const char* start = q;
-            while (q < lineEnd && !(*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f'))
+            while (q < lineEnd &&
+                   !(*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f'))
                 q++;
             words[count] = start;
             lengths[count] = (int)(q - start);
@@ -367,8 +369,8 @@ void XLanguage::LocalizeChild(HWND child)
             HWND edit = FindWindowExW(child, nullptr, L"Edit", nullptr);
             if (edit) {
                 AddStyle(edit, ES_RIGHT);
-                AddExStyle(edit, WS_EX_LAYOUTRTL | WS_EX_LEFTSCROLLBAR | WS_EX_RTLREADING |
-                                     WS_EX_RIGHT);
+                AddExStyle(edit,
+                           WS_EX_LAYOUTRTL | WS_EX_LEFTSCROLLBAR | WS_EX_RTLREADING | WS_EX_RIGHT);
             }
         } else if (_wcsicmp(className, L"SysTreeView32") == 0 ||
                    _wcsicmp(className, L"SysTabControl32") == 0 ||
@@ -454,9 +456,10 @@ void XLanguage::CreateDialogFont(const wchar_t* section, const wchar_t* nameKey,
         if (m_nScreenDpi <= 0)
             m_nScreenDpi = 96;
     }
-    HFONT font = CreateFontW(GetDialogFontHeight(pointSize, m_nScreenDpi), 0, 0, 0, FW_NORMAL, FALSE,
-                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, faceName);
+    HFONT font =
+        CreateFontW(GetDialogFontHeight(pointSize, m_nScreenDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                    FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, faceName);
     if (font) {
         m_hDialogFont = font;
         m_bUseDialogFont = true;

@@ -131,8 +131,8 @@ TEST(XLanguage, HeaderMapsIdsToNames)
         int id;
         const wchar_t* names;
     } cases[] = {
-        {100, L"IDC_A,IDC_B"}, {200, L"IDD_X"}, {101, L""},      {1, L"IDOK"},
-        {2, L"IDCANCEL"},      {16, L""},       {300, L""},      {400, L"IDC_ODD"},
+        {100, L"IDC_A,IDC_B"}, {200, L"IDD_X"}, {101, L""}, {1, L"IDOK"},
+        {2, L"IDCANCEL"},      {16, L""},       {300, L""}, {400, L"IDC_ODD"},
         {500, L"IDC_LAST"},    {0, L""},
     };
     for (const auto& c : cases)
@@ -149,7 +149,8 @@ TEST(XLanguage, DialogFontHeightFollowsTheScaledPointSize)
         {9, 96, -12}, {9, 144, -19}, {9, 120, -15}, {10, 96, -13}, {12, 96, -16}, {8, 192, -21},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.height, XLanguage::GetDialogFontHeight(c.size, c.dpi)) << c.size << "@" << c.dpi;
+        EXPECT_EQ(c.height, XLanguage::GetDialogFontHeight(c.size, c.dpi))
+            << c.size << "@" << c.dpi;
 }
 
 TEST(XLanguage, CreateDialogFontNeedsNameAndSize)
