@@ -4,17 +4,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-namespace
-{
+namespace {
 
-const unsigned short kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
-                                        15, 17, 19, 23, 27, 31, 35, 43,  51,  59,
+const unsigned short kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                        15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                         67, 83, 99, 115, 131, 163, 195, 227, 258};
 const BYTE kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const unsigned short kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                      33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                      1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const unsigned short kDistBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const BYTE kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // transmission order of the code-length code lengths
@@ -39,9 +38,9 @@ XInflate::XInflate()
       m_dynDist(nullptr), m_curLit(nullptr), m_curDist(nullptr), m_symbol(0), m_copyLength(0),
       m_distSymbol(0), m_out(nullptr), m_outCap(INITIAL_OUTPUT_CAPACITY), m_outLen(0),
       m_storedRemaining(0), m_finalBlock(false), m_finished(false), m_numLit(0), m_numDist(0),
-      m_numCodeLen(0), m_lengths(), m_lengthCount(0), m_codeLenTable(nullptr),
-      m_initialized(false), m_error(XINFLATE_ERR_OK), m_bitBuf(0), m_bitCount(0),
-      m_in(nullptr), m_inEnd(nullptr), m_window(nullptr), m_winPos(0)
+      m_numCodeLen(0), m_lengths(), m_lengthCount(0), m_codeLenTable(nullptr), m_initialized(false),
+      m_error(XINFLATE_ERR_OK), m_bitBuf(0), m_bitCount(0), m_in(nullptr), m_inEnd(nullptr),
+      m_window(nullptr), m_winPos(0)
 {
 }
 
@@ -165,7 +164,7 @@ XInflate::Table* XInflate::BuildTable(const BYTE* lengths, int count, TableKind 
         if (!len)
             continue;
         UINT c = nextCode[len]++;
-        if (c >= (1u << len)) {   // over-subscribed code
+        if (c >= (1u << len)) { // over-subscribed code
             FreeTable(table);
             return nullptr;
         }
@@ -178,7 +177,7 @@ XInflate::Table* XInflate::BuildTable(const BYTE* lengths, int count, TableKind 
     bool singleOneBitCode = used == 1 && longest == 1 && kind != TABLE_CODELEN;
     if (used > 0 && !singleOneBitCode) {
         for (UINT i = 0; i < table->count; i++) {
-            if (table->entries[i].symbol < 0) {   // incomplete code
+            if (table->entries[i].symbol < 0) { // incomplete code
                 FreeTable(table);
                 return nullptr;
             }
@@ -331,7 +330,7 @@ int XInflate::Decode()
             UINT type = (m_bitBuf >> 1) & 3;
             XINFLATE_DROP(3);
             if (type == 0) {
-                XINFLATE_DROP(m_bitCount & 7);   // to the byte boundary
+                XINFLATE_DROP(m_bitCount & 7); // to the byte boundary
                 m_state = ST_STORED_HEADER;
             } else if (type == 1) {
                 if (!BuildFixedTables())
@@ -388,7 +387,7 @@ int XInflate::Decode()
                 m_storedRemaining -= static_cast<UINT>(n);
             }
             if (m_storedRemaining)
-                return XINFLATE_ERR_OK;   // needs more input
+                return XINFLATE_ERR_OK; // needs more input
             m_state = m_finalBlock ? ST_DONE : ST_BLOCK_HEADER;
             break;
         }

@@ -11,15 +11,15 @@
 enum XInflateError
 {
     XINFLATE_ERR_OK = 0,
-    XINFLATE_ERR_NOT_INITIALIZED = 1,   // Reset was never called
-    XINFLATE_ERR_BLOCKTYPE = 2,         // reserved block type 3
-    XINFLATE_ERR_STORED_LEN = 3,        // stored block: NLEN is not the complement of LEN
-    XINFLATE_ERR_ALLOC_FAILED = 4,      // the output buffer could not be allocated or grown
-    XINFLATE_ERR_INVALID_DIST = 5,      // distance symbol 30 or 31, or a code no table entry has
-    XINFLATE_ERR_INVALID_SYMBOL = 6,    // literal/length symbol 286 or 287, or an unknown code
-    XINFLATE_ERR_STREAM_FINISHED = 7,   // called again after the final block had ended
-    XINFLATE_ERR_HUFFMAN_TABLE = 9,     // a code cannot be turned into a lookup table
-    XINFLATE_ERR_HEADER = 10,           // more than 286 literal/length or 30 distance codes
+    XINFLATE_ERR_NOT_INITIALIZED = 1, // Reset was never called
+    XINFLATE_ERR_BLOCKTYPE = 2,       // reserved block type 3
+    XINFLATE_ERR_STORED_LEN = 3,      // stored block: NLEN is not the complement of LEN
+    XINFLATE_ERR_ALLOC_FAILED = 4,    // the output buffer could not be allocated or grown
+    XINFLATE_ERR_INVALID_DIST = 5,    // distance symbol 30 or 31, or a code no table entry has
+    XINFLATE_ERR_INVALID_SYMBOL = 6,  // literal/length symbol 286 or 287, or an unknown code
+    XINFLATE_ERR_STREAM_FINISHED = 7, // called again after the final block had ended
+    XINFLATE_ERR_HUFFMAN_TABLE = 9,   // a code cannot be turned into a lookup table
+    XINFLATE_ERR_HEADER = 10,         // more than 286 literal/length or 30 distance codes
 };
 
 class XInflate
@@ -55,14 +55,14 @@ public:
 private:
     struct Entry
     {
-        short length;   // code length in bits, 0 for an entry no code reaches
-        short symbol;   // -1 for an entry no code reaches
+        short length; // code length in bits, 0 for an entry no code reaches
+        short symbol; // -1 for an entry no code reaches
     };
     struct Table
     {
         Entry* entries;
         int shortest;
-        int max;        // longest code length: the table has 2^max entries
+        int max; // longest code length: the table has 2^max entries
         UINT mask;
         UINT count;
     };
@@ -110,9 +110,9 @@ private:
     Table* m_dynDist;
     const Table* m_curLit;
     const Table* m_curDist;
-    int m_symbol;         // last literal/length symbol, kept while its extra bits are missing
-    UINT m_copyLength;    // match length decoded, kept while the distance is incomplete
-    int m_distSymbol;     // distance symbol, kept while its extra bits are missing
+    int m_symbol;      // last literal/length symbol, kept while its extra bits are missing
+    UINT m_copyLength; // match length decoded, kept while the distance is incomplete
+    int m_distSymbol;  // distance symbol, kept while its extra bits are missing
 
     BYTE* m_out;
     size_t m_outCap;
@@ -122,15 +122,15 @@ private:
     bool m_finalBlock;
     bool m_finished;
 
-    int m_numLit;         // HLIT + 257
-    int m_numDist;        // HDIST + 1
-    int m_numCodeLen;     // HCLEN + 4
+    int m_numLit;     // HLIT + 257
+    int m_numDist;    // HDIST + 1
+    int m_numCodeLen; // HCLEN + 4
     BYTE m_lengths[320];
     int m_lengthCount;
     Table* m_codeLenTable;
 
     bool m_initialized;
-    int m_error;          // first error of the stream; repeated until the next Reset
+    int m_error; // first error of the stream; repeated until the next Reset
     UINT32 m_bitBuf;
     int m_bitCount;
 

@@ -8,8 +8,7 @@
 
 #include "tests/foundation/ZlibRaw.h"
 
-namespace
-{
+namespace {
 
 struct Decoded
 {
@@ -84,8 +83,8 @@ Bytes RandomBytes(size_t n, unsigned seed)
 // Text-like data: words from a small vocabulary, so matches of all lengths and distances.
 Bytes WordSoup(size_t n, unsigned seed)
 {
-    static const char* words[] = {"pixel ", "nest ", "viewer ", "image\n", "deflate ",
-                                  "window ", "zoom ",  "page ",   "the ",     "archive, "};
+    static const char* words[] = {"pixel ",  "nest ", "viewer ", "image\n", "deflate ",
+                                  "window ", "zoom ", "page ",   "the ",    "archive, "};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < n) {
@@ -255,7 +254,7 @@ TEST(XInflate, DecodesWhatZlibEncodesAtEveryLevelAndAnySplit)
     for (int strategy : {Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED})
         settings.push_back({6, strategy});
 
-    XInflate inf;   // one object for every stream: Reset must be enough between them
+    XInflate inf; // one object for every stream: Reset must be enough between them
     unsigned seed = 1;
     ASSERT_GT(samples[3].data.size(), 100000u);
     for (const Sample& s : samples) {
@@ -310,7 +309,7 @@ TEST(XInflate, CorruptedStreamsAgreeWithZlibAndAcrossSplits)
             }
         }
     }
-    EXPECT_GT(zlibAccepted, 50);   // the comparison did happen
+    EXPECT_GT(zlibAccepted, 50); // the comparison did happen
 }
 
 TEST(XInflate, ResetStartsAnIndependentStream)
@@ -320,8 +319,8 @@ TEST(XInflate, ResetStartsAnIndependentStream)
     BitWriter w;
     w.Bits(1, 1).Bits(1, 2);
     FixedSymbol(w, 'A');
-    FixedSymbol(w, 259);   // length 5
-    w.Code(13, 5).Bits(3, 5);   // distance symbol 13: 97 + 3 = 100
+    FixedSymbol(w, 259);      // length 5
+    w.Code(13, 5).Bits(3, 5); // distance symbol 13: 97 + 3 = 100
     FixedSymbol(w, 256);
     const Bytes reachesBack = w.Finish();
     const Bytes expected = {'A', 0, 0, 0, 0, 0};
@@ -379,7 +378,8 @@ TEST(XInflate, CallOrderErrors)
     const unsigned char reserved[] = {0x07};
     ASSERT_TRUE(inf.Reset());
     EXPECT_EQ(XINFLATE_ERR_BLOCKTYPE, inf.Inflate(reserved, 1));
-    EXPECT_EQ(XINFLATE_ERR_BLOCKTYPE, inf.Inflate(stream.data(), static_cast<DWORD>(stream.size())));
+    EXPECT_EQ(XINFLATE_ERR_BLOCKTYPE,
+              inf.Inflate(stream.data(), static_cast<DWORD>(stream.size())));
     ASSERT_TRUE(inf.Reset());
     EXPECT_EQ(0, inf.Inflate(stream.data(), static_cast<DWORD>(stream.size())));
     EXPECT_TRUE(inf.IsFinished());
@@ -397,19 +397,21 @@ struct Case
     const char* name;
     Bytes stream;
     int err;
-    Bytes out;   // expected output when err is 0
+    Bytes out; // expected output when err is 0
 };
 
 std::vector<Case> InvalidStreams()
 {
     std::vector<Case> cases;
     {
-        cases.push_back({"reserved block type", BitWriter().Bits(1, 1).Bits(3, 2).Finish(),
-                         XINFLATE_ERR_BLOCKTYPE, {}});
+        cases.push_back({"reserved block type",
+                         BitWriter().Bits(1, 1).Bits(3, 2).Finish(),
+                         XINFLATE_ERR_BLOCKTYPE,
+                         {}});
     }
     {
         BitWriter w;
-        w.Bits(1, 1).Bits(0, 2).Align().Bits(5, 16).Bits(0xFFFF, 16);   // NLEN should be ~5
+        w.Bits(1, 1).Bits(0, 2).Align().Bits(5, 16).Bits(0xFFFF, 16); // NLEN should be ~5
         cases.push_back({"stored NLEN", w.Finish(), XINFLATE_ERR_STORED_LEN, {}});
     }
     {
@@ -437,7 +439,7 @@ std::vector<Case> InvalidStreams()
         cases.push_back({"31 distance codes", w.Finish(), XINFLATE_ERR_HEADER, {}});
     }
     {
-        BitWriter w;   // two 2-bit codes leave half of the code space empty
+        BitWriter w; // two 2-bit codes leave half of the code space empty
         DynamicHeader(w, true, Lengths(257, {{'a', 2}, {256, 2}}), Lengths(1, {{0, 1}}));
         cases.push_back({"incomplete literal code", w.Finish(), XINFLATE_ERR_HUFFMAN_TABLE, {}});
     }
@@ -447,22 +449,24 @@ std::vector<Case> InvalidStreams()
         cases.push_back({"over-subscribed code", w.Finish(), XINFLATE_ERR_HUFFMAN_TABLE, {}});
     }
     {
-        BitWriter w;   // one distance code, but of two bits: not the allowed one-bit form
+        BitWriter w; // one distance code, but of two bits: not the allowed one-bit form
         DynamicHeader(w, true, Lengths(258, {{'a', 1}, {256, 2}, {257, 2}}), Lengths(1, {{0, 2}}));
         cases.push_back({"single 2-bit distance code", w.Finish(), XINFLATE_ERR_HUFFMAN_TABLE, {}});
     }
     {
-        BitWriter w;   // code-length code with only three of four 2-bit codes
+        BitWriter w; // code-length code with only three of four 2-bit codes
         w.Bits(1, 1).Bits(2, 2).Bits(0, 5).Bits(0, 5).Bits(0, 4);
-        w.Bits(2, 3).Bits(2, 3).Bits(2, 3).Bits(0, 3);   // symbols 16, 17, 18
-        cases.push_back({"incomplete code-length code", w.Finish(), XINFLATE_ERR_HUFFMAN_TABLE, {}});
+        w.Bits(2, 3).Bits(2, 3).Bits(2, 3).Bits(0, 3); // symbols 16, 17, 18
+        cases.push_back(
+            {"incomplete code-length code", w.Finish(), XINFLATE_ERR_HUFFMAN_TABLE, {}});
     }
     {
-        BitWriter w;   // no distance codes, yet a match
-        Dynamic d = DynamicHeader(w, true, Lengths(258, {{'a', 1}, {256, 2}, {257, 2}}),
-                                  Lengths(1, {}));
+        BitWriter w; // no distance codes, yet a match
+        Dynamic d =
+            DynamicHeader(w, true, Lengths(258, {{'a', 1}, {256, 2}, {257, 2}}), Lengths(1, {}));
         w.Code(d.lit['a'], 1).Code(d.lit[257], 2).Bits(0, 8);
-        cases.push_back({"match without distance codes", w.Finish(), XINFLATE_ERR_INVALID_DIST, {}});
+        cases.push_back(
+            {"match without distance codes", w.Finish(), XINFLATE_ERR_INVALID_DIST, {}});
     }
     return cases;
 }
@@ -486,7 +490,7 @@ TEST(XInflate, UnusualValidStreams)
 {
     std::vector<Case> cases;
     {
-        BitWriter w;   // an empty stored block, then the data in a fixed block
+        BitWriter w; // an empty stored block, then the data in a fixed block
         w.Bits(0, 1).Bits(0, 2).Align().Bits(0, 16).Bits(0xFFFF, 16);
         w.Bits(1, 1).Bits(1, 2);
         FixedSymbol(w, 'o');
@@ -495,7 +499,7 @@ TEST(XInflate, UnusualValidStreams)
         cases.push_back({"empty stored block", w.Finish(), 0, {'o', 'k'}});
     }
     {
-        BitWriter w;   // stored bytes after a fixed block: the first ones come from held bits
+        BitWriter w; // stored bytes after a fixed block: the first ones come from held bits
         w.Bits(0, 1).Bits(1, 2);
         FixedSymbol(w, 'x');
         FixedSymbol(w, 256);
@@ -504,14 +508,14 @@ TEST(XInflate, UnusualValidStreams)
         cases.push_back({"stored after fixed", w.Finish(), 0, {'x', '1', '2', '3'}});
     }
     {
-        BitWriter w;   // a single one-bit distance code (RFC 1951 allows it)
+        BitWriter w; // a single one-bit distance code (RFC 1951 allows it)
         Dynamic d = DynamicHeader(w, true, Lengths(258, {{'a', 1}, {256, 2}, {257, 2}}),
                                   Lengths(1, {{0, 1}}));
         w.Code(d.lit['a'], 1).Code(d.lit[257], 2).Code(d.dist[0], 1).Code(d.lit[256], 2);
         cases.push_back({"single distance code", w.Finish(), 0, {'a', 'a', 'a', 'a'}});
     }
     {
-        BitWriter w;   // no distance codes at all: a block of literals
+        BitWriter w; // no distance codes at all: a block of literals
         Dynamic d = DynamicHeader(w, true, Lengths(257, {{'z', 1}, {256, 1}}), Lengths(1, {}));
         w.Code(d.lit['z'], 1).Code(d.lit['z'], 1).Code(d.lit[256], 1);
         cases.push_back({"no distance codes", w.Finish(), 0, {'z', 'z'}});
@@ -551,10 +555,10 @@ TEST(XInflate, LenientCodeLengthRepeats)
     std::vector<int> lit = Lengths(257, {{'A', 1}, {256, 1}});
     BitWriter w;
     header(w);
-    w.Code(clcCodes[16], 5).Bits(0, 2);   // repeat "previous" three times: zeros
+    w.Code(clcCodes[16], 5).Bits(0, 2); // repeat "previous" three times: zeros
     for (int i = 3; i < 257; i++)
         w.Code(clcCodes[lit[i]], 4);
-    w.Code(clcCodes[1], 4);   // the distance code
+    w.Code(clcCodes[1], 4); // the distance code
     std::vector<unsigned> litCodes = CanonicalCodes(lit);
     w.Code(litCodes['A'], 1).Code(litCodes[256], 1);
     Decoded d = DecodeFresh(w.Finish());

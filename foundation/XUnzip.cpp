@@ -8,19 +8,17 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "foundation/XCrc32.h"
 #include "foundation/XInflate.h"
 
-DWORD UpdateCrc32(const BYTE* data, DWORD length, DWORD crc);
-
-namespace
-{
+namespace {
 
 const DWORD kLocalHeaderSig = 0x04034b50;
 const DWORD kCentralHeaderSig = 0x02014b50;
 const DWORD kEndRecordSig = 0x06054b50;
 const int kEndRecordSize = 22;
-const int kCentralHeaderRest = 42;   // central header bytes after the signature
-const int kLocalHeaderRest = 26;     // local header bytes after the signature
+const int kCentralHeaderRest = 42; // central header bytes after the signature
+const int kLocalHeaderRest = 26;   // local header bytes after the signature
 
 WORD Le16(const BYTE* p)
 {
@@ -87,8 +85,8 @@ char* WideToOem(const wchar_t* text)
 }
 
 XUnzip::XUnzip()
-    : m_source(nullptr), m_error(XUNZIP_ERR_NONE), m_entries(nullptr), m_count(0),
-      m_capacity(0), m_inflater(nullptr)
+    : m_source(nullptr), m_error(XUNZIP_ERR_NONE), m_entries(nullptr), m_count(0), m_capacity(0),
+      m_inflater(nullptr)
 {
 }
 
@@ -137,7 +135,7 @@ bool XUnzip::OpenStream(XUnzipInputStream* stream)
     if (!m_source)
         return Fail(XUNZIP_ERR_CANT_OPEN);
     if (!List()) {
-        FreeEntries();   // no partial listing
+        FreeEntries(); // no partial listing
         return false;
     }
     return true;
@@ -292,7 +290,8 @@ bool XUnzip::ExtractToMemory(XUnzipAutoByte& buffer, int index, bool addTerminat
     UINT64 declared = entry->uncompressedSize;
     if (entry->method == 0 && declared != entry->compressedSize)
         return Fail(XUNZIP_ERR_BUFFER);
-    if (entry->method == 8 && declared > static_cast<UINT64>(entry->compressedSize) * MAX_DEFLATE_RATIO)
+    if (entry->method == 8 &&
+        declared > static_cast<UINT64>(entry->compressedSize) * MAX_DEFLATE_RATIO)
         return Fail(XUNZIP_ERR_INFLATE);
     UINT64 needed = declared + (addTerminator ? 1 : 0);
     if (needed > SIZE_MAX)
@@ -344,8 +343,8 @@ bool XUnzip::Extract(int index, IOutStream* out, BYTE* buffer, DWORD size)
             return Fail(XUNZIP_ERR_ALLOC);
     }
 
-    DWORD crc = 0;
-    DWORD written = 0;   // bytes placed in the caller's buffer
+    UINT crc = 0;
+    DWORD written = 0; // bytes placed in the caller's buffer
     INT64 remaining = entry->uncompressedSize;
     DWORD left = entry->compressedSize;
     while (left) {

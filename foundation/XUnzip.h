@@ -16,30 +16,30 @@ class XInflate;
 enum XUnzipError
 {
     XUNZIP_ERR_NONE = 0,
-    XUNZIP_ERR_CANT_OPEN = 1,        // cannot open, or a read at the start or between headers
-    XUNZIP_ERR_CANT_READ = 2,        // a seek or read of the end record body or an entry fails
-    XUNZIP_ERR_BROKEN = 3,           // bad structure (an archive comment included)
-    XUNZIP_ERR_NOT_ZIP = 4,          // does not begin with a local header
-    XUNZIP_ERR_UNSUPPORTED = 5,      // a method other than stored/deflated, or encryption
-    XUNZIP_ERR_LIST_MEMORY = 6,      // out of memory while listing
-    XUNZIP_ERR_INVALID_INDEX = 7,    // entry index out of range, or no entries
-    XUNZIP_ERR_OUTPUT = 8,           // the output stream refused a write
-    XUNZIP_ERR_INFLATE = 9,          // undecodable data, or another size than declared
-    XUNZIP_ERR_CRC = 10,             // CRC-32 mismatch
-    XUNZIP_ERR_ALLOC = 11,           // a memory block could not be allocated
-    XUNZIP_ERR_BUFFER = 12,          // output does not fit, or a stored entry's sizes differ
+    XUNZIP_ERR_CANT_OPEN = 1,     // cannot open, or a read at the start or between headers
+    XUNZIP_ERR_CANT_READ = 2,     // a seek or read of the end record body or an entry fails
+    XUNZIP_ERR_BROKEN = 3,        // bad structure (an archive comment included)
+    XUNZIP_ERR_NOT_ZIP = 4,       // does not begin with a local header
+    XUNZIP_ERR_UNSUPPORTED = 5,   // a method other than stored/deflated, or encryption
+    XUNZIP_ERR_LIST_MEMORY = 6,   // out of memory while listing
+    XUNZIP_ERR_INVALID_INDEX = 7, // entry index out of range, or no entries
+    XUNZIP_ERR_OUTPUT = 8,        // the output stream refused a write
+    XUNZIP_ERR_INFLATE = 9,       // undecodable data, or another size than declared
+    XUNZIP_ERR_CRC = 10,          // CRC-32 mismatch
+    XUNZIP_ERR_ALLOC = 11,        // a memory block could not be allocated
+    XUNZIP_ERR_BUFFER = 12,       // output does not fit, or a stored entry's sizes differ
 };
 
 // One listed entry. The reader owns it.
 struct XUnzipEntry
 {
-    char* name;               // stored name bytes, NUL-terminated, every '/' made '\'
+    char* name; // stored name bytes, NUL-terminated, every '/' made '\'
     DWORD compressedSize;
     DWORD uncompressedSize;
     DWORD crc32;
-    int method;               // 0 stored, 8 deflated
+    int method; // 0 stored, 8 deflated
     DWORD localHeaderOffset;
-    INT64 dataOffset;         // -1 until the first extraction resolves it
+    INT64 dataOffset; // -1 until the first extraction resolves it
 };
 
 // An owned heap block {data, size} that ExtractToMemory fills; the destructor frees it.

@@ -10,14 +10,7 @@
 
 #include "tests/foundation/ZlibRaw.h"
 
-// Stand-in for the foundation CRC-32 until it is on the main line.
-DWORD UpdateCrc32(const BYTE* data, DWORD length, DWORD crc)
-{
-    return data ? crc32(crc, data, length) : crc;
-}
-
-namespace
-{
+namespace {
 
 Bytes Text(const std::string& s)
 {
@@ -43,13 +36,13 @@ struct Item
 {
     std::string name;
     Bytes data;
-    int method = 8;            // 0 and 8 are encoded; any other number is stored as is
+    int method = 8; // 0 and 8 are encoded; any other number is stored as is
     WORD flags = 0;
     DWORD attributes = 0;
     long long declaredCrc = -1;
-    long long declaredSize = -1;   // uncompressed size in the central directory
+    long long declaredSize = -1; // uncompressed size in the central directory
     long long declaredCompressed = -1;
-    Bytes localExtra;          // an extra field the local header has and the central one not
+    Bytes localExtra; // an extra field the local header has and the central one not
     bool badLocalSignature = false;
 };
 
@@ -85,7 +78,7 @@ public:
             Put16(z, 20);
             Put16(z, it.flags);
             Put16(z, static_cast<WORD>(it.method));
-            Put32(z, 0);   // time and date
+            Put32(z, 0); // time and date
             Put32(z, crc);
             Put32(z, static_cast<DWORD>(payload.size()));
             Put32(z, static_cast<DWORD>(it.data.size()));
@@ -108,10 +101,10 @@ public:
             Put32(central, it.declaredSize >= 0 ? static_cast<DWORD>(it.declaredSize)
                                                 : static_cast<DWORD>(it.data.size()));
             Put16(central, static_cast<WORD>(it.name.size()));
-            Put16(central, 0);   // extra
-            Put16(central, 0);   // comment
-            Put16(central, 0);   // disk
-            Put16(central, 0);   // internal attributes
+            Put16(central, 0); // extra
+            Put16(central, 0); // comment
+            Put16(central, 0); // disk
+            Put16(central, 0); // internal attributes
             Put32(central, it.attributes);
             Put32(central, localOffset);
             central.insert(central.end(), it.name.begin(), it.name.end());
@@ -181,8 +174,9 @@ public:
     int GetSize() override { return static_cast<int>(m_data.size()); }
     int Seek(int offset, int origin) override
     {
-        long long base = origin == 0 ? 0 : origin == 1 ? static_cast<long long>(m_pos)
-                                                       : static_cast<long long>(m_data.size());
+        long long base = origin == 0   ? 0
+                         : origin == 1 ? static_cast<long long>(m_pos)
+                                       : static_cast<long long>(m_data.size());
         long long target = base + offset;
         if (target < 0)
             target = 0;
@@ -260,7 +254,7 @@ TEST(XUnzip, ListsAndExtractsFromAFileAndFromAStream)
 {
     const Bytes readme = Text("stored text\r\n");
     const Bytes button = Mixed(20000, 1);
-    const Bytes big = Mixed(900000, 2);   // many read chunks and a growing decoder buffer
+    const Bytes big = Mixed(900000, 2); // many read chunks and a growing decoder buffer
     Item folder{"images/", {}, 0};
     folder.attributes = FILE_ATTRIBUTE_DIRECTORY;
     Item withLocalExtra{"extra.bin", Mixed(5000, 3), 8};
@@ -278,9 +272,8 @@ TEST(XUnzip, ListsAndExtractsFromAFileAndFromAStream)
     for (int viaFile = 0; viaFile < 2; viaFile++) {
         SCOPED_TRACE(viaFile ? "file" : "stream");
         XUnzip zip;
-        ASSERT_TRUE(viaFile ? zip.Open(file.path.c_str())
-                            : zip.OpenStream(new MemStream(archive)));
-        ASSERT_EQ(5, zip.GetEntryCount());   // the folder is not listed
+        ASSERT_TRUE(viaFile ? zip.Open(file.path.c_str()) : zip.OpenStream(new MemStream(archive)));
+        ASSERT_EQ(5, zip.GetEntryCount()); // the folder is not listed
         EXPECT_STREQ("readme.txt", zip.GetEntry(0)->name);
         EXPECT_STREQ("images\\Button.png", zip.GetEntry(1)->name);
         EXPECT_EQ(button.size(), zip.GetEntry(1)->uncompressedSize);
@@ -297,7 +290,7 @@ TEST(XUnzip, ListsAndExtractsFromAFileAndFromAStream)
         EXPECT_TRUE(Extracted(zip, 2).empty());
         EXPECT_TRUE(Extracted(zip, 3) == big);
         EXPECT_TRUE(Extracted(zip, 4) == withLocalExtra.data);
-        EXPECT_TRUE(Extracted(zip, 1) == button);   // again, with the data offset cached
+        EXPECT_TRUE(Extracted(zip, 1) == button); // again, with the data offset cached
 
         CollectStream sink;
         EXPECT_TRUE(zip.Extract(3, &sink, nullptr, 0));
@@ -312,7 +305,7 @@ TEST(XUnzip, ListsAndExtractsFromAFileAndFromAStream)
         EXPECT_TRUE(Bytes(block.data, block.data + button.size()) == button);
         EXPECT_EQ(0, block.data[button.size()]);
         const BYTE* first = block.data;
-        ASSERT_TRUE(zip.ExtractToMemory(block, 1, true));   // same size: the block is reused
+        ASSERT_TRUE(zip.ExtractToMemory(block, 1, true)); // same size: the block is reused
         EXPECT_EQ(first, block.data);
         ASSERT_TRUE(zip.ExtractToMemory(block, 0, false));
         EXPECT_EQ(readme.size(), block.size);
@@ -327,8 +320,9 @@ TEST(XUnzip, OpensAFileThatAWriterHolds)
 {
     const Bytes archive = ZipBuilder().Add({"a.txt", Text("held"), 0}).Build();
     ScratchFile file(archive);
-    HANDLE writer = CreateFileW(file.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE writer =
+        CreateFileW(file.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, writer);
     XUnzip zip;
     EXPECT_TRUE(zip.Open(file.path.c_str()));
@@ -344,7 +338,7 @@ TEST(XUnzip, RefusesArchivesItCannotList)
     Item bzip2{"other.txt", Text("x"), 12};
     Bytes sfx = Text("MZ self-extracting stub");
     Bytes badCentral = ZipBuilder().Add({"a", Text("abc"), 0}).Build();
-    badCentral[badCentral.size() - 6] += 1;   // the directory offset now points inside it
+    badCentral[badCentral.size() - 6] += 1; // the directory offset now points inside it
     Bytes directoryPastEnd = ZipBuilder().Add({"a", Text("abc"), 0}).Build();
     directoryPastEnd[directoryPastEnd.size() - 3] = 0x7F;
     Bytes truncated = ZipBuilder().Add({"a", Text("abc"), 0}).Build();
@@ -356,14 +350,13 @@ TEST(XUnzip, RefusesArchivesItCannotList)
         Bytes bytes;
         XUnzipError error;
     } cases[] = {
-        {"archive comment",
-         ZipBuilder().Add({"a", Text("abc"), 0}).Comment("made by hand").Build(),
+        {"archive comment", ZipBuilder().Add({"a", Text("abc"), 0}).Comment("made by hand").Build(),
          XUNZIP_ERR_BROKEN},
-        {"stub before the archive",
-         ZipBuilder().Add({"a", Text("abc"), 0}).Prefix(sfx).Build(), XUNZIP_ERR_NOT_ZIP},
+        {"stub before the archive", ZipBuilder().Add({"a", Text("abc"), 0}).Prefix(sfx).Build(),
+         XUNZIP_ERR_NOT_ZIP},
         {"empty archive", ZipBuilder().Build(), XUNZIP_ERR_NOT_ZIP},
-        {"encrypted entry",
-         ZipBuilder().Add({"a", Text("abc"), 0}).Add(encrypted).Build(), XUNZIP_ERR_UNSUPPORTED},
+        {"encrypted entry", ZipBuilder().Add({"a", Text("abc"), 0}).Add(encrypted).Build(),
+         XUNZIP_ERR_UNSUPPORTED},
         {"other method", ZipBuilder().Add(bzip2).Add({"a", Text("abc"), 0}).Build(),
          XUNZIP_ERR_UNSUPPORTED},
         {"directory offset off a header", badCentral, XUNZIP_ERR_BROKEN},
@@ -382,7 +375,7 @@ TEST(XUnzip, RefusesArchivesItCannotList)
         EXPECT_FALSE(zip.ExtractToBuffer(0, nullptr, 0));
         EXPECT_EQ(XUNZIP_ERR_INVALID_INDEX, zip.GetErrorCode());
         zip.Close();
-        EXPECT_TRUE(deleted);   // the reader owned the stream
+        EXPECT_TRUE(deleted); // the reader owned the stream
     }
 
     XUnzip zip;
@@ -415,7 +408,7 @@ TEST(XUnzip, BadEntriesFailAndLeaveTheOthersUsable)
         .Add(badLocal)
         .Add({"good2", data, 8});
     Bytes archive = zb.Build();
-    for (size_t i = 0; i < 40; i++)   // scramble the start of the corrupt entry's data
+    for (size_t i = 0; i < 40; i++) // scramble the start of the corrupt entry's data
         archive[zb.PayloadOffset(5) + i] ^= static_cast<unsigned char>(0x5A + i);
 
     XUnzip zip;
@@ -425,7 +418,7 @@ TEST(XUnzip, BadEntriesFailAndLeaveTheOthersUsable)
     struct Case
     {
         const char* name;
-        std::vector<XUnzipError> errors;   // any of these
+        std::vector<XUnzipError> errors; // any of these
     } cases[] = {
         {"badcrc", {XUNZIP_ERR_CRC}},
         {"toosmall", {XUNZIP_ERR_BUFFER}},
@@ -442,8 +435,7 @@ TEST(XUnzip, BadEntriesFailAndLeaveTheOthersUsable)
         DWORD declared = zip.GetEntry(index)->uncompressedSize;
         Bytes buffer(declared + guard, 0xCD);
         EXPECT_FALSE(zip.ExtractToBuffer(index, buffer.data(), declared));
-        EXPECT_NE(c.errors.end(),
-                  std::find(c.errors.begin(), c.errors.end(), zip.GetErrorCode()))
+        EXPECT_NE(c.errors.end(), std::find(c.errors.begin(), c.errors.end(), zip.GetErrorCode()))
             << "error " << zip.GetErrorCode();
         for (size_t i = declared; i < buffer.size(); i++)
             ASSERT_EQ(0xCD, buffer[i]) << "written past the buffer at " << i;
@@ -468,10 +460,10 @@ TEST(XUnzip, ImpossibleDeclaredSizesAreRefusedBeforeAllocating)
     const Bytes data = Mixed(3000, 6);
     Item deflated{"deflated", data, 8};
     deflated.declaredSize = 0xFFFFFFFF;
-    Item stored{"stored", data, 0};   // both sizes agree, but the data is not there
+    Item stored{"stored", data, 0}; // both sizes agree, but the data is not there
     stored.declaredSize = 0xFFFFFFFF;
     stored.declaredCompressed = 0xFFFFFFFF;
-    Item beyondRatio{"ratio", data, 8};   // more than its compressed bytes can ever yield
+    Item beyondRatio{"ratio", data, 8}; // more than its compressed bytes can ever yield
     beyondRatio.declaredSize = RawDeflate(data, 6).size() * XUnzip::MAX_DEFLATE_RATIO + 1;
     const Bytes archive = ZipBuilder().Add(deflated).Add(stored).Add(beyondRatio).Build();
     XUnzip zip;
@@ -483,7 +475,7 @@ TEST(XUnzip, ImpossibleDeclaredSizesAreRefusedBeforeAllocating)
         bool terminator;
         XUnzipError error;
     } cases[] = {
-        {0, true, XUNZIP_ERR_INFLATE},  {0, false, XUNZIP_ERR_INFLATE},
+        {0, true, XUNZIP_ERR_INFLATE},   {0, false, XUNZIP_ERR_INFLATE},
         {1, true, XUNZIP_ERR_CANT_READ}, {1, false, XUNZIP_ERR_CANT_READ},
         {2, true, XUNZIP_ERR_INFLATE},
     };
@@ -515,7 +507,7 @@ TEST(XUnzip, RefusedWritesAreReported)
         EXPECT_EQ(XUNZIP_ERR_OUTPUT, zip.GetErrorCode());
     }
     Bytes small(3);
-    EXPECT_FALSE(zip.ExtractToBuffer(0, small.data(), 3));   // a stored entry that does not fit
+    EXPECT_FALSE(zip.ExtractToBuffer(0, small.data(), 3)); // a stored entry that does not fit
     EXPECT_EQ(XUNZIP_ERR_BUFFER, zip.GetErrorCode());
 }
 
