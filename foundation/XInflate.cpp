@@ -113,7 +113,6 @@ void XInflate::FreeDynamicTables()
 XInflate::Table* XInflate::BuildTable(const BYTE* lengths, int count, TableKind kind)
 {
     int lengthCount[kMaxCodeLength + 1] = {};
-    int shortest = kMaxCodeLength + 1;
     int longest = 0;
     int used = 0;
     for (int i = 0; i < count; i++) {
@@ -123,17 +122,12 @@ XInflate::Table* XInflate::BuildTable(const BYTE* lengths, int count, TableKind 
         if (len) {
             lengthCount[len]++;
             used++;
-            if (len < shortest)
-                shortest = len;
             if (len > longest)
                 longest = len;
         }
     }
-    if (used == 0) {
-        if (kind != TABLE_DIST)
-            return nullptr;
-        shortest = 0;
-    }
+    if (used == 0 && kind != TABLE_DIST)
+        return nullptr;
 
     UINT nextCode[kMaxCodeLength + 1] = {};
     UINT code = 0;
@@ -147,8 +141,6 @@ XInflate::Table* XInflate::BuildTable(const BYTE* lengths, int count, TableKind 
         return nullptr;
     table->count = 1u << longest;
     table->mask = table->count - 1;
-    table->max = longest;
-    table->shortest = shortest;
     table->entries = static_cast<Entry*>(malloc(table->count * sizeof(Entry)));
     if (!table->entries) {
         delete table;

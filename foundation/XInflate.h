@@ -61,10 +61,8 @@ private:
     struct Table
     {
         Entry* entries;
-        int shortest;
-        int max; // longest code length: the table has 2^max entries
-        UINT mask;
-        UINT count;
+        UINT mask;  // 2^(longest code length) - 1
+        UINT count; // entries: 2^(longest code length)
     };
     enum TableKind
     {
