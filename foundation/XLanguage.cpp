@@ -1,5 +1,7 @@
 #include "foundation/XLanguage.h"
 
+#include "foundation/XTokenizer.h"
+
 #include <string.h>
 #include <wchar.h>
 #include <memory>
@@ -70,16 +72,15 @@ CStringW ConvertMenuTabs(const wchar_t* text)
 void SplitNames(const CStringW& text, CAtlArray<CStringW>& names)
 {
     names.RemoveAll();
-    const wchar_t* p = text.GetString();
-    while (*p) {
-        while (*p == L',')
-            p++;
-        const wchar_t* start = p;
-        while (*p && *p != L',')
-            p++;
-        if (p > start)
-            names.Add(CStringW(start, (int)(p - start)));
+    CStringW copy = text;
+    wchar_t* token = copy.GetBuffer();
+    while (token) {
+        wchar_t* next = XTokenizer::CutToken(token, L',');
+        if (*token)
+            names.Add(CStringW(token));
+        token = next;
     }
+    copy.ReleaseBuffer(0);
 }
 
 CStringW WidenAnsi(const char* text, int length)
