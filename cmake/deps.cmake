@@ -38,11 +38,19 @@ pn_dep(tiff      libtiff.a      LINK "deps::webp;deps::zstd;deps::lzma;deps::jpe
 pn_dep(lcms2     liblcms2.a)
 pn_dep(openjp2   libopenjp2.a   DEFS OPJ_STATIC INC openjpeg-2.5)
 pn_dep(squish    libsquish.a)
-# jxrlib ships its own guiddef.h: include it only from a file that does not include
-# <windows.h>, compiled with the macros the library was built with.
+# jxrlib ships its own guiddef.h and was built for its portable paths (WIN32 undefined):
+# its headers must reach only the files that use it, never a file with <windows.h>.
+# Such a file calls pn_use_jxrlib(FILE...) instead of getting include paths from a target.
 pn_dep(jpegxr    libjpegxr.a)
-pn_dep(jxrglue   libjxrglue.a   DEFS "__ANSI__;DISABLE_PERF_MEASUREMENT"
-       INC "libjxr/common;libjxr/image;libjxr/glue;libjxr/test" LINK deps::jpegxr)
+pn_dep(jxrglue   libjxrglue.a   LINK deps::jpegxr)
+set_target_properties(deps::jxrglue PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "")
+function(pn_use_jxrlib)
+  set(d ${PN_DEPS_PREFIX}/include/libjxr)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES
+    INCLUDE_DIRECTORIES "${d}/common;${d}/image;${d}/glue;${d}/test"
+    COMPILE_DEFINITIONS "__ANSI__;DISABLE_PERF_MEASUREMENT"
+    COMPILE_OPTIONS "-UWIN32;-w")
+endfunction()
 pn_dep(raw       libraw.a       DEFS LIBRAW_NODLL LINK "deps::lcms2;deps::jpeg;deps::z;ws2_32")
 pn_dep(archive   libarchive.a   DEFS LIBARCHIVE_STATIC
        LINK "deps::z;deps::bz2;deps::lzma;deps::lz4;deps::zstd;bcrypt")
