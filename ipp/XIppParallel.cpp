@@ -5,6 +5,7 @@
 #include "ipp/XIppParallel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -19,12 +20,10 @@ const int kMaxWorkers = 63;
 
 struct Job
 {
-    const std::function<void(int, int)>* body;
-    int rows;
-    int bands;
-    int next;      // the next band to hand out
-    int remaining; // bands not finished yet
-    int BandStart(int b) const { return static_cast<int>(static_cast<int64_t>(rows) * b / bands); }
+    const std::function<void(int)>* task;
+    int count;
+    int next;      // the next task to hand out
+    int remaining; // tasks not finished yet
 };
 
 class Pool
@@ -36,24 +35,25 @@ public:
         return *pool;
     }
 
-    void Run(int rows, int threads, const std::function<void(int, int)>& body)
+    void Run(int count, const std::function<void(int)>& task)
     {
         std::unique_lock<std::mutex> caller(callerMutex_, std::try_to_lock);
         if (!caller.owns_lock()) {
-            body(0, rows); // the pool serves another caller: do it alone
+            for (int i = 0; i < count; ++i) // the pool serves another caller: do it alone
+                task(i);
             return;
         }
-        EnsureWorkers(threads - 1);
-        Job job{&body, rows, threads, 0, threads};
+        EnsureWorkers(count - 1);
+        Job job{&task, count, 0, count};
         std::unique_lock<std::mutex> lk(mutex_);
         job_ = &job;
         lk.unlock();
         work_.notify_all();
         lk.lock();
-        while (job.next < job.bands) {
-            int b = job.next++;
+        while (job.next < job.count) {
+            int i = job.next++;
             lk.unlock();
-            body(job.BandStart(b), job.BandStart(b + 1));
+            task(i);
             lk.lock();
             --job.remaining;
         }
@@ -81,11 +81,11 @@ private:
     {
         std::unique_lock<std::mutex> lk(mutex_);
         for (;;) {
-            work_.wait(lk, [&] { return job_ && job_->next < job_->bands; });
+            work_.wait(lk, [&] { return job_ && job_->next < job_->count; });
             Job* job = job_;
-            int b = job->next++;
+            int i = job->next++;
             lk.unlock();
-            (*job->body)(job->BandStart(b), job->BandStart(b + 1));
+            (*job->task)(i);
             lk.lock();
             // the caller waits for this count under the same lock, so `job` is alive
             if (--job->remaining == 0)
@@ -111,7 +111,21 @@ void RunRowBands(int rows, int threads, const std::function<void(int, int)>& bod
         body(0, rows);
         return;
     }
-    Pool::Instance().Run(rows, threads, body);
+    RunTasks(threads, [&](int b) {
+        body(static_cast<int>(static_cast<int64_t>(rows) * b / threads),
+             static_cast<int>(static_cast<int64_t>(rows) * (b + 1) / threads));
+    });
+}
+
+void RunTasks(int count, const std::function<void(int)>& task)
+{
+    if (count <= 0)
+        return;
+    if (count == 1) {
+        task(0);
+        return;
+    }
+    Pool::Instance().Run(count, task);
 }
 
 } // namespace xipp

@@ -13,4 +13,9 @@ namespace xipp {
 // thread. The body must not throw.
 void RunRowBands(int rows, int threads, const std::function<void(int, int)>& body);
 
+// Runs task(0) .. task(count - 1) on the calling thread and the worker pool, each
+// exactly once, and returns when all have finished; same pool rules as RunRowBands.
+// The task must not throw.
+void RunTasks(int count, const std::function<void(int)>& task);
+
 } // namespace xipp
