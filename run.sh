@@ -8,7 +8,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "     xvfb-run -a ./run.sh [path]" >&2
   exit 1
 fi
-bash "$here/tools/build.sh" x64 pixelnest
+bash "$here/tools/build.sh" x64 --target pixelnest
 B=${PN_BUILD_DIR:-$here/build}/x64
 args=()
 if [ $# -gt 0 ]; then

@@ -1,0 +1,75 @@
+// Test support: a unique folder below the user's temporary folder, removed with everything
+// in it when the object goes away. Links found inside are removed, never followed.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        wchar_t temp[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+        static LONG s_counter = 0;
+        wchar_t name[64];
+        wsprintfW(name, L"pn_test_%lu_%lu_%ld", GetCurrentProcessId(), GetTickCount(),
+                  InterlockedIncrement(&s_counter));
+        m_path.assign(temp, n);
+        m_path += name;
+        CreateDirectoryW(m_path.c_str(), nullptr);
+    }
+    ~ScratchFolder() { Remove(m_path); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // The folder, without a trailing backslash.
+    const std::wstring& Path() const { return m_path; }
+    // The folder joined with a relative name.
+    std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
+
+    // Writes the bytes into a file of the folder and returns its path.
+    std::wstring WriteFile(const std::wstring& name, const std::string& bytes) const
+    {
+        std::wstring path = *this / name;
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            DWORD n = 0;
+            ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+            CloseHandle(h);
+        }
+        return path;
+    }
+
+private:
+    static void Remove(const std::wstring& folder)
+    {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = fd.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                std::wstring path = folder + L"\\" + name;
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                    if (!RemoveDirectoryW(path.c_str()))
+                        DeleteFileW(path.c_str());
+                } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    Remove(path);
+                } else {
+                    DeleteFileW(path.c_str());
+                }
+            } while (FindNextFileW(h, &fd));
+            FindClose(h);
+        }
+        SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+        RemoveDirectoryW(folder.c_str());
+    }
+
+    std::wstring m_path;
+};
