@@ -60,7 +60,7 @@ XIPP_TARGET_SSE2 void Strong24RowSse2(const uint8_t* up, const uint8_t* mid, con
     int i = begin;
     for (; i + 16 <= end; i += 16) {
 #define XLOAD(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-        const __m128i n[8] = {XLOAD(up + i - 3),  XLOAD(up + i),   XLOAD(up + i + 3),
+        const __m128i n[8] = {XLOAD(up + i - 3),  XLOAD(up + i),      XLOAD(up + i + 3),
                               XLOAD(mid + i - 3), XLOAD(mid + i + 3), XLOAD(down + i - 3),
                               XLOAD(down + i),    XLOAD(down + i + 3)};
         const __m128i c = XLOAD(mid + i);
@@ -248,8 +248,10 @@ int XBitmap::BlurRect(int size, int x, int y, int w, int h)
             if (ix >= 0 && ix < width && iy >= 0 && iy < height) {
                 memcpy(d, ip(ix, iy), bpp);
             } else if (inX || inY) {
-                memcpy(d, ip(x + std::max(0, std::min(rx, w - 1)), y + std::max(0, std::min(ry, h - 1))),
-                       bpp);
+                memcpy(
+                    d,
+                    ip(x + std::max(0, std::min(rx, w - 1)), y + std::max(0, std::min(ry, h - 1))),
+                    bpp);
             } else {
                 memcpy(d, ip(x + (rx < 0 ? 0 : w - 1), y + (ry < 0 ? 0 : h - 1)), 3);
             }
@@ -330,12 +332,12 @@ int XBitmap::Blur(int size)
         return 0;
     memset(temp.data, 0, tstride * th);
     for (int y = 0; y < height; y++)
-        memcpy(temp.data + size_t(y + half) * tstride + size_t(half) * ch, bits + size_t(y) * stride,
-               size_t(width) * ch);
+        memcpy(temp.data + size_t(y + half) * tstride + size_t(half) * ch,
+               bits + size_t(y) * stride, size_t(width) * ch);
     const uint8_t* src = temp.data + size_t(half) * tstride + size_t(half) * ch;
-    return xipp::FilterBox8u(src, static_cast<int>(tstride), bits, stride, xipp::Size{width, height},
-                             ch, ch == 4, xipp::Size{size, size}, xipp::Point{half, half}) ==
-                   xipp::XIPP_OK
+    return xipp::FilterBox8u(src, static_cast<int>(tstride), bits, stride,
+                             xipp::Size{width, height}, ch, ch == 4, xipp::Size{size, size},
+                             xipp::Point{half, half}) == xipp::XIPP_OK
                ? 1
                : 0;
 }

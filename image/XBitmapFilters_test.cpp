@@ -105,13 +105,12 @@ TEST(XBitmapSharpenStrong, ThirtyTwoBits)
     {
         int centre, neighbour, extra, expect;
     } cases[] = {
-        {100, 50, 0, 180}, // 260 - 80
-        {200, 0, 0, 255},  // 520
-        {0, 255, 0, 0},
-        {10, 5, 1, 17},    // 26 - 8.2 = 17.8
-        {98, 1, 0, 253},   // 254.8 - 1.6 = 253.2
-        {99, 0, 0, 255},   // 257.4: above 254
-        {98, 0, 0, 254},   // 254.8 truncates to 254, which is not above 254
+        {100, 50, 0, 180},                 // 260 - 80
+        {200, 0, 0, 255},                  // 520
+        {0, 255, 0, 0},    {10, 5, 1, 17}, // 26 - 8.2 = 17.8
+        {98, 1, 0, 253},                   // 254.8 - 1.6 = 253.2
+        {99, 0, 0, 255},                   // 257.4: above 254
+        {98, 0, 0, 254},                   // 254.8 truncates to 254, which is not above 254
     };
     for (const Case& c : cases) {
         XBitmap b;
@@ -167,7 +166,8 @@ void ModelBlurRect(const XBitmap& img, XBitmap& out, int size, int x, int y, int
             return Px(img, ix, iy)[c];
         const bool inX = rx >= 0 && rx < w, inY = ry >= 0 && ry < h;
         if (inX || inY)
-            return Px(img, x + std::max(0, std::min(rx, w - 1)), y + std::max(0, std::min(ry, h - 1)))[c];
+            return Px(img, x + std::max(0, std::min(rx, w - 1)),
+                      y + std::max(0, std::min(ry, h - 1)))[c];
         if (c == 3)
             return 0;
         return Px(img, x + (rx < 0 ? 0 : w - 1), y + (ry < 0 ? 0 : h - 1))[c];
@@ -208,8 +208,8 @@ TEST(XBitmapBlurRect, MatchesTheFormula)
             h = std::min(h, 14 - y);
             ModelBlurRect(img, expect, c.size, x, y, w, h);
             ASSERT_EQ(1, img.BlurRect(c.size, c.x, c.y, c.w, c.h));
-            EXPECT_TRUE(SamePixels(expect, img)) << "size " << c.size << " at " << c.x << "," << c.y
-                                                 << " bpp " << bpp;
+            EXPECT_TRUE(SamePixels(expect, img))
+                << "size " << c.size << " at " << c.x << "," << c.y << " bpp " << bpp;
         }
 }
 

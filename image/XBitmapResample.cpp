@@ -71,8 +71,8 @@ int XBitmap::StretchBilinear(XBitmap& dst, int dstX, int dstY, int dstW, int dst
     const int64_t one = int64_t(1) << 18;
     const int64_t stepX = int64_t(sw) * one / dstW; // trunc(sw / dstW x 2^18)
     const int64_t stepY = int64_t(sh) * one / dstH;
-    const bool fixedPoint = stepX * dstW + srcX < (int64_t(1) << 31) &&
-                            stepY * dstH + srcY < (int64_t(1) << 31);
+    const bool fixedPoint =
+        stepX * dstW + srcX < (int64_t(1) << 31) && stepY * dstH + srcY < (int64_t(1) << 31);
 
     if (fixedPoint) {
         for (int i = 0; i < dstW; i++) {
@@ -103,7 +103,8 @@ int XBitmap::StretchBilinear(XBitmap& dst, int dstX, int dstY, int dstW, int dst
                 const uint8_t* p01 = r1 + off;
                 for (int c = 0; c < bpp; c++)
                     d[c] = static_cast<uint8_t>(
-                        (p00[c] * w00 + p00[bpp + c] * w10 + p01[c] * w01 + p01[bpp + c] * w11) >> 18);
+                        (p00[c] * w00 + p00[bpp + c] * w10 + p01[c] * w01 + p01[bpp + c] * w11) >>
+                        18);
             }
         }
         return 1;
@@ -161,7 +162,8 @@ int XBitmap::StretchBilinearEdgeAligned(const XBitmap& src, XBitmap& dst, int ds
     if (srcW < 2 || srcH < 2 || dstW <= 0 || dstH <= 0)
         return 0;
     int dstY = 0, srcY = 0;
-    if (!ClipStretchRects(src, dst.width, dst.height, dstX, dstY, dstW, dstH, srcX, srcY, srcW, srcH))
+    if (!ClipStretchRects(src, dst.width, dst.height, dstX, dstY, dstW, dstH, srcX, srcY, srcW,
+                          srcH))
         return 0;
     if (dstW == srcW && dstH == srcH)
         return dst.Blit(src, dstX, dstY, srcX, srcY, dstW, dstH, false);
@@ -235,8 +237,8 @@ int XBitmap::StretchTo(XBitmap& dst, int mode, int dstX, int dstY, int dstW, int
     if (dstW == srcW && dstH == srcH)
         return dst.Blit(*this, dstX, dstY, srcX, srcY, dstW, dstH, false);
 
-    if ((mode == 2 || mode == 4 || mode == 16) && allowSuper &&
-        int64_t(dstW) * 100 / srcW <= 70 && int64_t(dstH) * 100 / srcH <= 70)
+    if ((mode == 2 || mode == 4 || mode == 16) && allowSuper && int64_t(dstW) * 100 / srcW <= 70 &&
+        int64_t(dstH) * 100 / srcH <= 70)
         return StretchTo(dst, 8, argDstX, argDstY, argDstW, argDstH, argSrcX, argSrcY, argSrcW,
                          argSrcH, false);
 

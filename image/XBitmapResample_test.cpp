@@ -107,7 +107,10 @@ TEST(XBitmapStretchBilinear, FixedPointMatchesTheFormula)
     struct Case
     {
         int sw, sh, dstX, dstY, dw, dh;
-    } cases[] = {{37, 23, 0, 0, 80, 61}, {64, 48, 3, 2, 19, 15}, {5, 9, 1, 0, 5, 30}, {30, 30, -7, -3, 45, 50}};
+    } cases[] = {{37, 23, 0, 0, 80, 61},
+                 {64, 48, 3, 2, 19, 15},
+                 {5, 9, 1, 0, 5, 30},
+                 {30, 30, -7, -3, 45, 50}};
     for (const Case& c : cases)
         for (int bpp : {24, 32}) {
             XBitmap src, dst, expect;
@@ -116,11 +119,13 @@ TEST(XBitmapStretchBilinear, FixedPointMatchesTheFormula)
             dst.FillWithAlpha(RGB(1, 2, 3), 4);
             ASSERT_EQ(1, expect.CopyFrom(dst));
             ASSERT_EQ(1, src.StretchBilinear(dst, c.dstX, c.dstY, c.dw, c.dh, -1, -1));
-            int dx = c.dstX, dy = c.dstY, dw = c.dw, dh = c.dh, sx = 0, sy = 0, sw = c.sw, sh = c.sh;
+            int dx = c.dstX, dy = c.dstY, dw = c.dw, dh = c.dh, sx = 0, sy = 0, sw = c.sw,
+                sh = c.sh;
             ASSERT_EQ(1, XBitmap::ClipStretchRects(src, 40, 40, dx, dy, dw, dh, sx, sy, sw, sh));
             ModelStretchBilinear(src, expect, dx, dy, dw, dh, sx, sy, sw, sh);
-            EXPECT_TRUE(SamePixels(expect, dst)) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh
-                                                 << " at " << c.dstX << "," << c.dstY << " bpp " << bpp;
+            EXPECT_TRUE(SamePixels(expect, dst))
+                << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " at " << c.dstX << ","
+                << c.dstY << " bpp " << bpp;
         }
 }
 
@@ -131,7 +136,7 @@ TEST(XBitmapStretchBilinear, SizeRulesAndFailures)
     ASSERT_EQ(1, three.Create(3, 3, 24));
     ASSERT_EQ(1, dst.Create(10, 10, 24));
     ASSERT_EQ(1, dst32.Create(10, 10, 32));
-    EXPECT_EQ(0, two.StretchBilinear(dst, 0, 0, -1, -1, -1, -1));   // 2 x 2 cannot be interpolated
+    EXPECT_EQ(0, two.StretchBilinear(dst, 0, 0, -1, -1, -1, -1)); // 2 x 2 cannot be interpolated
     EXPECT_EQ(1, three.StretchBilinear(dst, 0, 0, -1, -1, -1, -1));
     EXPECT_EQ(0, three.StretchBilinear(dst32, 0, 0, -1, -1, -1, -1)); // depths differ
     EXPECT_EQ(0, three.StretchBilinear(dst, 0, 0, 0, 5, -1, -1));     // empty destination
@@ -259,19 +264,20 @@ TEST(XBitmapStretchTo, FallbacksOnSmallSources)
     {
         int sw, sh, mode, same;
     } cases[] = {
-        {3, 100, 4, 2},   // cubic needs more than 3 pixels: linear
-        {4, 100, 4, 4},   // 4 is enough
-        {1, 100, 4, 1},   // then linear needs 2: nearest
-        {5, 100, 16, 2},  // Lanczos needs 6: linear
-        {6, 6, 16, 16},   // 6 is enough
-        {100, 1, 16, 1},  // a single row: nearest
-        {50, 40, 3, 1},   // an unknown mode: nearest
+        {3, 100, 4, 2},  // cubic needs more than 3 pixels: linear
+        {4, 100, 4, 4},  // 4 is enough
+        {1, 100, 4, 1},  // then linear needs 2: nearest
+        {5, 100, 16, 2}, // Lanczos needs 6: linear
+        {6, 6, 16, 16},  // 6 is enough
+        {100, 1, 16, 1}, // a single row: nearest
+        {50, 40, 3, 1},  // an unknown mode: nearest
         {50, 40, 0, 1},
     };
     for (const Case& c : cases) {
         XBitmap src;
         Random(src, c.sw, c.sh, 32, c.sw + c.sh);
-        EXPECT_TRUE(SameScale(src, c.mode, false, c.same, false, 23, 41)) << c.sw << "x" << c.sh << " mode " << c.mode;
+        EXPECT_TRUE(SameScale(src, c.mode, false, c.same, false, 23, 41))
+            << c.sw << "x" << c.sh << " mode " << c.mode;
     }
     // the distinct modes differ on this source (the comparisons above mean something)
     XBitmap src;

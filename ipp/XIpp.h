@@ -119,8 +119,7 @@ const uint8_t* GetGammaFwdTable();
 // with XIPP_LINEAR or XIPP_NEAREST; the other pixels stay untouched.
 Status WarpPerspectiveQuad8u(const uint8_t* src, Size srcSize, int srcStep, Rect srcRoi,
                              const double srcQuad[4][2], uint8_t* dst, int dstStep, Rect dstRoi,
-                             const double dstQuad[4][2], int channels,
-                             Interpolation interpolation);
+                             const double dstQuad[4][2], int channels, Interpolation interpolation);
 
 // ---------------------------------------------------------------------------------------
 // Processor and thread control (process-wide; safe to call from any thread)

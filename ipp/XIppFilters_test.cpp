@@ -54,13 +54,13 @@ TEST(XIppSharpen, WorkedValuesRoundingAndSaturation)
         int extra;             // added to one neighbour
         int expect;
     } cases[] = {
-        {128, 128, 0, 128}, // flat stays flat
-        {200, 100, 0, 255}, // (3200 - 800) / 8 = 300 -> 255
-        {10, 100, 0, 0},    // negative -> 0
+        {128, 128, 0, 128},  // flat stays flat
+        {200, 100, 0, 255},  // (3200 - 800) / 8 = 300 -> 255
+        {10, 100, 0, 0},     // negative -> 0
         {100, 100, -4, 101}, // 804 / 8 = 100.5: halves round up
         {100, 100, 4, 100},  // 796 / 8 = 99.5 -> 100
         {100, 100, 12, 99},  // 788 / 8 = 98.5 -> 99
-        {50, 40, 0, 60},    // 800 - 320 = 480 / 8 = 60
+        {50, 40, 0, 60},     // 800 - 320 = 480 / 8 = 60
     };
     for (const Case& c : cases) {
         Plane src(3, 3, 3);
@@ -104,9 +104,12 @@ TEST(XIppSharpen, LevelsAgreeAndAlphaIsKept)
 TEST(XIppSharpen, RejectsBadArguments)
 {
     Plane p(4, 4, 3);
-    EXPECT_EQ(XIPP_ERR_NULL_PTR, FilterSharpen8u(nullptr, p.step, p.At(1, 1), p.step, {2, 2}, 3, false));
-    EXPECT_EQ(XIPP_ERR_SIZE, FilterSharpen8u(p.At(1, 1), p.step, p.At(1, 1), p.step, {0, 2}, 3, false));
-    EXPECT_EQ(XIPP_ERR_CHANNELS, FilterSharpen8u(p.At(1, 1), p.step, p.At(1, 1), p.step, {2, 2}, 2, false));
+    EXPECT_EQ(XIPP_ERR_NULL_PTR,
+              FilterSharpen8u(nullptr, p.step, p.At(1, 1), p.step, {2, 2}, 3, false));
+    EXPECT_EQ(XIPP_ERR_SIZE,
+              FilterSharpen8u(p.At(1, 1), p.step, p.At(1, 1), p.step, {0, 2}, 3, false));
+    EXPECT_EQ(XIPP_ERR_CHANNELS,
+              FilterSharpen8u(p.At(1, 1), p.step, p.At(1, 1), p.step, {2, 2}, 2, false));
     EXPECT_EQ(XIPP_ERR_STEP, FilterSharpen8u(p.At(1, 1), 5, p.At(1, 1), p.step, {2, 2}, 3, false));
 }
 
@@ -141,8 +144,8 @@ TEST(XIppBox, MeansRoundedToNearest)
     EXPECT_EQ(57, dst.At(1, 1)[1]);
     EXPECT_EQ(0, dst.At(1, 1)[2]); // 2 / 9
     Plane dst2(1, 1, 3, 7);
-    ASSERT_EQ(XIPP_OK, FilterBox8u(src.At(2, 2), src.step, dst2.At(0, 0), dst2.step, {1, 1}, 3, false,
-                                   {2, 2}, {0, 0}));
+    ASSERT_EQ(XIPP_OK, FilterBox8u(src.At(2, 2), src.step, dst2.At(0, 0), dst2.step, {1, 1}, 3,
+                                   false, {2, 2}, {0, 0}));
     EXPECT_EQ(64, dst2.At(0, 0)[0]);  // 255 / 4 = 63.75
     EXPECT_EQ(128, dst2.At(0, 0)[1]); // 510 / 4 = 127.5: halves round up
     EXPECT_EQ(1, dst2.At(0, 0)[2]);   // 2 / 4 = 0.5
@@ -156,8 +159,8 @@ TEST(XIppBox, MatchesNaiveMean)
     {
         Size mask;
         Point anchor;
-    } cases[] = {{{3, 3}, {1, 1}}, {{5, 2}, {0, 1}}, {{1, 7}, {0, 6}}, {{4, 4}, {2, 2}}, {{300, 1}, {150, 0}},
-                 {{260, 260}, {130, 130}}};
+    } cases[] = {{{3, 3}, {1, 1}}, {{5, 2}, {0, 1}},     {{1, 7}, {0, 6}},
+                 {{4, 4}, {2, 2}}, {{300, 1}, {150, 0}}, {{260, 260}, {130, 130}}};
     for (const Case& c : cases)
         for (int ch : {3, 4})
             for (bool keepAlpha : {false, true}) {
@@ -165,8 +168,9 @@ TEST(XIppBox, MatchesNaiveMean)
                 Plane src(rw + c.mask.width, rh + c.mask.height, ch);
                 src.Random(c.mask.width * 7 + ch);
                 Plane dst(rw, rh, ch, 0x5A);
-                ASSERT_EQ(XIPP_OK, FilterBox8u(src.At(c.anchor.x, c.anchor.y), src.step, dst.At(0, 0),
-                                               dst.step, {rw, rh}, ch, keepAlpha, c.mask, c.anchor));
+                ASSERT_EQ(XIPP_OK,
+                          FilterBox8u(src.At(c.anchor.x, c.anchor.y), src.step, dst.At(0, 0),
+                                      dst.step, {rw, rh}, ch, keepAlpha, c.mask, c.anchor));
                 for (int y = 0; y < rh; ++y)
                     for (int x = 0; x < rw; ++x)
                         for (int k = 0; k < ch; ++k) {
@@ -174,8 +178,9 @@ TEST(XIppBox, MatchesNaiveMean)
                                 ASSERT_EQ(0x5A, dst.At(x, y)[k]);
                                 continue;
                             }
-                            ASSERT_EQ(NaiveBox(src, c.anchor.x, c.anchor.y, x, y, k, c.mask, c.anchor),
-                                      dst.At(x, y)[k])
+                            ASSERT_EQ(
+                                NaiveBox(src, c.anchor.x, c.anchor.y, x, y, k, c.mask, c.anchor),
+                                dst.At(x, y)[k])
                                 << c.mask.width << "x" << c.mask.height << " at " << x << "," << y;
                         }
                 // nothing written past the region
@@ -186,17 +191,21 @@ TEST(XIppBox, MatchesNaiveMean)
 TEST(XIppBox, RejectsBadArguments)
 {
     Plane p(8, 8, 3), d(8, 8, 3);
-    EXPECT_EQ(XIPP_ERR_SIZE, FilterBox8u(p.At(1, 1), p.step, d.At(0, 0), d.step, {2, 2}, 3, false, {0, 3}, {0, 0}));
-    EXPECT_EQ(XIPP_ERR_SIZE, FilterBox8u(p.At(1, 1), p.step, d.At(0, 0), d.step, {2, 2}, 3, false, {3, 3}, {3, 0}));
-    EXPECT_EQ(XIPP_ERR_CHANNELS, FilterBox8u(p.At(1, 1), p.step, d.At(0, 0), d.step, {2, 2}, 5, false, {3, 3}, {1, 1}));
-    EXPECT_EQ(XIPP_ERR_NULL_PTR, FilterBox8u(p.At(1, 1), p.step, nullptr, d.step, {2, 2}, 3, false, {3, 3}, {1, 1}));
+    EXPECT_EQ(XIPP_ERR_SIZE, FilterBox8u(p.At(1, 1), p.step, d.At(0, 0), d.step, {2, 2}, 3, false,
+                                         {0, 3}, {0, 0}));
+    EXPECT_EQ(XIPP_ERR_SIZE, FilterBox8u(p.At(1, 1), p.step, d.At(0, 0), d.step, {2, 2}, 3, false,
+                                         {3, 3}, {3, 0}));
+    EXPECT_EQ(XIPP_ERR_CHANNELS, FilterBox8u(p.At(1, 1), p.step, d.At(0, 0), d.step, {2, 2}, 5,
+                                             false, {3, 3}, {1, 1}));
+    EXPECT_EQ(XIPP_ERR_NULL_PTR,
+              FilterBox8u(p.At(1, 1), p.step, nullptr, d.step, {2, 2}, 3, false, {3, 3}, {1, 1}));
 }
 
 TEST(XIppGamma, TableAndApplication)
 {
     const uint8_t* t = GetGammaFwdTable();
     EXPECT_EQ(0, t[0]);
-    EXPECT_EQ(4, t[1]); // 4.5: the half goes to the even neighbour
+    EXPECT_EQ(4, t[1]);  // 4.5: the half goes to the even neighbour
     EXPECT_EQ(14, t[3]); // 13.5 -> 14
     EXPECT_EQ(18, t[4]);
     EXPECT_EQ(180, t[128]);

@@ -14,7 +14,8 @@ struct GammaTable
     {
         for (int i = 0; i < 256; ++i) {
             // the linear segment 255 x 4.5 x (i / 255) is exactly 4.5 i
-            double y = (i / 255.0 < 0.018) ? 4.5 * i : 255.0 * (1.099 * std::pow(i / 255.0, 0.45) - 0.099);
+            double y =
+                (i / 255.0 < 0.018) ? 4.5 * i : 255.0 * (1.099 * std::pow(i / 255.0, 0.45) - 0.099);
             // nearest, an exact half to the even neighbour, whatever the rounding mode
             double f = std::floor(y), r = y - f;
             double n = (r > 0.5 || (r == 0.5 && std::fmod(f, 2.0) != 0.0)) ? f + 1.0 : f;

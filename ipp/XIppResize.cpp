@@ -57,8 +57,8 @@ Status ResizeNearest(const uint8_t* src, int srcStep, Size srcSize, uint8_t* dst
     for (int y = 0; y < dstSize.height; ++y)
         yIndex[y] = NearestIndex(y, srcSize.height, dstSize.height);
 
-    int n = ChooseThreadCount(threads, static_cast<int64_t>(dstSize.width) * dstSize.height * ch / 4,
-                              dstSize.height);
+    int n = ChooseThreadCount(
+        threads, static_cast<int64_t>(dstSize.width) * dstSize.height * ch / 4, dstSize.height);
     RunRowBands(dstSize.height, n, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t* s = src + static_cast<ptrdiff_t>(yIndex[y]) * srcStep;
@@ -160,8 +160,8 @@ Status Resize8u(const uint8_t* src, int srcStep, Size srcSize, uint8_t* dst, int
                 int r = std::min(s + k, srcSize.height - 1); // zero-weight taps may pass the end
                 rows[k] = src + static_cast<ptrdiff_t>(r) * srcStep;
             }
-            vk(rows, &vert.weights[static_cast<size_t>(y) * vert.taps], vert.taps, rowValues, vShift,
-               midRow);
+            vk(rows, &vert.weights[static_cast<size_t>(y) * vert.taps], vert.taps, rowValues,
+               vShift, midRow);
             hk(midRow, horz.start.data(), horz.weights.data(), horz.taps, dstSize.width, ch, hShift,
                dst + static_cast<ptrdiff_t>(y) * dstStep);
         }

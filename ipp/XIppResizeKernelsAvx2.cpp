@@ -90,9 +90,9 @@ XIPP_TARGET_AVX2 void HorizontalAvx2(const int16_t* in, const int* start, const 
             const __m128i b1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + ch));
             const __m256i v = _mm256_inserti128_si256(
                 _mm256_castsi128_si256(_mm_unpacklo_epi16(a0, b0)), _mm_unpacklo_epi16(a1, b1), 1);
-            const __m256i wp = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_set1_epi32(LoadPair(w + k))),
-                _mm_set1_epi32(LoadPair(w1 + k)), 1);
+            const __m256i wp =
+                _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi32(LoadPair(w + k))),
+                                        _mm_set1_epi32(LoadPair(w1 + k)), 1);
             sum = _mm256_add_epi32(sum, _mm256_madd_epi16(v, wp));
         }
         sum = _mm256_sra_epi32(sum, count);

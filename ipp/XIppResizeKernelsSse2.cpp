@@ -79,8 +79,8 @@ XIPP_TARGET_SSE2 void HorizontalSse2(const int16_t* in, const int* start, const 
         for (int k = 0; k < taps; k += 2, p += 2 * ch) {
             const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
             const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + ch));
-            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b),
-                                                    _mm_set1_epi32(LoadPair(w + k))));
+            sum = _mm_add_epi32(
+                sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(LoadPair(w + k))));
         }
         sum = _mm_sra_epi32(sum, count);
         sum = _mm_packs_epi32(sum, sum);

@@ -138,8 +138,9 @@ private:
     {
         static const double kCos[6] = {-0.5, 0.5, 1.0, 0.5, -0.5, -1.0};
         static const double kSin[6] = {-0.86602540378443865, -0.86602540378443865, 0.0,
-                                       0.86602540378443865, 0.86602540378443865, 0.0};
-        const double s1 = std::sin(kPi * f), s3 = std::sin(kPi * f / 3.0), c3 = std::cos(kPi * f / 3.0);
+                                       0.86602540378443865,  0.86602540378443865,  0.0};
+        const double s1 = std::sin(kPi * f), s3 = std::sin(kPi * f / 3.0),
+                     c3 = std::cos(kPi * f / 3.0);
         for (int k = 0; k < 6; ++k) {
             int j = k - 2;
             double t = f - j;
@@ -327,7 +328,8 @@ std::shared_ptr<const ResizeAxis> GetResizeAxis(int srcLen, int dstLen, Interpol
         if (!BuildResizeAxis(*axis, srcLen, dstLen, interpolation, inputBound))
             return nullptr;
         std::lock_guard<std::mutex> lock(g_cacheMutex);
-        g_cache.insert(g_cache.begin(), CacheEntry{srcLen, dstLen, interpolation, inputBound, axis});
+        g_cache.insert(g_cache.begin(),
+                       CacheEntry{srcLen, dstLen, interpolation, inputBound, axis});
         if (g_cache.size() > kCacheSize)
             g_cache.pop_back();
         return axis;

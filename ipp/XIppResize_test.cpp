@@ -68,8 +68,8 @@ struct Image
 
 Status Resize(const Image& src, Image& dst, Interpolation mode, int threads = 1)
 {
-    return Resize8u(src.Row(0), src.step, src.GetSize(), dst.Row(0), dst.step, dst.GetSize(), src.ch,
-                    mode, threads);
+    return Resize8u(src.Row(0), src.step, src.GetSize(), dst.Row(0), dst.step, dst.GetSize(),
+                    src.ch, mode, threads);
 }
 
 // ---- independent double-precision model --------------------------------------------
@@ -86,7 +86,9 @@ double ModelKernel(Interpolation mode, double t)
     {
         const double B = 1, C = 0;
         if (t < 1)
-            return ((12 - 9 * B - 6 * C) * t * t * t + (-18 + 12 * B + 6 * C) * t * t + (6 - 2 * B)) / 6;
+            return ((12 - 9 * B - 6 * C) * t * t * t + (-18 + 12 * B + 6 * C) * t * t +
+                    (6 - 2 * B)) /
+                   6;
         if (t < 2)
             return ((-B - 6 * C) * t * t * t + (6 * B + 30 * C) * t * t + (-12 * B - 48 * C) * t +
                     (8 * B + 24 * C)) /
@@ -120,7 +122,8 @@ std::vector<double> ModelWeights(Interpolation mode, int srcLen, int dstLen, int
     }
     double x = (d + 0.5) * scale - 0.5;
     double sum = 0;
-    for (int i = static_cast<int>(std::floor(x)) - 4; i <= static_cast<int>(std::floor(x)) + 4; ++i) {
+    for (int i = static_cast<int>(std::floor(x)) - 4; i <= static_cast<int>(std::floor(x)) + 4;
+         ++i) {
         double k = ModelKernel(mode, x - i);
         sum += k;
         w[std::min(std::max(i, 0), srcLen - 1)] += k;
@@ -180,8 +183,8 @@ TEST(XIppResize, MatchesDoublePrecisionModelWithinOne)
 {
     LevelGuard guard;
     const SizeCase cases[] = {
-        {37, 29, 16, 11},  {37, 29, 80, 61}, {64, 48, 63, 47}, {50, 40, 13, 40},
-        {40, 50, 40, 17},  {9, 7, 33, 2},    {120, 90, 31, 23}, {6, 6, 35, 35},
+        {37, 29, 16, 11}, {37, 29, 80, 61}, {64, 48, 63, 47},  {50, 40, 13, 40},
+        {40, 50, 40, 17}, {9, 7, 33, 2},    {120, 90, 31, 23}, {6, 6, 35, 35},
     };
     for (CpuLevel level : kLevels) {
         SetCpuLevel(level);
@@ -256,7 +259,8 @@ TEST(XIppResize, SmallExactCases)
 // A constant image stays exactly constant in every mode, from tiny sources too.
 TEST(XIppResize, ConstantStaysConstant)
 {
-    const SizeCase cases[] = {{1, 1, 9, 7}, {2, 3, 1, 1}, {5, 4, 17, 3}, {300, 200, 71, 53}, {7, 9, 7, 9}};
+    const SizeCase cases[] = {
+        {1, 1, 9, 7}, {2, 3, 1, 1}, {5, 4, 17, 3}, {300, 200, 71, 53}, {7, 9, 7, 9}};
     for (const SizeCase& sc : cases)
         for (int ch : {3, 4})
             for (Interpolation mode : kAllModes) {
@@ -266,7 +270,8 @@ TEST(XIppResize, ConstantStaysConstant)
                 for (int y = 0; y < sc.sh; ++y)
                     for (int x = 0; x < sc.sw; ++x)
                         for (int c = 0; c < ch; ++c)
-                            src.At(x, y, c) = static_cast<uint8_t>(c == 0 ? 0 : (c == 1 ? 255 : 77 + c));
+                            src.At(x, y, c) =
+                                static_cast<uint8_t>(c == 0 ? 0 : (c == 1 ? 255 : 77 + c));
                 ASSERT_EQ(XIPP_OK, Resize(src, dst, mode, 0));
                 for (int y = 0; y < sc.dh; ++y)
                     for (int x = 0; x < sc.dw; ++x)
@@ -291,7 +296,8 @@ TEST(XIppResize, RampsStayMonotone)
                 for (int x = 0; x < sc.sw; ++x) {
                     src.At(x, y, 0) = static_cast<uint8_t>(x * 255 / (sc.sw - 1));
                     src.At(x, y, 1) = static_cast<uint8_t>(y * 255 / (sc.sh - 1));
-                    src.At(x, y, 2) = static_cast<uint8_t>((x * x) * 255 / ((sc.sw - 1) * (sc.sw - 1)));
+                    src.At(x, y, 2) =
+                        static_cast<uint8_t>((x * x) * 255 / ((sc.sw - 1) * (sc.sw - 1)));
                 }
             ASSERT_EQ(XIPP_OK, Resize(src, dst, mode));
             for (int y = 0; y < sc.dh; ++y)
@@ -360,14 +366,17 @@ TEST(XIppResize, RejectsBadArguments)
     Image src(10, 10, 3), dst(5, 5, 3), big(20, 5, 3);
     uint8_t* s = src.Row(0);
     uint8_t* d = dst.Row(0);
-    EXPECT_EQ(XIPP_ERR_NULL_PTR, Resize8u(nullptr, src.step, {10, 10}, d, dst.step, {5, 5}, 3, XIPP_LINEAR));
-    EXPECT_EQ(XIPP_ERR_NULL_PTR, Resize8u(s, src.step, {10, 10}, nullptr, dst.step, {5, 5}, 3, XIPP_LINEAR));
+    EXPECT_EQ(XIPP_ERR_NULL_PTR,
+              Resize8u(nullptr, src.step, {10, 10}, d, dst.step, {5, 5}, 3, XIPP_LINEAR));
+    EXPECT_EQ(XIPP_ERR_NULL_PTR,
+              Resize8u(s, src.step, {10, 10}, nullptr, dst.step, {5, 5}, 3, XIPP_LINEAR));
     EXPECT_EQ(XIPP_ERR_SIZE, Resize8u(s, src.step, {0, 10}, d, dst.step, {5, 5}, 3, XIPP_LINEAR));
     EXPECT_EQ(XIPP_ERR_SIZE, Resize8u(s, src.step, {10, 10}, d, dst.step, {5, -1}, 3, XIPP_LINEAR));
-    EXPECT_EQ(XIPP_ERR_CHANNELS, Resize8u(s, src.step, {10, 10}, d, dst.step, {5, 5}, 1, XIPP_LINEAR));
+    EXPECT_EQ(XIPP_ERR_CHANNELS,
+              Resize8u(s, src.step, {10, 10}, d, dst.step, {5, 5}, 1, XIPP_LINEAR));
     EXPECT_EQ(XIPP_ERR_STEP, Resize8u(s, 29, {10, 10}, d, dst.step, {5, 5}, 3, XIPP_LINEAR));
-    EXPECT_EQ(XIPP_ERR_INTERPOLATION,
-              Resize8u(s, src.step, {10, 10}, d, dst.step, {5, 5}, 3, static_cast<Interpolation>(4)));
+    EXPECT_EQ(XIPP_ERR_INTERPOLATION, Resize8u(s, src.step, {10, 10}, d, dst.step, {5, 5}, 3,
+                                               static_cast<Interpolation>(4)));
     // super-sampling only reduces
     EXPECT_EQ(XIPP_ERR_NOT_SUPPORTED, Resize(src, big, XIPP_SUPER));
     EXPECT_TRUE(dst.GuardsIntact());

@@ -15,8 +15,8 @@ void SharpenRowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down
     for (int i = 0; i < n; ++i) {
         if (keepAlpha && (i & 3) == 3)
             continue;
-        int s = up[i - ch] + up[i] + up[i + ch] + mid[i - ch] + mid[i + ch] + down[i - ch] + down[i] +
-                down[i + ch];
+        int s = up[i - ch] + up[i] + up[i + ch] + mid[i - ch] + mid[i + ch] + down[i - ch] +
+                down[i] + down[i + ch];
         int v = (16 * mid[i] - s + 4) >> 3;
         out[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
@@ -33,8 +33,9 @@ XIPP_TARGET_SSE2 void SharpenRowSse2(const uint8_t* up, const uint8_t* mid, cons
 #define load(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
     for (; i + 16 <= n; i += 16) {
         __m128i c = load(mid + i);
-        __m128i nb[8] = {load(up + i - ch),   load(up + i),   load(up + i + ch), load(mid + i - ch),
-                         load(mid + i + ch), load(down + i - ch), load(down + i), load(down + i + ch)};
+        __m128i nb[8] = {load(up + i - ch),  load(up + i),       load(up + i + ch),
+                         load(mid + i - ch), load(mid + i + ch), load(down + i - ch),
+                         load(down + i),     load(down + i + ch)};
         __m128i sLo = zero, sHi = zero;
         for (int k = 0; k < 8; ++k) {
             sLo = _mm_add_epi16(sLo, _mm_unpacklo_epi8(nb[k], zero));

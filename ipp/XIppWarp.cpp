@@ -64,8 +64,7 @@ Rect Intersect(Rect r, int w, int h)
 
 Status WarpPerspectiveQuad8u(const uint8_t* src, Size srcSize, int srcStep, Rect srcRoi,
                              const double srcQuad[4][2], uint8_t* dst, int dstStep, Rect dstRoi,
-                             const double dstQuad[4][2], int channels,
-                             Interpolation interpolation)
+                             const double dstQuad[4][2], int channels, Interpolation interpolation)
 {
     if (!src || !dst || !srcQuad || !dstQuad)
         return XIPP_ERR_NULL_PTR;
@@ -138,7 +137,8 @@ Status WarpPerspectiveQuad8u(const uint8_t* src, Size srcSize, int srcStep, Rect
                 double top_ = r0[ix0 * ch + c] + (r0[ix1 * ch + c] - r0[ix0 * ch + c]) * fx;
                 double bot = r1[ix0 * ch + c] + (r1[ix1 * ch + c] - r1[ix0 * ch + c]) * fx;
                 double val = top_ + (bot - top_) * fy + 0.5;
-                o[c] = static_cast<uint8_t>(val < 0.0 ? 0 : (val >= 255.0 ? 255 : static_cast<int>(val)));
+                o[c] = static_cast<uint8_t>(
+                    val < 0.0 ? 0 : (val >= 255.0 ? 255 : static_cast<int>(val)));
             }
         }
     }

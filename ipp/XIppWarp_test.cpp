@@ -24,9 +24,11 @@ struct Img
 
 Status Warp(const Img& src, Img& dst, const double q[4][2], Interpolation mode = XIPP_LINEAR)
 {
-    const double whole[4][2] = {{0, 0}, {double(src.w), 0}, {double(src.w), double(src.h)}, {0, double(src.h)}};
-    return WarpPerspectiveQuad8u(src.data.data(), {src.w, src.h}, src.step, {0, 0, src.w, src.h}, whole,
-                                 dst.data.data(), dst.step, {0, 0, dst.w, dst.h}, q, src.ch, mode);
+    const double whole[4][2] = {
+        {0, 0}, {double(src.w), 0}, {double(src.w), double(src.h)}, {0, double(src.h)}};
+    return WarpPerspectiveQuad8u(src.data.data(), {src.w, src.h}, src.step, {0, 0, src.w, src.h},
+                                 whole, dst.data.data(), dst.step, {0, 0, dst.w, dst.h}, q, src.ch,
+                                 mode);
 }
 
 } // namespace
@@ -66,8 +68,9 @@ TEST(XIppWarp, HalfSizeAveragesAndLeavesTheRestAlone)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             if (x < 4 && y < 4) {
-                int mean = (src.At(2 * x, 2 * y)[0] + src.At(2 * x + 1, 2 * y)[0] + src.At(2 * x, 2 * y + 1)[0] +
-                            src.At(2 * x + 1, 2 * y + 1)[0] + 2) / 4;
+                int mean = (src.At(2 * x, 2 * y)[0] + src.At(2 * x + 1, 2 * y)[0] +
+                            src.At(2 * x, 2 * y + 1)[0] + src.At(2 * x + 1, 2 * y + 1)[0] + 2) /
+                           4;
                 EXPECT_NEAR(mean, dst.At(x, y)[0], 1) << x << "," << y;
             } else {
                 EXPECT_EQ(77, dst.At(x, y)[0]) << x << "," << y;

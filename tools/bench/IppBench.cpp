@@ -83,7 +83,8 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: ipp_bench [--write-ppm path] [--repeat n] [--threads n]\n");
+            std::fprintf(stderr,
+                         "usage: ipp_bench [--write-ppm path] [--repeat n] [--threads n]\n");
             return 2;
         }
     }
@@ -95,16 +96,16 @@ int main(int argc, char** argv)
     }
     const char* levels[] = {"scalar", "sse2", "avx2"};
     const int all = threads > 0 ? threads : xipp::GetMaxThreads();
-    std::printf("# cpu level %s, threads %d, image %dx%d 24-bit\n", levels[xipp::GetCpuLevel()], all,
-                kWidth, kHeight);
+    std::printf("# cpu level %s, threads %d, image %dx%d 24-bit\n", levels[xipp::GetCpuLevel()],
+                all, kWidth, kHeight);
 
     const int srcStep = kWidth * kChannels;
     std::vector<uint8_t> dst(static_cast<size_t>(kWidth) * kHeight * kChannels);
     bool failed = false;
     auto resize = [&](int w, int h, xipp::Interpolation mode, int threads) {
         return [&, w, h, mode, threads] {
-            if (xipp::Resize8u(src.data(), srcStep, {kWidth, kHeight}, dst.data(), w * kChannels, {w, h},
-                               kChannels, mode, threads) != xipp::XIPP_OK)
+            if (xipp::Resize8u(src.data(), srcStep, {kWidth, kHeight}, dst.data(), w * kChannels,
+                               {w, h}, kChannels, mode, threads) != xipp::XIPP_OK)
                 failed = true;
         };
     };
@@ -123,9 +124,9 @@ int main(int argc, char** argv)
         {"sharpen_1t",
          [&] {
              // the interior, as the bitmap's sharpen does
-             if (xipp::FilterSharpen8u(src.data() + srcStep + kChannels, srcStep,
-                                       dst.data() + srcStep + kChannels, srcStep,
-                                       {kWidth - 2, kHeight - 2}, kChannels, false) != xipp::XIPP_OK)
+             if (xipp::FilterSharpen8u(
+                     src.data() + srcStep + kChannels, srcStep, dst.data() + srcStep + kChannels,
+                     srcStep, {kWidth - 2, kHeight - 2}, kChannels, false) != xipp::XIPP_OK)
                  failed = true;
          }},
     };
