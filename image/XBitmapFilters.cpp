@@ -97,6 +97,13 @@ void Strong24Rows(const uint8_t* src, uint8_t* dst, int stride, int width, int f
     }
 }
 
+// The number of bands of the 24-bit strong sharpen: one until the image library's
+// process-wide thread count is set up by the shell.
+int StrongSharpenThreads()
+{
+    return 1;
+}
+
 } // namespace
 
 void ByteSwap32(uint32_t* value)
@@ -175,7 +182,7 @@ int SharpenStrong32(XBitmap& bmp)
 int XBitmap::SharpenStrong()
 {
     if (bitsPerPixel == 24)
-        return SharpenStrong24(*this, 1 /* PENDING: XBitmapGlobals sharpenThreads */);
+        return SharpenStrong24(*this, StrongSharpenThreads());
     if (bitsPerPixel == 32)
         return SharpenStrong32(*this);
     return 0;
