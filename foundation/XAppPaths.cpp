@@ -1,5 +1,6 @@
 #include "foundation/XAppPaths.h"
 
+#include "foundation/XAutoHandle.h"
 #include "foundation/XFileSystem.h"
 #include "foundation/XPath.h"
 #include "foundation/XShellFolders.h"
@@ -9,25 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-// Closes a file handle when it goes out of scope.
-class FileHandle
-{
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    ~FileHandle()
-    {
-        if (IsValid())
-            CloseHandle(m_h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE && m_h != nullptr; }
-    HANDLE Get() const { return m_h; }
-
-private:
-    HANDLE m_h;
-};
 
 // Reads the file buffer of an open-file dialog without passing its nMaxFile characters
 // (0 means no stated size): a character beyond them reads as NUL.
@@ -166,7 +148,7 @@ INT64 GetFileSizeAndTime(const wchar_t* pszPath, FILETIME& lastWrite)
         return -1;
     // No access rights: only the size and the times are asked for, which even a file
     // that another program holds open exclusively gives.
-    const FileHandle file(CreateFileW(pszPath, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    const XAutoFileHandle file(CreateFileW(pszPath, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.IsValid())
         return -1;
     LARGE_INTEGER size;
