@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -192,7 +193,11 @@ void XHttp::Close()
 
 void XHttp::SetAgent(const wchar_t* pszAgent)
 {
-    m_options.sUserAgent = pszAgent;
+    try {
+        m_options.sUserAgent = pszAgent;
+    } catch (const CAtlException&) {
+        // Out of memory: the agent stays as it was.
+    }
 }
 
 bool XHttp::Fail(int nError)
@@ -225,8 +230,10 @@ void XHttp::Abort()
         hRequest = m_hRequest;
         m_hRequest = nullptr;
     }
-    // Closing the handle makes a call that waits on it return with a failure; the thread
-    // that drives this object finds the handle gone and fails every later call.
+    // Closing the handle makes a call that waits on it return with a failure (WinINet's
+    // documented way to stop a blocking call from another thread; wine's WinINet lets the
+    // call run on until it ends by itself, at the latest at the receive time-out). The
+    // driving thread finds the handle gone and fails every later call.
     if (hRequest)
         InternetCloseHandle(hRequest);
 }
@@ -236,9 +243,19 @@ std::string XHttp::EncodeUrl(const wchar_t* pszUrl)
     std::string out;
     if (!pszUrl || !*pszUrl)
         return out;
+    try {
+        EncodeUrlBytes(pszUrl, out);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
+    return out;
+}
+
+void XHttp::EncodeUrlBytes(const wchar_t* pszUrl, std::string& out)
+{
     int nLen = WideCharToMultiByte(CP_UTF8, 0, pszUrl, -1, nullptr, 0, nullptr, nullptr);
     if (nLen <= 1)
-        return out;
+        return;
     std::string utf8(static_cast<size_t>(nLen), '\0');
     WideCharToMultiByte(CP_UTF8, 0, pszUrl, -1, &utf8[0], nLen, nullptr, nullptr);
     utf8.resize(static_cast<size_t>(nLen - 1));
@@ -253,7 +270,6 @@ std::string XHttp::EncodeUrl(const wchar_t* pszUrl)
             out += static_cast<char>(c);
         }
     }
-    return out;
 }
 
 bool XHttp::Connect(const wchar_t* pszUrl)
@@ -263,14 +279,11 @@ bool XHttp::Connect(const wchar_t* pszUrl)
     if (m_bAborted)
         return FailNoSystem(XHTTP_ERR_CONNECT);
 
-    std::string url;
-    try {
-        url = EncodeUrl(pszUrl);
-    } catch (const std::bad_alloc&) {
-        return FailNoSystem(XHTTP_ERR_NO_MEMORY);
-    }
-    if (url.empty())
+    if (!pszUrl || !*pszUrl)
         return FailNoSystem(XHTTP_ERR_BAD_URL);
+    std::string url = EncodeUrl(pszUrl);
+    if (url.empty())
+        return FailNoSystem(XHTTP_ERR_NO_MEMORY);
 
     m_pUrl = new (std::nothrow) UrlParts();
     if (!m_pUrl)
@@ -408,7 +421,15 @@ bool XHttp::QueryStatus()
     HINTERNET hRequest = RequestHandle();
     if (!hRequest)
         return FailNoSystem(XHTTP_ERR_NOT_OPEN);
+    try {
+        return QueryStatusOf(hRequest);
+    } catch (const CAtlException&) {
+        return FailNoSystem(XHTTP_ERR_NO_MEMORY);
+    }
+}
 
+bool XHttp::QueryStatusOf(HINTERNET hRequest)
+{
     CStringW text;
     m_nContentLength = -1;
     if (QueryHeaderText(hRequest, HTTP_QUERY_CONTENT_LENGTH, text)) {
@@ -601,11 +622,18 @@ bool FinishOwnedSink(XHttpDownloadJob* pJob, bool bDeleteFile)
     bool bFlushed = true;
     XFileWriteStream* pFile = dynamic_cast<XFileWriteStream*>(pJob->pSink);
     if (pFile) {
-        CStringW sPath = pFile->GetPath();
+        // The stream forgets its path when closed; the file can only be deleted after that.
+        std::unique_ptr<wchar_t[]> path;
+        if (bDeleteFile && pFile->GetPath()) {
+            size_t nLen = wcslen(pFile->GetPath());
+            path.reset(new (std::nothrow) wchar_t[nLen + 1]);
+            if (path)
+                wmemcpy(path.get(), pFile->GetPath(), nLen + 1);
+        }
         bFlushed = pFile->Flush();
         pFile->Close();
-        if (bDeleteFile && !sPath.IsEmpty())
-            DeleteFileW(sPath);
+        if (path)
+            DeleteFileW(path.get());
     }
     delete pJob->pSink;
     pJob->pSink = nullptr;

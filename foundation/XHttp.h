@@ -116,6 +116,7 @@ public:
 
     // The URL as it goes to InternetCrackUrlA: its UTF-8 bytes, those at or above 0x80 and
     // below 0x20 written as "%XX" (upper-case hex), every other byte (a space too) as is.
+    // Empty for an empty URL, and when memory runs out.
     static std::string EncodeUrl(const wchar_t* pszUrl);
 
     // A synchronous GET into the sink. Options and agent are applied when given; *pnError
@@ -144,6 +145,8 @@ public:
 private:
     struct UrlParts;
 
+    static void EncodeUrlBytes(const wchar_t* pszUrl, std::string& out);
+    bool QueryStatusOf(HINTERNET hRequest);
     bool Fail(int nError);         // the failing call's GetLastError goes with the code
     bool FailNoSystem(int nError); // a failure that no system call reported
     HINTERNET RequestHandle();
