@@ -1,6 +1,7 @@
 #include "foundation/XHttp.h"
 
 #include "foundation/XFileWriteStream.h"
+#include "foundation/XWindowMessages.h"
 
 #include <process.h>
 
@@ -18,56 +19,11 @@ const wchar_t kDefaultAgent[] = L"XHttp";
 const DWORD kDefaultTimeout = 10000;
 const INT64 kDefaultMaxResponseSize = 31457280;
 
-// Scoped hold of a critical section.
-class SectionLock
-{
-public:
-    explicit SectionLock(CRITICAL_SECTION* pcs) : m_pcs(pcs) { EnterCriticalSection(m_pcs); }
-    ~SectionLock() { LeaveCriticalSection(m_pcs); }
-    SectionLock(const SectionLock&) = delete;
-    SectionLock& operator=(const SectionLock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_pcs;
-};
-
 // WinINet's secure-channel and certificate failures, reported as 99 whatever the step.
 bool IsSecureChannelError(DWORD nError)
 {
     return nError == 12037 || nError == 12038 || (nError >= 12041 && nError <= 12046) ||
            (nError >= 12055 && nError <= 12057);
-}
-
-// The download messages, registered by name (every module of the process gets the same
-// numbers for the same names).
-UINT HttpMessage(const wchar_t* pszName, UINT volatile* pSlot)
-{
-    UINT id = *pSlot;
-    if (!id) {
-        id = RegisterWindowMessageW(pszName);
-        *pSlot = id;
-    }
-    return id;
-}
-UINT MsgStart()
-{
-    static UINT volatile s_id;
-    return HttpMessage(L"WM_XHTTP_START", &s_id);
-}
-UINT MsgProgress()
-{
-    static UINT volatile s_id;
-    return HttpMessage(L"WM_XHTTP_PROGRESS", &s_id);
-}
-UINT MsgComplete()
-{
-    static UINT volatile s_id;
-    return HttpMessage(L"WM_XHTTP_COMPLETE", &s_id);
-}
-UINT MsgError()
-{
-    static UINT volatile s_id;
-    return HttpMessage(L"WM_XHTTP_ERR", &s_id);
 }
 
 // A byte count as a message parameter (pointer-sized: a 32-bit build caps it).
@@ -157,20 +113,18 @@ XHttp::XHttp()
       m_pUrl(nullptr), m_nRequestFlags(0), m_nContentLength(-1), m_nStatus(0), m_nStartTick(0),
       m_bAborted(0)
 {
-    InitializeCriticalSection(&m_csHandles);
 }
 
 XHttp::~XHttp()
 {
     Close();
-    DeleteCriticalSection(&m_csHandles);
 }
 
 void XHttp::Close()
 {
     HINTERNET hRequest, hConnect, hInternet;
     {
-        SectionLock lock(&m_csHandles);
+        XAutoLock lock(m_csHandles);
         hRequest = m_hRequest;
         hConnect = m_hConnect;
         hInternet = m_hInternet;
@@ -217,7 +171,7 @@ bool XHttp::FailNoSystem(int nError)
 
 HINTERNET XHttp::RequestHandle()
 {
-    SectionLock lock(&m_csHandles);
+    XAutoLock lock(m_csHandles);
     return m_hRequest;
 }
 
@@ -225,7 +179,7 @@ void XHttp::Abort()
 {
     HINTERNET hRequest;
     {
-        SectionLock lock(&m_csHandles);
+        XAutoLock lock(m_csHandles);
         InterlockedExchange(&m_bAborted, 1);
         hRequest = m_hRequest;
         m_hRequest = nullptr;
@@ -320,7 +274,7 @@ bool XHttp::Connect(const wchar_t* pszUrl)
     if (!hInternet)
         return Fail(XHTTP_ERR_OPEN);
     {
-        SectionLock lock(&m_csHandles);
+        XAutoLock lock(m_csHandles);
         m_hInternet = hInternet;
     }
     DWORD nValue = m_options.nConnectTimeout;
@@ -337,7 +291,7 @@ bool XHttp::Connect(const wchar_t* pszUrl)
         m_pUrl->szPassword[0] ? m_pUrl->szPassword : nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     if (!hConnect)
         return Fail(XHTTP_ERR_CONNECT);
-    SectionLock lock(&m_csHandles);
+    XAutoLock lock(m_csHandles);
     m_hConnect = hConnect;
     return true;
 }
@@ -346,7 +300,7 @@ bool XHttp::OpenRequest()
 {
     HINTERNET hConnect;
     {
-        SectionLock lock(&m_csHandles);
+        XAutoLock lock(m_csHandles);
         hConnect = m_hConnect;
     }
     if (!hConnect || !m_pUrl || m_bAborted)
@@ -374,7 +328,7 @@ bool XHttp::OpenRequest()
 
     HINTERNET hOld;
     {
-        SectionLock lock(&m_csHandles);
+        XAutoLock lock(m_csHandles);
         if (m_bAborted) {
             // Abort came while the handle was being opened: it must not outlive the abort.
             hOld = hRequest;
@@ -561,15 +515,14 @@ struct XHttpDownloadJob
     // Set (under csSink) by CancelAllDownloads. The thread writes to the sink only under
     // csSink and only while this is clear, so a cancelled job never touches its sink again.
     volatile LONG bCancelled = 0;
-    CRITICAL_SECTION csSink;
+    XCriticalSection csSink;
     XHttpDownloadJob* pNext = nullptr; // running list link, under the list lock
 
-    XHttpDownloadJob() { InitializeCriticalSection(&csSink); }
+    XHttpDownloadJob() = default;
     ~XHttpDownloadJob()
     {
         if (bOwnsSink)
             delete pSink;
-        DeleteCriticalSection(&csSink);
     }
     XHttpDownloadJob(const XHttpDownloadJob&) = delete;
     XHttpDownloadJob& operator=(const XHttpDownloadJob&) = delete;
@@ -579,9 +532,8 @@ struct XHttpDownloadJob
 // the process's static objects are torn down.
 struct RunningJobs
 {
-    CRITICAL_SECTION cs;
+    XCriticalSection cs;
     XHttpDownloadJob* pHead = nullptr;
-    RunningJobs() { InitializeCriticalSection(&cs); }
 };
 
 RunningJobs& Running()
@@ -595,7 +547,7 @@ volatile LONG g_nNextJobId = 0;
 void Unlink(XHttpDownloadJob* pJob)
 {
     RunningJobs& running = Running();
-    SectionLock lock(&running.cs);
+    XAutoLock lock(running.cs);
     for (XHttpDownloadJob** pp = &running.pHead; *pp; pp = &(*pp)->pNext) {
         if (*pp == pJob) {
             *pp = pJob->pNext;
@@ -607,7 +559,7 @@ void Unlink(XHttpDownloadJob* pJob)
 bool IsRunning(int nJobId)
 {
     RunningJobs& running = Running();
-    SectionLock lock(&running.cs);
+    XAutoLock lock(running.cs);
     for (XHttpDownloadJob* p = running.pHead; p; p = p->pNext) {
         if (p->nJobId == nJobId)
             return true;
@@ -654,7 +606,7 @@ unsigned __stdcall DownloadThreadProc(void* pParam)
     } else {
         const INT64 nLength = http.GetContentLength();
         if (hWnd)
-            PostMessageRetry(hWnd, MsgStart(), id, nLength < 0 ? -1 : CountParam(nLength));
+            PostMessageRetry(hWnd, WM_XHTTP_START, id, nLength < 0 ? -1 : CountParam(nLength));
         const INT64 nLimit = pJob->options.nMaxResponseSize;
         if (nLength > nLimit)
             nError = XHTTP_ERR_TOO_LARGE;
@@ -675,7 +627,7 @@ unsigned __stdcall DownloadThreadProc(void* pParam)
                 break;
             }
             {
-                SectionLock lock(&pJob->csSink);
+                XAutoLock lock(pJob->csSink);
                 if (pJob->bCancelled)
                     break;
                 if (pJob->pSink && !pJob->pSink->Write(buffer, nRead))
@@ -685,7 +637,7 @@ unsigned __stdcall DownloadThreadProc(void* pParam)
                 break;
             nTotal += nRead;
             if (hWnd)
-                PostMessageW(hWnd, MsgProgress(), id, CountParam(nTotal));
+                PostMessageW(hWnd, WM_XHTTP_PROGRESS, id, CountParam(nTotal));
             if (pJob->bCancelled)
                 break;
         }
@@ -704,8 +656,8 @@ unsigned __stdcall DownloadThreadProc(void* pParam)
     }
     if (hWnd) {
         if (!bComplete)
-            PostMessageRetry(hWnd, MsgError(), id, nError);
-        PostMessageRetry(hWnd, MsgComplete(), id, bComplete ? 1 : 0);
+            PostMessageRetry(hWnd, WM_XHTTP_ERR, id, nError);
+        PostMessageRetry(hWnd, WM_XHTTP_COMPLETE, id, bComplete ? 1 : 0);
     }
 
     Unlink(pJob);
@@ -754,7 +706,7 @@ bool XHttp::StartDownload(const wchar_t* pszUrl, XWriteStream* pSink, bool bOwns
     pJob->hThread = reinterpret_cast<HANDLE>(h);
     {
         RunningJobs& running = Running();
-        SectionLock lock(&running.cs);
+        XAutoLock lock(running.cs);
         pJob->pNext = running.pHead;
         running.pHead = pJob;
     }
@@ -773,11 +725,11 @@ bool XHttp::CancelAllDownloads()
     std::vector<int> ids;
     {
         RunningJobs& running = Running();
-        SectionLock lock(&running.cs);
+        XAutoLock lock(running.cs);
         for (XHttpDownloadJob* p = running.pHead; p; p = p->pNext) {
             {
                 // Waits for a write in progress; none starts after this.
-                SectionLock sinkLock(&p->csSink);
+                XAutoLock sinkLock(p->csSink);
                 InterlockedExchange(&p->bCancelled, 1);
             }
             p->http.Abort();

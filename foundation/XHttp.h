@@ -11,6 +11,7 @@
 
 #include "atl/XAtl.h"
 #include "foundation/XStream.h"
+#include "foundation/XThread.h"
 
 #include <windows.h>
 #include <wininet.h>
@@ -165,7 +166,7 @@ private:
     DWORD m_nStartTick;
 
     // Guards the handles against Abort from another thread.
-    CRITICAL_SECTION m_csHandles;
+    XCriticalSection m_csHandles;
     volatile LONG m_bAborted;
 };
 

@@ -1,6 +1,7 @@
 #include "foundation/XHttp.h"
 
 #include "foundation/XMemoryWriteStream.h"
+#include "foundation/XWindowMessages.h"
 
 #include "tests/foundation/ScratchFolder.h"
 
@@ -139,10 +140,10 @@ public:
             return RegisterClassW(&wc);
         }();
         (void)atom;
-        m_ids[START] = RegisterWindowMessageW(L"WM_XHTTP_START");
-        m_ids[PROGRESS] = RegisterWindowMessageW(L"WM_XHTTP_PROGRESS");
-        m_ids[ERR] = RegisterWindowMessageW(L"WM_XHTTP_ERR");
-        m_ids[COMPLETE] = RegisterWindowMessageW(L"WM_XHTTP_COMPLETE");
+        m_ids[START] = WM_XHTTP_START;
+        m_ids[PROGRESS] = WM_XHTTP_PROGRESS;
+        m_ids[ERR] = WM_XHTTP_ERR;
+        m_ids[COMPLETE] = WM_XHTTP_COMPLETE;
         m_hWnd = CreateWindowExW(0, L"PixelnestHttpTestSink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
