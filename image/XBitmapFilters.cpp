@@ -9,6 +9,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
+#include "image/XBitmapGlobals.h"
 #include "ipp/XIpp.h"
 #include "ipp/XIppCpu.h"
 #include "ipp/XIppParallel.h"
@@ -97,13 +98,6 @@ void Strong24Rows(const uint8_t* src, uint8_t* dst, int stride, int width, int f
     }
 }
 
-// The number of bands of the 24-bit strong sharpen: one until the image library's
-// process-wide thread count is set up by the shell.
-int StrongSharpenThreads()
-{
-    return 1;
-}
-
 } // namespace
 
 void ByteSwap32(uint32_t* value)
@@ -182,7 +176,7 @@ int SharpenStrong32(XBitmap& bmp)
 int XBitmap::SharpenStrong()
 {
     if (bitsPerPixel == 24)
-        return SharpenStrong24(*this, StrongSharpenThreads());
+        return SharpenStrong24(*this, XBitmapGlobals::Instance().sharpenThreads);
     if (bitsPerPixel == 32)
         return SharpenStrong32(*this);
     return 0;
