@@ -39,7 +39,7 @@ uint8_t* CopyPixels(const XBitmap& bmp, XBitmapAutoByte& block)
 // ---- the strong sharpen, 24 bits ----
 
 // One interior row: bytes [3, (width - 1) * 3) of `out`, neighbours in the three source
-// rows `ch` bytes apart.
+// rows 3 bytes apart.
 void Strong24RowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int begin,
                        int end, uint8_t* out)
 {
