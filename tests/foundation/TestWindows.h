@@ -29,10 +29,11 @@ inline HWND CreateTestDialog(const wchar_t* title, DLGPROC proc, LPARAM param)
                                       param);
 }
 
-// A plain top-level window of a class registered once per process, with DefWindowProcW
-// unless a procedure is given.
+// A plain top-level window, hidden unless the style says otherwise (a shown window costs
+// seconds to destroy under a display without a window manager), of a class registered
+// once per process, with DefWindowProcW unless a procedure is given.
 inline HWND CreateTestWindow(int x, int y, int width, int height, WNDPROC proc = nullptr,
-                             DWORD style = WS_POPUP | WS_VISIBLE)
+                             DWORD style = WS_POPUP)
 {
     static ATOM atom = [] {
         WNDCLASSW wc = {};
