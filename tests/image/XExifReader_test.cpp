@@ -575,3 +575,25 @@ TEST(ApplyExifOrientation, NothingToDoAndBadValues)
     EXPECT_EQ(0, empty.MirrorHorizontal());
     EXPECT_EQ(1, empty.FlipVertical());
 }
+
+TEST(XExifReader, DamagedPayloadsStayInside)
+{
+    for (bool be : {false, true}) {
+        ExifBuilder b(be);
+        b.Text(IFD0, 271, "Maker name");
+        b.Ascii(IFD0, 33432, "Ann\0Bob\0", 8);
+        b.Rationals(EXIF, 33434, T_RATIONAL, {{1, 250}});
+        b.Short(EXIF, 40961, 65535);
+        b.Ascii(INTEROP, 1, "R03", 4);
+        b.Rationals(GPS, 2, T_RATIONAL, {{37, 1}, {30, 1}, {0, 1}});
+        b.Thumbnail(Bytes(40, 0xD8));
+        const Bytes payload = b.Build();
+        ForEachDamagedCopy(payload, 0, 3000, [](const Bytes& d) {
+            XExifReader r;
+            r.Parse(d.data(), static_cast<int>(d.size()), 0);
+            if (r.info.thumbnail) {
+                EXPECT_LE(r.info.thumbnailSize, static_cast<int>(d.size()));
+            }
+        });
+    }
+}

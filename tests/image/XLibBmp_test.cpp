@@ -475,3 +475,37 @@ TEST(XLibBmp, SaveWritesBottomUp24BitFiles)
     EXPECT_EQ(0, writer.Save(&none, &out, &opt));
     EXPECT_EQ(0, writer.Save(&bmp, &out, nullptr));
 }
+
+TEST(XLibBmp, DamagedFilesFailCleanly)
+{
+    std::vector<BmpSpec> specs(4);
+    specs[0].width = 4;
+    specs[0].height = 3;
+    specs[0].bitCount = 8;
+    specs[0].compression = 1;
+    specs[0].colorsUsed = 2;
+    specs[0].palette = {0xFF0000, 0x00FF00};
+    specs[0].pixels = {6, 1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 2, 1, 0, 0, 5, 1, 1, 1, 1, 1, 0, 0, 1};
+    specs[1] = specs[0];
+    specs[1].bitCount = 4;
+    specs[1].compression = 2;
+    specs[1].pixels = {3, 0x12, 0, 2, 2, 0, 0, 5, 0x31, 0x20, 0x10, 0, 0, 0, 0, 1};
+    specs[2].headerSize = 56;
+    specs[2].bitCount = 16;
+    specs[2].compression = 3;
+    specs[2].masks[1] = 0x07E0;
+    specs[2].pixels = Bytes(16, 0x5A);
+    specs[3].headerSize = 12;
+    specs[3].bitCount = 1;
+    specs[3].palette = {0, 0xFFFFFF};
+    specs[3].pixels = Bytes(8, 0xA5);
+    for (const BmpSpec& s : specs) {
+        const Bytes file = MakeBmp(s);
+        ForEachDamagedCopy(file, 14 + static_cast<size_t>(s.headerSize), 300, [](const Bytes& b) {
+            XBitmap bmp;
+            if (LoadBytes(bmp, b)) {
+                EXPECT_GT(bmp.width, 0);
+            }
+        });
+    }
+}

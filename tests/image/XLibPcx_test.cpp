@@ -233,3 +233,20 @@ TEST(XLibPcx, RefusedLayouts)
     EXPECT_EQ(0, LoadBytes(bmp, file, L"x.pcx"));
     EXPECT_EQ(XBITMAP_ERR_BAD_HEADER, bmp.error);
 }
+
+TEST(XLibPcx, DamagedFilesFailCleanly)
+{
+    PcxSpec s;
+    s.planes = 1;
+    s.width = 6;
+    s.height = 4;
+    s.bytesPerLine = 6;
+    s.data = {0xC3, 1, 2, 3, 4, 0xC0, 5, 0xC6, 6, 7, 8, 9, 10, 11, 12, 0xC2, 13};
+    Put8(s.data, 12);
+    for (int i = 0; i < 768; i++)
+        Put8(s.data, i);
+    ForEachDamagedCopy(MakePcx(s), 128, 300, [](const Bytes& b) {
+        XBitmap bmp;
+        LoadBytes(bmp, b, L"x.pcx");
+    });
+}

@@ -115,3 +115,18 @@ TEST(XLibPnm, RefusedFiles)
         EXPECT_EQ(c.error, bmp.error);
     }
 }
+
+TEST(XLibPnm, DamagedFilesFailCleanly)
+{
+    // Only the samples are damaged: a damaged size could ask for a huge bitmap.
+    const Bytes p3 = Text("P3\n# c\n3 2\n1000\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\n");
+    const Bytes p4 = Concat(Text("P4\n13 3\n"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const Bytes p6 = Concat(Text("P6\n2 2\n65535\n"), Bytes(30, 0x7F));
+    for (const Bytes* f : {&p3, &p4, &p6}) {
+        const size_t header = f == &p3 ? 17 : f == &p4 ? 8 : 15;
+        ForEachDamagedCopy(*f, header, 300, [](const Bytes& b) {
+            XBitmap bmp;
+            LoadBytes(bmp, Concat(b, Bytes(26, ' ')), L"x.ppm");
+        });
+    }
+}

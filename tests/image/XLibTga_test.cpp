@@ -318,3 +318,25 @@ TEST(XLibTga, ShortAndBrokenFiles)
         EXPECT_EQ(c.error, dec.GetError());
     }
 }
+
+TEST(XLibTga, DamagedFilesFailCleanly)
+{
+    TgaSpec rle;
+    rle.imageType = 9;
+    rle.mapType = 1;
+    rle.mapLength = 4;
+    rle.mapBits = 24;
+    rle.map = Bytes(12, 0x40);
+    rle.depth = 8;
+    rle.data = {0x83, 1, 0x02, 2, 3, 0, 0x85, 3, 0x00, 1};
+    TgaSpec raw16;
+    raw16.depth = 16;
+    raw16.imageType = 10;
+    raw16.data = {0x8B, 0x34, 0x12};
+    for (const TgaSpec& s : {rle, raw16}) {
+        ForEachDamagedCopy(MakeTga(s), 18, 300, [](const Bytes& b) {
+            XBitmap bmp;
+            LoadBytes(bmp, b, L"x.tga");
+        });
+    }
+}
