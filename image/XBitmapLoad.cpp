@@ -277,7 +277,7 @@ int XBitmap::SaveToFile(const wchar_t* path, const XBitmapSaveOptions* options)
     int result;
     {
         XAutoFileHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid())
             return 0;
         result = SaveToHandle(file.Get(), options);
