@@ -16,8 +16,6 @@ namespace xipp {
 // (edge replication) before quantisation.
 struct ResizeAxis
 {
-    int srcLen = 0;
-    int dstLen = 0;
     int taps = 0;
     int bits = 0;
     std::vector<int> start;
