@@ -72,7 +72,7 @@ public:
     };
     enum
     {
-        MAX_POSTED = 10,           // capacity of the posted-command queue
+        MAX_POSTED = 10,              // capacity of the posted-command queue
         POSTED_MESSAGE = WM_USER + 1, // message number of every posted entry (1025)
     };
 

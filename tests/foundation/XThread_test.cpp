@@ -42,7 +42,7 @@ public:
     INT_PTR startParam = -1;
     volatile LONG m_quit = 0;
     volatile LONG m_busy = 0;
-    volatile LONG m_overlap = 0; // set when two commands ever ran at once
+    volatile LONG m_overlap = 0;     // set when two commands ever ran at once
     volatile LONG m_loopPauseMs = 0; // other work of the loop between two polls
 
     std::vector<Record> Records()
