@@ -1,5 +1,6 @@
 #include "foundation/XLanguage.h"
 
+#include "foundation/XAutoHandle.h"
 #include "foundation/XTokenizer.h"
 
 #include <string.h>
@@ -185,22 +186,17 @@ bool XLanguage::Load(const wchar_t* primaryPath, const wchar_t* fallbackPath,
 // header order. Names beginning with '_' and lines without a value are skipped.
 bool XLanguage::LoadHeader(const wchar_t* path)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    XAutoFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= kMaxHeaderSize;
-    std::unique_ptr<char[]> bytes;
-    DWORD length = ok ? (DWORD)size.QuadPart : 0;
-    if (ok) {
-        bytes.reset(new (std::nothrow) char[length + 1]);
-        DWORD read = 0;
-        ok = bytes && ReadFile(file, bytes.get(), length, &read, nullptr) && read == length;
-    }
-    CloseHandle(file);
-    if (!ok)
+    if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxHeaderSize)
         return false;
+    DWORD length = (DWORD)size.QuadPart;
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[length + 1]);
+    DWORD read = 0;
+    if (!bytes || !ReadFile(file.Get(), bytes.get(), length, &read, nullptr) || read != length)
+        return false;
+    file.Close();
     bytes[length] = 0;
 
     const char* p = bytes.get();
