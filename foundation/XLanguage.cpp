@@ -17,18 +17,6 @@ const DWORD kMaxHeaderSize = 16 * 1024 * 1024;
 const int kMenuTextChars = 1024;
 const int kMaxMenuDepth = 32;
 
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~ScopedLock() { LeaveCriticalSection(&m_cs); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-
 // "\n" and "\r" (backslash sequences) always become LF and CR; "[br]" becomes br
 // when br is given.
 CStringW ConvertEscapes(const wchar_t* text, const wchar_t* br)
@@ -124,7 +112,6 @@ XLanguage::XLanguage()
     : m_bRightToLeft(0), m_nScreenDpi(0), m_hCurrentDialog(nullptr), m_bLoaded(false),
       m_bUseDialogFont(false), m_hDialogFont(nullptr), m_bConvertBr(false)
 {
-    InitializeCriticalSection(&m_lock);
     m_primary.SetLiteralQuotes(true);
     m_fallback.SetLiteralQuotes(true);
 }
@@ -132,12 +119,11 @@ XLanguage::XLanguage()
 XLanguage::~XLanguage()
 {
     Unload();
-    DeleteCriticalSection(&m_lock);
 }
 
 void XLanguage::Unload()
 {
-    ScopedLock lock(m_lock);
+    XAutoLock lock(m_lock);
     POSITION pos = m_textCache.GetStartPosition();
     while (pos) {
         CStringW* text = m_textCache.GetNextValue(pos);
@@ -159,7 +145,7 @@ bool XLanguage::Load(const wchar_t* primaryPath, const wchar_t* fallbackPath,
                      const wchar_t* headerPath, bool convertBr)
 {
     Unload();
-    ScopedLock lock(m_lock);
+    XAutoLock lock(m_lock);
     m_bConvertBr = convertBr;
     bool primaryLoaded = primaryPath && *primaryPath && m_primary.Load(primaryPath);
     bool fallbackLoaded = fallbackPath && *fallbackPath && m_fallback.Load(fallbackPath);
@@ -254,7 +240,7 @@ CStringW XLanguage::GetIdNames(int id) const
 
 const wchar_t* XLanguage::GetText(const wchar_t* key, const wchar_t* section)
 {
-    ScopedLock lock(m_lock);
+    XAutoLock lock(m_lock);
     if (!m_bLoaded)
         return kNotLoadedText;
     if (!key)
