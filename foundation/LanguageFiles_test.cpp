@@ -51,7 +51,8 @@ std::string Narrow(const std::wstring& w)
 
 std::string Upper(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return (char)toupper((unsigned char)c); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return (char)toupper((unsigned char)c); });
     return s;
 }
 
@@ -100,7 +101,8 @@ struct EnglishIni
         std::wstring path = SourcePath(L"langs\\English.ini");
         raw = ReadAll(path);
         if (raw.size() >= 2) {
-            std::wstring text(reinterpret_cast<const wchar_t*>(raw.data() + 2), (raw.size() - 2) / 2);
+            std::wstring text(reinterpret_cast<const wchar_t*>(raw.data() + 2),
+                              (raw.size() - 2) / 2);
             size_t start = 0;
             while (start <= text.size()) {
                 size_t end = text.find(L'\n', start);
@@ -298,7 +300,8 @@ std::vector<Lookup> CollectLookups()
             continue;
         std::string text = ReadAll(path);
         std::string file = Narrow(path);
-        for (size_t pos = text.find("L\""); pos != std::string::npos; pos = text.find("L\"", pos + 2)) {
+        for (size_t pos = text.find("L\""); pos != std::string::npos;
+             pos = text.find("L\"", pos + 2)) {
             std::string literal = LiteralAt(text, pos);
             if (IsKey(literal, "TEXT_"))
                 lookups.push_back({"TEXT", literal, file});
@@ -306,7 +309,8 @@ std::vector<Lookup> CollectLookups()
                 lookups.push_back({"MENU", literal, file});
         }
         for (const char* call : {"GetText(", "GetTextWithParam("}) {
-            for (size_t pos = text.find(call); pos != std::string::npos; pos = text.find(call, pos + 1)) {
+            for (size_t pos = text.find(call); pos != std::string::npos;
+                 pos = text.find(call, pos + 1)) {
                 if (pos > 0 && (isalnum((unsigned char)text[pos - 1]) || text[pos - 1] == '_'))
                     continue;
                 size_t after = 0;
@@ -347,7 +351,8 @@ std::vector<Lookup> CollectLookups()
     for (const std::wstring& path : skins) {
         std::string text = ReadAll(path);
         for (const char* quote : {"\"$", "'$"}) {
-            for (size_t pos = text.find(quote); pos != std::string::npos; pos = text.find(quote, pos + 2)) {
+            for (size_t pos = text.find(quote); pos != std::string::npos;
+                 pos = text.find(quote, pos + 2)) {
                 size_t end = text.find(quote[0], pos + 2);
                 if (end != std::string::npos && end > pos + 2)
                     lookups.push_back({"SKIN", text.substr(pos + 1, end - pos - 1), Narrow(path)});
@@ -362,9 +367,8 @@ TEST(LanguageFiles, EveryKeyTheProgramLooksUpIsInEnglishIni)
     EnglishIni english;
     ASSERT_FALSE(english.raw.empty());
     for (const Lookup& l : CollectLookups()) {
-        EXPECT_TRUE(english.Has(l.section, l.key))
-            << l.section << "/" << l.key << " (used in " << l.file
-            << "): add it with tools/lang-add.py";
+        EXPECT_TRUE(english.Has(l.section, l.key)) << l.section << "/" << l.key << " (used in "
+                                                   << l.file << "): add it with tools/lang-add.py";
     }
 }
 
@@ -384,12 +388,13 @@ TEST(LanguageFiles, DialogEntriesNameIdsOfTheHeader)
         if (fixed.count(Upper(name)))
             continue;
         if (name != "DIALOG") {
-            EXPECT_TRUE(names.count(name)) << "section [" << name << "] names no id of data\\resource.h";
+            EXPECT_TRUE(names.count(name))
+                << "section [" << name << "] names no id of data\\resource.h";
         }
         for (size_t j = 0; j < section->entries.GetCount(); j++) {
             std::string key = Narrow(section->entries[j]->sFirst.GetString());
-            EXPECT_TRUE(names.count(key)) << "[" << name << "] " << key
-                                          << " names no id of data\\resource.h";
+            EXPECT_TRUE(names.count(key))
+                << "[" << name << "] " << key << " names no id of data\\resource.h";
         }
     }
 }

@@ -369,8 +369,8 @@ bool XIniFile::Save(const wchar_t* path) const
 
     if (!path || !*path)
         return false;
-    ScopedFile file(
-        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedFile file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
         return false;
     DWORD bytes = (DWORD)text.GetLength() * sizeof(wchar_t);

@@ -139,7 +139,7 @@ TEST(XIniFile, LookupsIgnoreCaseAndTakeTheFirstMatch)
     {
         const wchar_t* key;
         int expected;
-    } ints[] = {{L"num", 42}, {L"word", 0}, {L"neg", -7}, {L"sp", 12},
+    } ints[] = {{L"num", 42}, {L"word", 0}, {L"neg", -7},    {L"sp", 12},
                 {L"plus", 5}, {L"big", -1}, {L"missing", 99}};
     for (const auto& c : ints)
         EXPECT_EQ(c.expected, ini.GetInt(L"Sec", c.key, 99)) << c.key;
@@ -166,8 +166,9 @@ TEST(XIniFile, SetStringChangesTheFirstEntryOrAppends)
 TEST(XIniFile, ThreeEncodingsGiveTheSameContent)
 {
     ScratchFolder dir;
-    const std::wstring text = L"; comment\r\n[Caf\u00E9]\r\nname = Cr\u00E8me \"br\u00FBl\u00E9e\"\r\n"
-                              L"path = \"C:\\x;y\"\r\n";
+    const std::wstring text =
+        L"; comment\r\n[Caf\u00E9]\r\nname = Cr\u00E8me \"br\u00FBl\u00E9e\"\r\n"
+        L"path = \"C:\\x;y\"\r\n";
     const std::wstring expected = L"[Caf\u00E9]name=Cr\u00E8me \"br\u00FBl\u00E9e\";path=C:\\x;y";
     const std::string files[] = {
         Utf16Bytes(text),
@@ -270,7 +271,8 @@ TEST(XIniFile, SaveWritesUtf16WithTheQuotedForm)
     ASSERT_GE(raw.size(), 2u);
     EXPECT_EQ('\xFF', raw[0]);
     EXPECT_EQ('\xFE', raw[1]);
-    EXPECT_EQ(L"[A]\r\nplain = v\r\nsemi = \"x;y\"\r\nempty = \r\n\r\n[B]\r\nk = \u00E9\r\n\r\n", text);
+    EXPECT_EQ(L"[A]\r\nplain = v\r\nsemi = \"x;y\"\r\nempty = \r\n\r\n[B]\r\nk = \u00E9\r\n\r\n",
+              text);
 
     XIniFile empty;
     ASSERT_TRUE(empty.Save(path.c_str()));

@@ -1,5 +1,7 @@
 #include "foundation/XLanguage.h"
 
+#include "foundation/XTokenizer.h"
+
 #include <string.h>
 #include <wchar.h>
 #include <memory>
@@ -70,16 +72,15 @@ CStringW ConvertMenuTabs(const wchar_t* text)
 void SplitNames(const CStringW& text, CAtlArray<CStringW>& names)
 {
     names.RemoveAll();
-    const wchar_t* p = text.GetString();
-    while (*p) {
-        while (*p == L',')
-            p++;
-        const wchar_t* start = p;
-        while (*p && *p != L',')
-            p++;
-        if (p > start)
-            names.Add(CStringW(start, (int)(p - start)));
+    CStringW copy = text;
+    wchar_t* token = copy.GetBuffer();
+    while (token) {
+        wchar_t* next = XTokenizer::CutToken(token, L',');
+        if (*token)
+            names.Add(CStringW(token));
+        token = next;
     }
+    copy.ReleaseBuffer(0);
 }
 
 CStringW WidenAnsi(const char* text, int length)
@@ -184,8 +185,8 @@ bool XLanguage::Load(const wchar_t* primaryPath, const wchar_t* fallbackPath,
 // header order. Names beginning with '_' and lines without a value are skipped.
 bool XLanguage::LoadHeader(const wchar_t* path)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
@@ -214,12 +215,14 @@ bool XLanguage::LoadHeader(const wchar_t* path)
         int count = 0;
         const char* q = p;
         while (q < lineEnd && count < 3) {
-            while (q < lineEnd && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f'))
+            while (q < lineEnd &&
+                   (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f'))
                 q++;
             if (q >= lineEnd)
                 break;
             const char* start = q;
-            while (q < lineEnd && !(*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f'))
+            while (q < lineEnd &&
+                   !(*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f'))
                 q++;
             words[count] = start;
             lengths[count] = (int)(q - start);
@@ -367,8 +370,8 @@ void XLanguage::LocalizeChild(HWND child)
             HWND edit = FindWindowExW(child, nullptr, L"Edit", nullptr);
             if (edit) {
                 AddStyle(edit, ES_RIGHT);
-                AddExStyle(edit, WS_EX_LAYOUTRTL | WS_EX_LEFTSCROLLBAR | WS_EX_RTLREADING |
-                                     WS_EX_RIGHT);
+                AddExStyle(edit,
+                           WS_EX_LAYOUTRTL | WS_EX_LEFTSCROLLBAR | WS_EX_RTLREADING | WS_EX_RIGHT);
             }
         } else if (_wcsicmp(className, L"SysTreeView32") == 0 ||
                    _wcsicmp(className, L"SysTabControl32") == 0 ||
@@ -454,9 +457,10 @@ void XLanguage::CreateDialogFont(const wchar_t* section, const wchar_t* nameKey,
         if (m_nScreenDpi <= 0)
             m_nScreenDpi = 96;
     }
-    HFONT font = CreateFontW(GetDialogFontHeight(pointSize, m_nScreenDpi), 0, 0, 0, FW_NORMAL, FALSE,
-                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, faceName);
+    HFONT font =
+        CreateFontW(GetDialogFontHeight(pointSize, m_nScreenDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                    FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, faceName);
     if (font) {
         m_hDialogFont = font;
         m_bUseDialogFont = true;

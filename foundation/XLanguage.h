@@ -82,7 +82,7 @@ private:
     void LocalizeChild(HWND child);
     void LocalizeMenuLevel(HMENU menu, int depth);
 
-    CAtlMap<CStringW, CStringW> m_idTable;   // id text -> names joined with ","
+    CAtlMap<CStringW, CStringW> m_idTable;    // id text -> names joined with ","
     CAtlMap<CStringW, CStringW*> m_textCache; // key -> final text (owned)
     CAtlArray<RtlChild> m_rtlChildren;
     int m_nScreenDpi;

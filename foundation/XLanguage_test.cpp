@@ -131,8 +131,8 @@ TEST(XLanguage, HeaderMapsIdsToNames)
         int id;
         const wchar_t* names;
     } cases[] = {
-        {100, L"IDC_A,IDC_B"}, {200, L"IDD_X"}, {101, L""},      {1, L"IDOK"},
-        {2, L"IDCANCEL"},      {16, L""},       {300, L""},      {400, L"IDC_ODD"},
+        {100, L"IDC_A,IDC_B"}, {200, L"IDD_X"}, {101, L""}, {1, L"IDOK"},
+        {2, L"IDCANCEL"},      {16, L""},       {300, L""}, {400, L"IDC_ODD"},
         {500, L"IDC_LAST"},    {0, L""},
     };
     for (const auto& c : cases)
@@ -149,7 +149,8 @@ TEST(XLanguage, DialogFontHeightFollowsTheScaledPointSize)
         {9, 96, -12}, {9, 144, -19}, {9, 120, -15}, {10, 96, -13}, {12, 96, -16}, {8, 192, -21},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.height, XLanguage::GetDialogFontHeight(c.size, c.dpi)) << c.size << "@" << c.dpi;
+        EXPECT_EQ(c.height, XLanguage::GetDialogFontHeight(c.size, c.dpi))
+            << c.size << "@" << c.dpi;
 }
 
 TEST(XLanguage, CreateDialogFontNeedsNameAndSize)
@@ -229,25 +230,30 @@ TEST(XLanguage, LocalizeMenuReplacesTextsAndKeepsItems)
     DestroyMenu(menu);
 }
 
+const int kThreadKeys = 3000;
+
 struct ThreadArgs
 {
     XLanguage* lang;
-    int first;
+    HANDLE start;
+    std::vector<const wchar_t*> texts;
     int failures;
 };
 
+// Looks every key up once, all threads in the same order at the same time, so
+// that they miss the cache together and insert while the map grows.
 unsigned __stdcall LookupThread(void* p)
 {
     ThreadArgs* args = static_cast<ThreadArgs*>(p);
-    for (int round = 0; round < 3; round++) {
-        for (int i = 0; i < 2000; i++) {
-            int n = (args->first + i) % 2000;
-            wchar_t key[32], expected[32];
-            wsprintfW(key, L"K%d", n);
-            wsprintfW(expected, L"value %d", n);
-            if (wcscmp(args->lang->GetText(key, L"TEXT"), expected) != 0)
-                args->failures++;
-        }
+    WaitForSingleObject(args->start, INFINITE);
+    for (int i = 0; i < kThreadKeys; i++) {
+        wchar_t key[32], expected[32];
+        wsprintfW(key, L"K%d", i);
+        wsprintfW(expected, L"value %d", i);
+        const wchar_t* text = args->lang->GetText(key, L"TEXT");
+        args->texts[i] = text;
+        if (wcscmp(text, expected) != 0)
+            args->failures++;
     }
     return 0;
 }
@@ -255,25 +261,36 @@ unsigned __stdcall LookupThread(void* p)
 TEST(XLanguage, GetTextFromSeveralThreads)
 {
     std::wstring text = L"[TEXT]\n";
-    for (int i = 0; i < 2000; i++)
+    for (int i = 0; i < kThreadKeys; i++)
         text += L"K" + std::to_wstring(i) + L"=value " + std::to_wstring(i) + L"\n";
     LanguageFiles files(text, L"");
     XLanguage lang;
     ASSERT_TRUE(lang.Load(files.Primary(), files.Fallback(), L"", true));
 
     const int kThreads = 4;
+    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ThreadArgs args[kThreads];
     HANDLE threads[kThreads];
     for (int t = 0; t < kThreads; t++) {
-        args[t] = ThreadArgs{&lang, t * 500, 0};
+        args[t].lang = &lang;
+        args[t].start = start;
+        args[t].texts.assign(kThreadKeys, nullptr);
+        args[t].failures = 0;
         threads[t] = (HANDLE)_beginthreadex(nullptr, 0, LookupThread, &args[t], 0, nullptr);
         ASSERT_NE(nullptr, threads[t]);
     }
+    SetEvent(start);
     WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
+    CloseHandle(start);
+    int shared = 0;
     for (int t = 0; t < kThreads; t++) {
         CloseHandle(threads[t]);
         EXPECT_EQ(0, args[t].failures) << t;
+        // one cached text per key: every thread got the same one
+        for (int i = 0; i < kThreadKeys; i++)
+            shared += args[t].texts[i] == args[0].texts[i];
     }
+    EXPECT_EQ(kThreads * kThreadKeys, shared);
 }
 
 // --- dialogs -----------------------------------------------------------------
@@ -353,11 +370,14 @@ std::wstring WindowText(HWND hWnd)
 const WORD IDC_LABEL = 100, IDC_NAME = 101, IDC_COMBO = 102, IDC_CHECK = 103, IDC_NOTE = 104;
 const UINT IDD_TEST = 500, IDD_UNNAMED = 501;
 
+// The dialog has two names, so it has two sections; IDC_NOTE has two names too.
 const char kHeader[] = "#define IDD_TEST 500\n"
+                       "#define IDD_TEST_ALIAS 500\n"
                        "#define IDC_LABEL 100\n"
                        "#define IDC_NAME 101\n"
                        "#define IDC_COMBO 102\n"
                        "#define IDC_CHECK 103\n"
+                       "#define IDC_NOTE_OLD 104\n"
                        "#define IDC_NOTE 104\n";
 
 class LocalizeDialogTest : public ::testing::Test
@@ -393,7 +413,8 @@ protected:
 TEST_F(LocalizeDialogTest, TranslatesByDialogSectionThenDialogFallback)
 {
     LanguageFiles files(L"[IDD_TEST]\nIDD_TEST=Translated caption\nIDC_LABEL=First[br]second\n"
-                        L"[DIALOG]\nIDOK=Okay\nIDC_CHECK=primary DIALOG\n",
+                        L"[DIALOG]\nIDOK=Okay\nIDC_CHECK=primary DIALOG\n"
+                        L"[IDD_TEST_ALIAS]\nIDC_NAME=from the second section\n",
                         L"[IDD_TEST]\nIDC_CHECK=english dialog section\n"
                         L"[DIALOG]\nIDC_NOTE=english DIALOG\n",
                         kHeader);
@@ -407,8 +428,10 @@ TEST_F(LocalizeDialogTest, TranslatesByDialogSectionThenDialogFallback)
     EXPECT_EQ(L"Okay", WindowText(GetDlgItem(dialog, IDOK)));
     // the dialog's own section in the fallback file wins over "DIALOG" of the primary
     EXPECT_EQ(L"english dialog section", WindowText(GetDlgItem(dialog, IDC_CHECK)));
+    // the second name of a control is tried when the first finds nothing
     EXPECT_EQ(L"english DIALOG", WindowText(GetDlgItem(dialog, IDC_NOTE)));
-    EXPECT_EQ(L"", WindowText(GetDlgItem(dialog, IDC_NAME)));
+    EXPECT_EQ(L"from the second section", WindowText(GetDlgItem(dialog, IDC_NAME)));
+    EXPECT_EQ(L"", WindowText(GetDlgItem(dialog, IDC_COMBO)));
     EXPECT_EQ(0, GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
     DestroyWindow(dialog);
 

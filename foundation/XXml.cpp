@@ -28,7 +28,7 @@ void DecodeEntities(CStringW& text)
         int length;
         wchar_t ch;
     } kEntities[] = {
-        {L"&amp;", 5, L'&'}, {L"&gt;", 4, L'>'}, {L"&lt;", 4, L'<'},
+        {L"&amp;", 5, L'&'},  {L"&gt;", 4, L'>'},    {L"&lt;", 4, L'<'},
         {L"&quot;", 6, L'"'}, {L"&apos;", 6, L'\''},
     };
     CStringW out;

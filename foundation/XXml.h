@@ -14,31 +14,31 @@
 enum XXML_ERR
 {
     XXML_ERR_NONE = 0,
-    XXML_ERR_GENERAL = 1,            // not raised by the reader
-    XXML_ERR_CANT_OPEN_FILE = 2,     // for callers that read the file
-    XXML_ERR_NO_MEMORY = 3,          // the copy of the data cannot be allocated
-    XXML_ERR_CANT_READ_FILE = 4,     // for callers that read the file
-    XXML_ERR_CODEPAGE = 5,           // 8-bit text could not be converted to UTF-16
-    XXML_ERR_TAG_NOT_CLOSED = 256,   // the text ends inside a tag
-    XXML_ERR_PI_END_EXPECTED = 257,  // not raised by the reader
-    XXML_ERR_UNEXPECTED_END = 258,   // a token is needed at the end of the text
-    XXML_ERR_END_TAG_MISSING = 259,  // '>' missing after an end tag's name or a '/'
-    XXML_ERR_WRONG_TOKEN = 260,      // inside a tag: not a name, '/' or '>'
-    XXML_ERR_EQUAL_EXPECTED = 261,   // attribute name not followed by '='
-    XXML_ERR_VALUE_EXPECTED = 262,   // '=' not followed by a quoted value
+    XXML_ERR_GENERAL = 1,           // not raised by the reader
+    XXML_ERR_CANT_OPEN_FILE = 2,    // for callers that read the file
+    XXML_ERR_NO_MEMORY = 3,         // the copy of the data cannot be allocated
+    XXML_ERR_CANT_READ_FILE = 4,    // for callers that read the file
+    XXML_ERR_CODEPAGE = 5,          // 8-bit text could not be converted to UTF-16
+    XXML_ERR_TAG_NOT_CLOSED = 256,  // the text ends inside a tag
+    XXML_ERR_PI_END_EXPECTED = 257, // not raised by the reader
+    XXML_ERR_UNEXPECTED_END = 258,  // a token is needed at the end of the text
+    XXML_ERR_END_TAG_MISSING = 259, // '>' missing after an end tag's name or a '/'
+    XXML_ERR_WRONG_TOKEN = 260,     // inside a tag: not a name, '/' or '>'
+    XXML_ERR_EQUAL_EXPECTED = 261,  // attribute name not followed by '='
+    XXML_ERR_VALUE_EXPECTED = 262,  // '=' not followed by a quoted value
     XXML_ERR_DUPLICATE_ATTRIBUTE = 263,
     XXML_ERR_TOKENS_AFTER_ROOT = 264,
-    XXML_ERR_TAG_MISMATCH = 265,     // end tag names another element
-    XXML_ERR_NON_TAG_AT_ROOT = 266,  // the first node is not an element
-    XXML_ERR_END_TAG_NAME = 267,     // "</" without a name
-    XXML_ERR_SPACE_EXPECTED = 268,   // after an attribute value
+    XXML_ERR_TAG_MISMATCH = 265,       // end tag names another element
+    XXML_ERR_NON_TAG_AT_ROOT = 266,    // the first node is not an element
+    XXML_ERR_END_TAG_NAME = 267,       // "</" without a name
+    XXML_ERR_SPACE_EXPECTED = 268,     // after an attribute value
     XXML_ERR_COMMENT_NOT_CLOSED = 269, // comment or CDATA section
-    XXML_ERR_RESERVED = 270,         // not raised by the reader
-    XXML_ERR_BAD_DECLARATION = 271,  // "<!" not followed by "--" or "[CDATA["
+    XXML_ERR_RESERVED = 270,           // not raised by the reader
+    XXML_ERR_BAD_DECLARATION = 271,    // "<!" not followed by "--" or "[CDATA["
     XXML_ERR_PI_NOT_CLOSED = 272,
-    XXML_ERR_UNKNOWN_TOKEN = 513,    // not reachable
-    XXML_ERR_TOKEN_PARSE = 514,      // quoted value not closed before '<' or the end
-    XXML_ERR_TOO_DEEP = 515,         // elements nested deeper than XXML_MAX_DEPTH
+    XXML_ERR_UNKNOWN_TOKEN = 513, // not reachable
+    XXML_ERR_TOKEN_PARSE = 514,   // quoted value not closed before '<' or the end
+    XXML_ERR_TOO_DEEP = 515,      // elements nested deeper than XXML_MAX_DEPTH
 };
 
 // Deepest element depth the reader accepts (the root element is at depth 0);

@@ -225,7 +225,8 @@ TEST(XXml, ReadsOnlyTheGivenBytes)
 TEST(XXml, LookupsAreExactAndCaseSensitive)
 {
     XXml xml;
-    ASSERT_TRUE(ParseBytes(xml, "<root Name='n'><Item id='1'/>text<item id='2'/><item id='3'/></root>"));
+    ASSERT_TRUE(
+        ParseBytes(xml, "<root Name='n'><Item id='1'/>text<item id='2'/><item id='3'/></root>"));
     CStringW value = L"untouched";
     EXPECT_FALSE(xml.GetAttribute(L"name", value));
     EXPECT_EQ(std::wstring(L"untouched"), value.GetString());

@@ -1,0 +1,25 @@
+// Processor level and thread bound shared by the primitives of this folder.
+#pragma once
+
+#include "ipp/XIpp.h"
+
+// SIMD entry points: on 32-bit Windows the stack is only 4-byte aligned when a
+// function is entered from code that does not keep 16-byte alignment (system
+// callbacks, thread starts), so every function that may spill vector registers
+// realigns its own frame.
+#if defined(__i386__)
+#define XIPP_ALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define XIPP_ALIGN_STACK
+#endif
+
+#define XIPP_TARGET_SSE2 __attribute__((target("sse2"))) XIPP_ALIGN_STACK
+#define XIPP_TARGET_AVX2 __attribute__((target("avx2"))) XIPP_ALIGN_STACK
+
+namespace xipp {
+
+// The number of threads a job of `workItems` units (roughly: output bytes times taps)
+// should use when the caller asked for `requested` threads (0 = choose).
+int ChooseThreadCount(int requested, int64_t workItems, int rows);
+
+} // namespace xipp

@@ -1,0 +1,21 @@
+// Splits a row range into bands and runs them on a pool of worker threads.
+#pragma once
+
+#include <functional>
+
+namespace xipp {
+
+// Runs body(begin, end) over [0, rows) cut into `threads` contiguous bands of nearly
+// equal size, on the calling thread and the process-wide worker pool, and returns
+// after every band has finished. The pool is made on first use (starting a thread is
+// slow on some systems, so workers are kept) and serves one call at a time: a call made
+// while it is busy, or whose workers cannot be started, runs its bands on the calling
+// thread. The body must not throw.
+void RunRowBands(int rows, int threads, const std::function<void(int, int)>& body);
+
+// Runs task(0) .. task(count - 1) on the calling thread and the worker pool, each
+// exactly once, and returns when all have finished; same pool rules as RunRowBands.
+// The task must not throw.
+void RunTasks(int count, const std::function<void(int)>& task);
+
+} // namespace xipp
