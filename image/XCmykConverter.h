@@ -40,16 +40,16 @@ public:
     // BGRA forms; the Opaque forms write 255; the ToBgr forms write B, G, R.
     int ConvertPlanar8(uint8_t* bgraOut, const uint8_t* c, const uint8_t* m, const uint8_t* y,
                        const uint8_t* k, const uint8_t* alpha, int pixels);
-    int ConvertPlanar8Opaque(uint8_t* bgraOut, const uint8_t* c, const uint8_t* m,
-                             const uint8_t* y, const uint8_t* k, int pixels);
-    int ConvertPlanar8ToBgr(uint8_t* bgrOut, const uint8_t* c, const uint8_t* m,
-                            const uint8_t* y, const uint8_t* k, int pixels);
+    int ConvertPlanar8Opaque(uint8_t* bgraOut, const uint8_t* c, const uint8_t* m, const uint8_t* y,
+                             const uint8_t* k, int pixels);
+    int ConvertPlanar8ToBgr(uint8_t* bgrOut, const uint8_t* c, const uint8_t* m, const uint8_t* y,
+                            const uint8_t* k, int pixels);
     int ConvertPlanar16(uint8_t* bgraOut, const uint8_t* c, const uint8_t* m, const uint8_t* y,
                         const uint8_t* k, const uint8_t* alpha, int pixels);
     int ConvertPlanar16Opaque(uint8_t* bgraOut, const uint8_t* c, const uint8_t* m,
                               const uint8_t* y, const uint8_t* k, int pixels);
-    int ConvertPlanar16ToBgr(uint8_t* bgrOut, const uint8_t* c, const uint8_t* m,
-                             const uint8_t* y, const uint8_t* k, int pixels);
+    int ConvertPlanar16ToBgr(uint8_t* bgrOut, const uint8_t* c, const uint8_t* m, const uint8_t* y,
+                             const uint8_t* k, int pixels);
 
     XColorTransform* transform; // owned; null when no profile could be loaded
     uint8_t* inRow;             // capacity * 4 bytes

@@ -133,8 +133,8 @@ cmsHPROFILE MakeRgbProfile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primar
 BuiltInProfile MakeSrgb()
 {
     const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0},
-                                       {0.1500, 0.0600, 1.0}};
+    const cmsCIExyYTRIPLE primaries = {
+        {0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
     // IEC 61966-2-1: Y = ((X + 0.055) / 1.055)^2.4 above 0.04045, X / 12.92 below.
     const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
     cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
@@ -144,8 +144,8 @@ BuiltInProfile MakeSrgb()
 BuiltInProfile MakeAdobeRgb()
 {
     const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0},
-                                       {0.1500, 0.0600, 1.0}};
+    const cmsCIExyYTRIPLE primaries = {
+        {0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
     // The published profile's gamma: 563 / 256.
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256.0);
     return SaveProfile(MakeRgbProfile(d65, primaries, curve, "Adobe RGB (1998)"));
@@ -168,8 +168,8 @@ bool JoinJpegIccPieces(const uint8_t* const* payloads, const int* lengths, int c
 {
     *data = nullptr;
     *size = 0;
-    int pieces = 0;                    // N, from the first counted marker
-    const uint8_t* piece[256] = {};    // by sequence number
+    int pieces = 0;                 // N, from the first counted marker
+    const uint8_t* piece[256] = {}; // by sequence number
     int pieceLength[256] = {};
     for (int i = 0; i < count; i++) {
         const uint8_t* p = payloads[i];
@@ -311,8 +311,7 @@ int IdentifyIccProfile(int size, const void* data)
 // ---- transforms ----
 
 int CreateProfileTransform(const XBitmapBuffer& source, const XBitmapBuffer& target,
-                           cmsUInt32Number outFormat, cmsUInt32Number inFormat,
-                           XColorTransform* t)
+                           cmsUInt32Number outFormat, cmsUInt32Number inFormat, XColorTransform* t)
 {
     if (!t)
         return 0;

@@ -56,9 +56,9 @@ int IdentifyIccProfile(int size, const void* data);
 struct XIccFingerprint
 {
     int size;
-    uint32_t sum;        // sum of the bytes
-    uint32_t indexSum;   // sum of index * byte
-    uint32_t squareSum;  // sum of index^2 * byte
+    uint32_t sum;       // sum of the bytes
+    uint32_t indexSum;  // sum of index * byte
+    uint32_t squareSum; // sum of index^2 * byte
 };
 XIccFingerprint MakeIccFingerprint(const void* data, int size);
 // True when data (of the fingerprint's size) equals the fingerprinted block or differs
@@ -68,8 +68,7 @@ bool MatchesIccFingerprint(const void* data, int size, const XIccFingerprint& pr
 // Makes t a transform source -> target with the given formats; a target without data
 // (null or size 0) means the built-in sRGB profile. 1 when a transform was made.
 int CreateProfileTransform(const XBitmapBuffer& source, const XBitmapBuffer& target,
-                           cmsUInt32Number outFormat, cmsUInt32Number inFormat,
-                           XColorTransform* t);
+                           cmsUInt32Number outFormat, cmsUInt32Number inFormat, XColorTransform* t);
 // The same with B, G, R (resp. B, G, R, A) in and out.
 int CreateProfileTransformBgr(const XBitmapBuffer& source, const XBitmapBuffer& target,
                               XColorTransform* t);

@@ -48,8 +48,8 @@ int XColorTransform::CreateFromFile(const wchar_t* path, const void* dstData, in
     CloseHandle(file);
     int result = 0;
     if (bytes && got == static_cast<DWORD>(size.QuadPart))
-        result = Create(bytes, static_cast<int>(got), TYPE_CMYK_8_REV, dstData, dstSize,
-                        TYPE_BGR_8);
+        result =
+            Create(bytes, static_cast<int>(got), TYPE_CMYK_8_REV, dstData, dstSize, TYPE_BGR_8);
     free(bytes);
     return result;
 }

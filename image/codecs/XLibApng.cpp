@@ -185,8 +185,8 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
                     error = XBITMAP_ERR_TRUNCATED;
                     break;
                 }
-                expected = static_cast<int>(record.sequence + 1 > INT_MAX ? INT_MAX
-                                                                          : record.sequence + 1);
+                expected =
+                    static_cast<int>(record.sequence + 1 > INT_MAX ? INT_MAX : record.sequence + 1);
                 current = record;
             } else if (memcmp(type, "fdAT", 4) == 0) {
                 uint8_t seq[4];

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <new>
 
-#include <jerror.h>
+// jpeglib.h first: it sets the library version that decides jerror.h's message numbers.
 #include <jpeglib.h>
+
+#include <jerror.h>
 
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
@@ -220,8 +222,8 @@ struct XJpegDest
 void JpegInitDestination(j_compress_ptr cinfo)
 {
     XJpegDest* dest = reinterpret_cast<XJpegDest*>(cinfo->dest);
-    dest->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kDestBlock));
+    dest->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kDestBlock));
     dest->pub.next_output_byte = dest->buffer;
     dest->pub.free_in_buffer = kDestBlock;
 }
@@ -388,7 +390,8 @@ int XLibJpeg::ReadHeader(XBitmapLoadContext* ctx)
         ctx->pixelFormat = FormatOf(decompressor->jpeg_color_space);
         return 1;
     } catch (int code) {
-        error = code == JERR_SOF_UNSUPPORTED ? XBITMAP_ERR_UNSUPPORTED_VARIANT : XBITMAP_ERR_LIBRARY;
+        error =
+            code == JERR_SOF_UNSUPPORTED ? XBITMAP_ERR_UNSUPPORTED_VARIANT : XBITMAP_ERR_LIBRARY;
     } catch (...) {
         error = XBITMAP_ERR_LIBRARY;
     }
@@ -428,9 +431,9 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
             CloseSource();
             return 0;
         }
-        JSAMPARRAY scratch = (*decompressor->mem->alloc_sarray)(
-            reinterpret_cast<j_common_ptr>(decompressor), JPOOL_IMAGE,
-            static_cast<JDIMENSION>(width) * 4, 1);
+        JSAMPARRAY scratch =
+            (*decompressor->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(decompressor),
+                                               JPOOL_IMAGE, static_cast<JDIMENSION>(width) * 4, 1);
 
         if (ctx->applyIcc) {
             XBitmapBuffer target = {};
@@ -463,9 +466,10 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
                     ctx->colorConverted = 1;
                 } else {
                     XCmykConverter* conv = ctx->cmykConverter;
-                    const int done = conv ? (bytesPerPixel == 4 ? conv->ConvertRowToBgra(row, in, width)
-                                                                : conv->ConvertRow(width, row, in))
-                                          : 0;
+                    const int done =
+                        conv ? (bytesPerPixel == 4 ? conv->ConvertRowToBgra(row, in, width)
+                                                   : conv->ConvertRow(width, row, in))
+                             : 0;
                     if (!done) {
                         if (bytesPerPixel == 4)
                             CmykRowToBgra32(width, in, row);
@@ -528,8 +532,7 @@ int XLibJpeg::CaptureTrailer(XBitmapLoadContext* ctx)
     return 1;
 }
 
-int XLibJpeg::Save(const XBitmap* bitmap, XBitmapStream* stream,
-                   const XBitmapSaveOptions* options)
+int XLibJpeg::Save(const XBitmap* bitmap, XBitmapStream* stream, const XBitmapSaveOptions* options)
 {
     if (!bitmap || !bitmap->bits || !stream || !options)
         return 0;
@@ -561,7 +564,8 @@ int XLibJpeg::Save(const XBitmap* bitmap, XBitmapStream* stream,
         }
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = bitmap->bits + static_cast<ptrdiff_t>(cinfo.next_scanline) * bitmap->stride;
+            JSAMPROW row =
+                bitmap->bits + static_cast<ptrdiff_t>(cinfo.next_scanline) * bitmap->stride;
             jpeg_write_scanlines(&cinfo, &row, 1);
         }
         jpeg_finish_compress(&cinfo);

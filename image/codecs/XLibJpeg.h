@@ -47,15 +47,15 @@ public:
     int error;                            // XBITMAP_ERR of the last failure (both sides)
     XBitmapLoadContext* context;          // of the last ReadHeader; not owned
     jpeg_decompress_struct* decompressor; // owned
-    int unreadAtEnd;       // bytes left unread in the source buffer when it was closed
-    XBitmapProgress* progress;            // the context's, during Decode
-    jpeg_error_mgr* errorManager;         // owned
+    int unreadAtEnd;              // bytes left unread in the source buffer when it was closed
+    XBitmapProgress* progress;    // the context's, during Decode
+    jpeg_error_mgr* errorManager; // owned
 
     // Internal state shared with the library's call-backs.
-    XJpegSource* source;   // open source record; null once closed
-    int active;            // the library's decompression state exists
-    int headerRead;        // jpeg_read_header has completed
-    int exifAccepted;      // an EXIF block was parsed: later ones are skipped
+    XJpegSource* source; // open source record; null once closed
+    int active;          // the library's decompression state exists
+    int headerRead;      // jpeg_read_header has completed
+    int exifAccepted;    // an EXIF block was parsed: later ones are skipped
 
 private:
     void CloseSource();

@@ -29,11 +29,11 @@ struct XApngFrameSource
     XBitmapStream* stream;
     std::vector<uint8_t> queue; // bytes to hand over before anything else
     size_t queuePos;
-    uint32_t dataLeft;  // data bytes of the current chunk still in the stream
-    int crcPending;     // the current chunk's CRC follows its data
-    int passThrough;    // an unexpected chunk: the stream is handed over as it is
-    uLong fileCrc;      // CRC of the current chunk as the file has it
-    uLong servedCrc;    // CRC of the chunk as it is handed over
+    uint32_t dataLeft; // data bytes of the current chunk still in the stream
+    int crcPending;    // the current chunk's CRC follows its data
+    int passThrough;   // an unexpected chunk: the stream is handed over as it is
+    uLong fileCrc;     // CRC of the current chunk as the file has it
+    uLong servedCrc;   // CRC of the chunk as it is handed over
 };
 
 namespace {
@@ -392,7 +392,8 @@ int XLibPng::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
         error = XBITMAP_ERR_NOT_OPEN;
         return 0;
     }
-    const int result = DecodeRows(ctx, ctx->width, ctx->height, bits, stride, padding, bytesPerPixel);
+    const int result =
+        DecodeRows(ctx, ctx->width, ctx->height, bits, stride, padding, bytesPerPixel);
     if (result && ctx->applyIcc)
         ApplyColorManagement(bytesPerPixel, ctx, bits, stride);
     DestroyRead();

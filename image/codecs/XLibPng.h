@@ -69,7 +69,7 @@ public:
     int outputColorType; // colour type of the delivered rows (2 RGB, 6 RGBA, ...)
 
     // What the frames of an animated PNG need of the file's header.
-    int wantBpp;         // the context's wantBpp at ReadHeader
+    int wantBpp; // the context's wantBpp at ReadHeader
     int fileBitDepth;
     int fileColorType;
     int fileInterlace;
@@ -83,7 +83,7 @@ private:
     // Creates the read and info structures reading through the given call-back and
     // sets the transformations. False when the library cannot be set up.
     bool CreateRead(void* ioPtr, bool fromFrame);
-    XApngFrameSource* frameSource; // owned while a frame is open
+    XApngFrameSource* frameSource;   // owned while a frame is open
     XColorTransform* frameTransform; // made by ApplyColorManagementRows; owned
     int frameTransformMade;          // 1 once a transform was tried
 };
