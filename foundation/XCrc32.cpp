@@ -1,4 +1,5 @@
 #include "foundation/XCrc32.h"
+#include "foundation/XAutoHandle.h"
 
 #include <array>
 
@@ -17,24 +18,6 @@ constexpr std::array<UINT, 256> MakeTable()
 }
 
 constexpr std::array<UINT, 256> kTable = MakeTable();
-
-// Closes a file handle when it leaves scope.
-class FileHandle
-{
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle()
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-    }
-    HANDLE Get() const { return m_h; }
-
-private:
-    HANDLE m_h;
-};
 
 } // namespace
 
@@ -55,7 +38,7 @@ bool GetFileCrc32(const wchar_t* path, UINT* crc)
         *crc = 0;
     if (!path)
         return false;
-    FileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    XAutoFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return false;

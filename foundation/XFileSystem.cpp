@@ -1,4 +1,5 @@
 #include "foundation/XFileSystem.h"
+#include "foundation/XAutoHandle.h"
 
 #include "foundation/XPath.h"
 
@@ -10,25 +11,6 @@
 #include <new>
 
 namespace {
-
-// Closes a file handle when it goes out of scope.
-class FileHandle
-{
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    ~FileHandle()
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE Get() const { return m_h; }
-    bool Ok() const { return m_h != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_h;
-};
 
 // Closes a FindFirstFileW search when it goes out of scope.
 class FindHandle
@@ -45,7 +27,7 @@ public:
     }
     FindHandle(const FindHandle&) = delete;
     FindHandle& operator=(const FindHandle&) = delete;
-    bool Ok() const { return m_h != INVALID_HANDLE_VALUE; }
+    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE; }
     bool Next(WIN32_FIND_DATAW& fd) { return FindNextFileW(m_h, &fd) != FALSE; }
 
 private:
@@ -96,7 +78,7 @@ bool PathExists(const wchar_t* pszPathOrPattern)
         return false;
     WIN32_FIND_DATAW fd;
     FindHandle find(pszPathOrPattern, fd);
-    if (!find.Ok())
+    if (!find.IsValid())
         return false;
     // Some file systems answer a search for a missing name with an empty archive entry.
     bool bBlank =
@@ -112,9 +94,9 @@ INT64 GetFileSize64(const wchar_t* pszPath)
 {
     if (!pszPath)
         return -1;
-    FileHandle file(CreateFileW(pszPath, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    XAutoFileHandle file(CreateFileW(pszPath, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER li;
-    if (!file.Ok() || !GetFileSizeEx(file.Get(), &li))
+    if (!file.IsValid() || !GetFileSizeEx(file.Get(), &li))
         return -1;
     return li.QuadPart;
 }
@@ -177,11 +159,11 @@ bool IsSameFileContent(const wchar_t* pszPathA, const wchar_t* pszPathB, UINT32 
 {
     if (!pszPathA || !pszPathB)
         return false;
-    FileHandle a(CreateFileW(pszPathA, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    XAutoFileHandle a(CreateFileW(pszPathA, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    FileHandle b(CreateFileW(pszPathB, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    XAutoFileHandle b(CreateFileW(pszPathB, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!a.Ok() || !b.Ok())
+    if (!a.IsValid() || !b.IsValid())
         return false;
     LARGE_INTEGER sizeA, sizeB;
     if (!GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) ||
@@ -277,7 +259,7 @@ void ListSubfolders(const wchar_t* pszFolder, CAtlArray<CStringW>& list)
     AddTrailingBackslash(folder);
     WIN32_FIND_DATAW fd;
     FindHandle find(folder + L"*.*", fd);
-    if (!find.Ok())
+    if (!find.IsValid())
         return;
     do {
         if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDotOrDotDot(fd.cFileName))
@@ -296,7 +278,7 @@ void ListFiles(const wchar_t* pszPattern, CAtlArray<CStringW>& list, bool bAppen
     folder = folder.Left(folder.ReverseFind(L'\\') + 1);
     WIN32_FIND_DATAW fd;
     FindHandle find(pszPattern, fd);
-    if (!find.Ok())
+    if (!find.IsValid())
         return;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -311,7 +293,7 @@ bool DeleteFolderRecursive(const wchar_t* pszFolder)
     {
         WIN32_FIND_DATAW fd;
         FindHandle find(JoinPath(pszFolder, L"*.*", L"\\"), fd);
-        if (!find.Ok())
+        if (!find.IsValid())
             return false;
         do {
             if (IsDotOrDotDot(fd.cFileName))

@@ -1,4 +1,5 @@
 #include "foundation/XIniFile.h"
+#include "foundation/XAutoHandle.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -10,25 +11,6 @@
 namespace {
 
 const DWORD kMaxIniFileSize = 3000000;
-
-// Owns a file handle for the length of one load or save.
-class ScopedFile
-{
-public:
-    explicit ScopedFile(HANDLE h) : m_h(h) {}
-    ~ScopedFile()
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-    }
-    ScopedFile(const ScopedFile&) = delete;
-    ScopedFile& operator=(const ScopedFile&) = delete;
-    HANDLE Get() const { return m_h; }
-    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_h;
-};
 
 bool SameName(const wchar_t* a, const wchar_t* b)
 {
@@ -78,7 +60,7 @@ bool XIniFile::Load(const wchar_t* path)
     m_bParseError = false;
     if (!path || !*path)
         return false;
-    ScopedFile file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    XAutoFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.IsValid())
         return false;
@@ -369,7 +351,7 @@ bool XIniFile::Save(const wchar_t* path) const
 
     if (!path || !*path)
         return false;
-    ScopedFile file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    XAutoFileHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
         return false;

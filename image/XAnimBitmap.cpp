@@ -1,5 +1,6 @@
 #include "image/XAnimBitmap.h"
 
+#include <memory>
 #include <new>
 
 #include "image/XBitmapFileStream.h"
@@ -130,16 +131,13 @@ int XAnimBitmap::LoadFrames(XBitmapLoadContext* ctx)
     if (fileType == XBFT_PNG)
         return LoadPng(ctx);
     Clear();
-    XBitmap* bitmap = new XBitmap();
+    std::unique_ptr<XBitmap> bitmap(new XBitmap());
     const int ok = bitmap->Load(ctx);
     error = bitmap->error;
-    if (!ok && !bitmap->handle) {
-        // Nothing was decoded.
-        DeleteBitmap(bitmap);
-        return 0;
-    }
+    if (!ok && !bitmap->handle)
+        return 0; // nothing was decoded
     // A decode that broke off part way keeps the rows it wrote.
-    AddFrame(bitmap, 0);
+    AddFrame(bitmap.release(), 0);
     return 1;
 }
 

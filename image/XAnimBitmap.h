@@ -28,7 +28,7 @@ class XAnimBitmap
 {
 public:
     // 10 GiB: the budget of an image whose loader is given none.
-    static const uint64_t DEFAULT_BUDGET = 10737418240ULL;
+    static constexpr uint64_t DEFAULT_BUDGET = 10737418240ULL;
 
     XAnimBitmap();
     virtual ~XAnimBitmap();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "foundation/XAutoHandle.h"
 #include "foundation/XFileSystem.h"
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
@@ -12,25 +13,6 @@
 #include "image/XExifReader.h"
 
 namespace {
-
-// Closes a file handle at the end of its scope.
-class ScopedFileHandle
-{
-public:
-    explicit ScopedFileHandle(HANDLE h) : m_h(h) {}
-    ~ScopedFileHandle()
-    {
-        if (IsValid())
-            CloseHandle(m_h);
-    }
-    ScopedFileHandle(const ScopedFileHandle&) = delete;
-    ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
-    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE && m_h != nullptr; }
-    HANDLE Get() const { return m_h; }
-
-private:
-    HANDLE m_h;
-};
 
 // Embedded previews below this size are not worth decoding instead of the image.
 const int kMinEmbeddedPreview = 65536;
@@ -243,7 +225,7 @@ int XBitmap::LoadFromHandle(XBitmapLoadContext* ctx, HANDLE file)
 
 int XBitmap::LoadFromFile(XBitmapLoadContext* ctx, const wchar_t* path)
 {
-    ScopedFileHandle file(OpenFileForRead(path, FILE_ATTRIBUTE_NORMAL));
+    XAutoFileHandle file(OpenFileForRead(path, FILE_ATTRIBUTE_NORMAL));
     if (!file.IsValid())
         return 0;
     // Without a context of the caller's, a local one still carries the path: some types
@@ -294,8 +276,8 @@ int XBitmap::SaveToFile(const wchar_t* path, const XBitmapSaveOptions* options)
 {
     int result;
     {
-        ScopedFileHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        XAutoFileHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid())
             return 0;
         result = SaveToHandle(file.Get(), options);

@@ -202,7 +202,7 @@ int XLibPnm::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
     }
     progress = ctx ? ctx->progress : nullptr;
 
-    XBitmapAutoByte row(kind == KIND_BITMAP && binary ? (width + 7) / 8 : 0);
+    XBitmapAutoByte row(kind == KIND_BITMAP && binary ? width / 8 + (width % 8 != 0) : 0);
     if (!row.data) {
         error = XBITMAP_ERR_NO_MEMORY;
         return 0;

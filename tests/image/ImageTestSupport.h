@@ -76,6 +76,27 @@ inline Bytes MakeBmp24(int w, int h, const std::function<uint32_t(int, int)>& co
     return b;
 }
 
+// Calls use(bytes) with damaged copies of base: every length from `from` up to the
+// whole (cut short), then `count` copies with one to four bytes at or after `from`
+// changed at random (a fixed seed, so a failure repeats).
+template <typename F> void ForEachDamagedCopy(const Bytes& base, size_t from, int count, F use)
+{
+    for (size_t n = from; n < base.size(); n++)
+        use(Bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(n)));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < count && base.size() > from; i++) {
+        Bytes b = base;
+        const int changes = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < changes; k++)
+            b[from + next() % (base.size() - from)] = static_cast<uint8_t>(next());
+        use(b);
+    }
+}
+
 // A folder of its own under the user's temporary folder, removed with what is in it.
 class ScratchDir
 {
