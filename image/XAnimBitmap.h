@@ -1,0 +1,83 @@
+// XAnimBitmap: an image as the viewer keeps it, a list of frames in display order, each
+// an owned XBitmap with a display time. A still image is one frame.
+//
+// Loading dispatches on the detected file type; every frame that a multi-frame loader
+// adds counts against a byte budget, and passing it ends the load early with the
+// frames decoded so far (AddFrameChecked throws XBITMAP_ERR_NO_MEMORY, which Load
+// catches). Filled on one thread (an image-cache thread), then handed to others under
+// the owner's lock; it has no lock of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "atl/XAtl.h"
+#include "image/XBitmap.h"
+#include "image/XBitmapFileType.h"
+
+struct XBitmapLoadContext;
+
+struct XAnimBitmapFrame
+{
+    XBitmap* bitmap; // owned by the XAnimBitmap
+    int delay;       // display time in milliseconds
+};
+
+class XAnimBitmap
+{
+public:
+    // 10 GiB: the budget of an image whose loader is given none.
+    static constexpr uint64_t DEFAULT_BUDGET = 10737418240ULL;
+
+    XAnimBitmap();
+    virtual ~XAnimBitmap();
+    XAnimBitmap(const XAnimBitmap&) = delete;
+    XAnimBitmap& operator=(const XAnimBitmap&) = delete;
+
+    // Deletes every frame bitmap and empties the list; error, loopCount and byteTotal
+    // become 0, fileType stays.
+    void Clear();
+    // Appends the frame and adds its height * stride to byteTotal. The list takes the
+    // bitmap in every case: when the list cannot grow, the bitmap is deleted and the
+    // container's out-of-memory exception (CAtlException) passes on.
+    void AddFrame(XBitmap* bitmap, int delay);
+    // AddFrame, then, when checkBudget is set and byteTotal > budget, throws
+    // XBITMAP_ERR_NO_MEMORY; the frame that passed the budget stays in the list.
+    void AddFrameChecked(XBitmap* bitmap, int delay, bool checkBudget);
+    // The sum of height * stride over the frames, for the caches' memory accounting;
+    // 0xFFFFFFFF when the sum does not fit 32 bits.
+    uint32_t GetFrameBytes() const;
+    // Converts every frame to 32 bits per pixel and recounts byteTotal. 0 when a frame
+    // could not be converted (it keeps its depth); 1 otherwise.
+    int ConvertTo32Bpp();
+
+    // Loads every frame through the context: ctx->frameBudget, when non-zero, becomes
+    // the budget. 0 when the load failed or was cut short (by the budget, or by memory
+    // running out while the list grows); the frames added so far stay and error says
+    // why it stopped.
+    int Load(XBitmapLoadContext* ctx);
+    // Opens the file for reading (shared read) and loads it with a context of its own.
+    // 0 when the file cannot be opened.
+    int LoadFromFile(const wchar_t* path);
+    // Detects the type (also stored in ctx->fileType) and dispatches to its loader; any
+    // type without a multi-frame loader becomes one frame through XBitmap::Load. 0
+    // without a stream.
+    int LoadFrames(XBitmapLoadContext* ctx);
+    // A PNG file: a still one as one frame, an animated one as its composed frames with
+    // their delays and the loop count (image/codecs/XLibApng.cpp). 1 when at least one
+    // frame was added; error tells what stopped the chunk walk.
+    int LoadPng(XBitmapLoadContext* ctx);
+
+    size_t GetFrameCount() const { return frames.GetCount(); }
+
+    CAtlArray<XAnimBitmapFrame> frames; // display order
+    XBitmapFileType fileType;           // of the loaded file
+    int error;                          // XBITMAP_ERR of the last loader failure
+    int loopCount;                      // plays of an animation; 0 unless the file says
+    uint64_t budget;                    // byte budget of the frames' pixel memory
+    uint64_t byteTotal;                 // sum of height * stride over the frames
+};
+
+// IsPortraitBitmap of the first frame; for an image that has frames.
+bool IsPortraitFrame(const XAnimBitmap& anim);

@@ -1,0 +1,206 @@
+// Helpers shared by the image library's tests: a scratch folder, little-endian byte
+// builders, a scope that puts a test codec in front of the registry, and loading a byte
+// block through the whole load path.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/XBitmap.h"
+#include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLoadContext.h"
+
+namespace imagetest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Put8(Bytes& b, uint32_t v)
+{
+    b.push_back(static_cast<uint8_t>(v));
+}
+inline void Put16(Bytes& b, uint32_t v)
+{
+    Put8(b, v);
+    Put8(b, v >> 8);
+}
+inline void Put32(Bytes& b, uint32_t v)
+{
+    Put16(b, v);
+    Put16(b, v >> 16);
+}
+inline void PutText(Bytes& b, const char* s)
+{
+    while (*s)
+        Put8(b, static_cast<uint8_t>(*s++));
+}
+
+// A bottom-up 24-bit bitmap file with a 40-byte header; colour(x, y) gives 0xRRGGBB.
+// extra bytes are appended after the pixels (to reach a wanted file size).
+inline Bytes MakeBmp24(int w, int h, const std::function<uint32_t(int, int)>& colour,
+                       size_t extra = 0)
+{
+    const int row = (w * 3 + 3) & ~3;
+    Bytes b;
+    PutText(b, "BM");
+    Put32(b, 54 + row * h);
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, w);
+    Put32(b, h);
+    Put16(b, 1);
+    Put16(b, 24);
+    Put32(b, 0);
+    Put32(b, row * h);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+    for (int y = h - 1; y >= 0; y--) {
+        for (int x = 0; x < w; x++) {
+            const uint32_t c = colour(x, y);
+            Put8(b, c);
+            Put8(b, c >> 8);
+            Put8(b, c >> 16);
+        }
+        for (int i = w * 3; i < row; i++)
+            Put8(b, 0);
+    }
+    b.resize(b.size() + extra, 0);
+    return b;
+}
+
+// Calls use(bytes) with damaged copies of base: every length from `from` up to the
+// whole (cut short), then `count` copies with one to four bytes at or after `from`
+// changed at random (a fixed seed, so a failure repeats).
+template <typename F> void ForEachDamagedCopy(const Bytes& base, size_t from, int count, F use)
+{
+    for (size_t n = from; n < base.size(); n++)
+        use(Bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(n)));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < count && base.size() > from; i++) {
+        Bytes b = base;
+        const int changes = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < changes; k++)
+            b[from + next() % (base.size() - from)] = static_cast<uint8_t>(next());
+        use(b);
+    }
+}
+
+// A folder of its own under the user's temporary folder, removed with what is in it.
+class ScratchDir
+{
+public:
+    ScratchDir()
+    {
+        wchar_t tmp[MAX_PATH];
+        GetTempPathW(MAX_PATH, tmp);
+        static int serial = 0;
+        m_dir = std::wstring(tmp) + L"pn_image_test_" + std::to_wstring(GetCurrentProcessId()) +
+                L"_" + std::to_wstring(++serial);
+        CreateDirectoryW(m_dir.c_str(), nullptr);
+    }
+    ~ScratchDir()
+    {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((m_dir + L"\\*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileW((m_dir + L"\\" + fd.cFileName).c_str());
+            } while (FindNextFileW(h, &fd));
+            FindClose(h);
+        }
+        RemoveDirectoryW(m_dir.c_str());
+    }
+    std::wstring Path(const wchar_t* name) const { return m_dir + L"\\" + name; }
+
+    std::wstring Write(const wchar_t* name, const Bytes& bytes) const
+    {
+        const std::wstring path = Path(name);
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        if (!bytes.empty())
+            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(h);
+        return path;
+    }
+
+private:
+    std::wstring m_dir;
+};
+
+inline bool FileExistsAt(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline Bytes ReadWholeFile(const std::wstring& path)
+{
+    Bytes bytes;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    bytes.resize(GetFileSize(h, nullptr));
+    DWORD got = 0;
+    if (!bytes.empty())
+        ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(h);
+    bytes.resize(got);
+    return bytes;
+}
+
+// Puts an entry in front of the registry for the scope's lifetime, so that it serves
+// its type first; the registry is restored afterwards.
+class FrontCodec
+{
+public:
+    explicit FrontCodec(const XBitmapCodecEntry& entry)
+    {
+        XBitmapCodecRegistry& r = XBitmapCodecRegistry::Instance();
+        m_saved.Copy(r.entries);
+        r.entries.InsertAt(0, entry);
+    }
+    ~FrontCodec()
+    {
+        XBitmapCodecRegistry& r = XBitmapCodecRegistry::Instance();
+        r.entries.RemoveAll();
+        r.entries.Copy(m_saved);
+    }
+
+private:
+    CAtlArray<XBitmapCodecEntry> m_saved;
+};
+
+// Loads the bytes as a file of that name would load (the name helps detection).
+inline int LoadBytes(XBitmap& bmp, const Bytes& bytes, const wchar_t* name = nullptr,
+                     int wantBpp = 0)
+{
+    XBitmapLoadContext ctx;
+    ctx.path = name;
+    ctx.wantBpp = wantBpp;
+    return bmp.LoadFromMemory(&ctx, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// B, G, R, A of a 32-bit pixel (or B, G, R, 0 of a 24-bit one) as 0xAARRGGBB.
+inline uint32_t Pixel(const XBitmap& bmp, int x, int y)
+{
+    const uint8_t* p =
+        bmp.bits + static_cast<size_t>(y) * bmp.stride + static_cast<size_t>(x) * bmp.bytesPerPixel;
+    const uint32_t a = bmp.bytesPerPixel == 4 ? p[3] : 0;
+    return a << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+} // namespace imagetest

@@ -1,0 +1,145 @@
+#include "image/XAnimBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include "image/XBitmapLoadContext.h"
+#include "image/XBitmapMemoryStream.h"
+#include "tests/image/ImageTestSupport.h"
+
+using namespace imagetest;
+
+namespace {
+
+XBitmap* NewFrame(int w, int h, int bpp)
+{
+    XBitmap* b = new XBitmap();
+    b->Create(w, h, bpp);
+    return b;
+}
+
+// A decoder that stands for a multi-frame loader: while it decodes it adds 10 x 10
+// frames (400 bytes each) to the animation being loaded, checked against its budget.
+XAnimBitmap* g_target;
+int g_framesWanted;
+
+class FrameAddingDecoder : public XBitmapDecoder
+{
+public:
+    int ReadHeader(XBitmapLoadContext* ctx) override
+    {
+        ctx->width = 10;
+        ctx->height = 10;
+        ctx->nativeBpp = 32;
+        return 1;
+    }
+    int Decode(XBitmapLoadContext*, uint8_t*, int, int, int) override
+    {
+        for (int i = 0; i < g_framesWanted; i++)
+            g_target->AddFrameChecked(NewFrame(10, 10, 32), 40, true);
+        return 1;
+    }
+    void Close() override {}
+    int GetError() override { return 0; }
+};
+
+XBitmapDecoder* CreateFrameAddingDecoder()
+{
+    return new FrameAddingDecoder();
+}
+
+} // namespace
+
+TEST(XAnimBitmap, BudgetStopsAfterTheFrameThatPassedIt)
+{
+    XAnimBitmap anim;
+    EXPECT_EQ(10737418240ULL, anim.budget);
+    anim.budget = 1000;
+    anim.AddFrameChecked(NewFrame(10, 10, 32), 10, true);
+    anim.AddFrameChecked(NewFrame(10, 10, 32), 10, true);
+    EXPECT_EQ(800u, anim.byteTotal);
+    try {
+        anim.AddFrameChecked(NewFrame(10, 10, 32), 10, true);
+        FAIL() << "no throw";
+    } catch (XBITMAP_ERR e) {
+        EXPECT_EQ(XBITMAP_ERR_NO_MEMORY, e);
+    }
+    EXPECT_EQ(3u, anim.GetFrameCount());
+    EXPECT_EQ(1200u, anim.byteTotal);
+    // Unchecked frames pass any budget.
+    anim.AddFrameChecked(NewFrame(10, 10, 32), 10, false);
+    EXPECT_EQ(4u, anim.GetFrameCount());
+    EXPECT_EQ(1600u, anim.GetFrameBytes());
+}
+
+TEST(XAnimBitmap, LoadCatchesTheBudgetAndKeepsTheFrames)
+{
+    FrontCodec front({CreateFrameAddingDecoder, nullptr, XBFT_BMP});
+    Bytes bytes(64, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    XAnimBitmap anim;
+    g_target = &anim;
+    g_framesWanted = 100;
+    XBitmapMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()));
+    XBitmapLoadContext ctx;
+    ctx.stream = &stream;
+    ctx.frameBudget = 1000;
+    EXPECT_EQ(0, anim.Load(&ctx));
+    EXPECT_EQ(XBITMAP_ERR_NO_MEMORY, anim.error);
+    EXPECT_EQ(1000u, anim.budget);
+    EXPECT_EQ(3u, anim.GetFrameCount());
+    EXPECT_EQ(XBFT_BMP, anim.fileType);
+    EXPECT_EQ(XBFT_BMP, ctx.fileType);
+    EXPECT_EQ(40, anim.frames[2].delay);
+}
+
+TEST(XAnimBitmap, StillImagesBecomeOneFrame)
+{
+    ScratchDir dir;
+    const std::wstring path =
+        dir.Write(L"still.bmp", MakeBmp24(6, 4, [](int x, int y) { return 0x010101u * x; }));
+    XAnimBitmap anim;
+    ASSERT_EQ(1, anim.LoadFromFile(path.c_str()));
+    ASSERT_EQ(1u, anim.GetFrameCount());
+    EXPECT_EQ(0, anim.frames[0].delay);
+    EXPECT_EQ(XBFT_BMP, anim.fileType);
+    EXPECT_EQ(0, anim.error);
+    EXPECT_EQ(6, anim.frames[0].bitmap->width);
+    EXPECT_EQ(4u * 24, anim.byteTotal);
+    EXPECT_FALSE(IsPortraitFrame(anim));
+
+    // A reload starts from nothing; a failed one leaves no frame.
+    const std::wstring junk = dir.Write(L"junk.bmp", Bytes(64, 0x11));
+    EXPECT_EQ(0, anim.LoadFromFile(junk.c_str()));
+    EXPECT_EQ(0u, anim.GetFrameCount());
+    EXPECT_EQ(XBITMAP_ERR_UNKNOWN_TYPE, anim.error);
+    EXPECT_EQ(0, anim.LoadFromFile(dir.Path(L"missing.bmp").c_str()));
+
+    // A file that breaks off after its first rows keeps them as the one frame.
+    Bytes cut = MakeBmp24(6, 4, [](int, int) { return 0xFFFFFFu; });
+    cut.resize(cut.size() - 30);
+    const std::wstring cutPath = dir.Write(L"cut.bmp", cut);
+    ASSERT_EQ(1, anim.LoadFromFile(cutPath.c_str()));
+    ASSERT_EQ(1u, anim.GetFrameCount());
+    EXPECT_EQ(XBITMAP_ERR_READ, anim.error);
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(*anim.frames[0].bitmap, 0, 3)) << "the bottom row was read";
+    EXPECT_EQ(0u, Pixel(*anim.frames[0].bitmap, 0, 0));
+}
+
+TEST(XAnimBitmap, ConvertTo32BppRecountsTheBytes)
+{
+    XAnimBitmap anim;
+    for (int i = 0; i < 3; i++)
+        anim.AddFrame(NewFrame(100, 100, 24), 0);
+    EXPECT_EQ(3u * 100 * 300, anim.byteTotal);
+    EXPECT_EQ(1, anim.ConvertTo32Bpp());
+    EXPECT_EQ(3u * 100 * 400, anim.byteTotal);
+    EXPECT_EQ(32, anim.frames[1].bitmap->bitsPerPixel);
+    anim.loopCount = 2;
+    anim.fileType = XBFT_GIF;
+    anim.Clear();
+    EXPECT_EQ(0u, anim.GetFrameCount());
+    EXPECT_EQ(0u, anim.byteTotal);
+    EXPECT_EQ(0, anim.loopCount);
+    EXPECT_EQ(XBFT_GIF, anim.fileType);
+}
