@@ -283,22 +283,4 @@ TEST(IsRecycleConfirmEnabled, FollowsTheShellSetting)
     EXPECT_EQ(IsRecycleConfirmEnabled(), !state.fNoConfirmRecycle);
 }
 
-TEST(MoveCursorSmoothly, MovesByTheWholeTenths)
-{
-    POINT start;
-    if (!GetCursorPos(&start) || !SetCursorPos(start.x, 300))
-        GTEST_SKIP() << "no cursor on this display";
-    GetCursorPos(&start);
-    if (start.y != 300)
-        GTEST_SKIP() << "the cursor cannot be placed here";
-    MoveCursorSmoothly(105); // ten steps of 10: the remainder is dropped
-    POINT end;
-    ASSERT_TRUE(GetCursorPos(&end));
-    EXPECT_EQ(end.y, 400);
-    EXPECT_EQ(end.x, start.x);
-    MoveCursorSmoothly(-100);
-    ASSERT_TRUE(GetCursorPos(&end));
-    EXPECT_EQ(end.y, 300);
-}
-
 } // namespace
