@@ -356,6 +356,34 @@ TEST(LibJpeg, ScaledDecodeSizesThroughTheLoader)
     }
 }
 
+// A factor the library cannot honour exactly (it would scale 1/3 by 3/8 and 1/16 by 1/8,
+// both more rows than ceil(height / denom)) fails without writing past the caller's rows.
+TEST(LibJpeg, ScaleFactorsOtherThanPowersOfTwoFailInsideTheRows)
+{
+    const Bytes file = MakeJpeg(TwoColourRgb(1, 48));
+    for (int denom : {3, 5, 16}) {
+        MemoryLoad load(file);
+        load.ctx.denom = denom;
+        XLibJpeg dec;
+        ASSERT_EQ(dec.ReadHeader(&load.ctx), 1);
+        const int rows = (48 + denom - 1) / denom;
+        const int stride = 4;
+        std::vector<uint8_t> buffer(static_cast<size_t>(rows + 8) * stride, 0xA5);
+        EXPECT_EQ(dec.Decode(&load.ctx, buffer.data(), stride, 1, 3), 0) << denom;
+        EXPECT_EQ(dec.GetError(), XBITMAP_ERR_FAILED) << denom;
+        for (size_t i = static_cast<size_t>(rows) * stride; i < buffer.size(); i++)
+            ASSERT_EQ(buffer[i], 0xA5) << "denom " << denom << " wrote byte " << i;
+    }
+    for (int denom : {1, 2, 4, 8}) {
+        MemoryLoad load(file);
+        load.ctx.denom = denom;
+        XLibJpeg dec;
+        XBitmap bmp;
+        EXPECT_EQ(DecodeWith(dec, load.ctx, bmp, 24), 1) << denom;
+        EXPECT_EQ(bmp.height, (48 + denom - 1) / denom);
+    }
+}
+
 TEST(LibJpeg, SaveSamplingByQualityAndReadBack)
 {
     for (int bpp : {24, 32}) {
