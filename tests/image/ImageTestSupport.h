@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,40 @@ inline uint32_t Pixel(const XBitmap& bmp, int x, int y)
         bmp.bits + static_cast<size_t>(y) * bmp.stride + static_cast<size_t>(x) * bmp.bytesPerPixel;
     const uint32_t a = bmp.bytesPerPixel == 4 ? p[3] : 0;
     return a << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// The address of pixel (x, y).
+inline const uint8_t* PixelAt(const XBitmap& bmp, int x, int y)
+{
+    return bmp.bits + static_cast<size_t>(y) * bmp.stride +
+           static_cast<size_t>(x) * bmp.bytesPerPixel;
+}
+inline uint8_t* PixelAt(XBitmap& bmp, int x, int y)
+{
+    return bmp.bits + static_cast<size_t>(y) * bmp.stride +
+           static_cast<size_t>(x) * bmp.bytesPerPixel;
+}
+
+// Creates a w x h bitmap of bpp bits whose pixel bytes come from a seeded generator.
+inline void CreateRandom(XBitmap& bmp, int w, int h, int bpp, uint32_t seed)
+{
+    ASSERT_EQ(1, bmp.Create(w, h, bpp));
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; y++)
+        for (int i = 0; i < w * bmp.bytesPerPixel; i++)
+            PixelAt(bmp, 0, y)[i] = static_cast<uint8_t>(rng());
+}
+
+// The same size, depth and pixel bytes (row padding left out).
+inline bool SamePixels(const XBitmap& a, const XBitmap& b)
+{
+    if (a.width != b.width || a.height != b.height || a.bitsPerPixel != b.bitsPerPixel)
+        return false;
+    for (int y = 0; y < a.height; y++)
+        if (memcmp(PixelAt(a, 0, y), PixelAt(b, 0, y),
+                   static_cast<size_t>(a.width) * a.bytesPerPixel) != 0)
+            return false;
+    return true;
 }
 
 } // namespace imagetest

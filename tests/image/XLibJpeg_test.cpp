@@ -115,10 +115,10 @@ TEST(LibJpeg, DecodesColourSpacesAndDepths)
             EXPECT_EQ(load.ctx.nativeBpp, 24);
             EXPECT_TRUE(load.ctx.canScale && load.ctx.anyDepth);
             const uint32_t alpha = bpp == 32 ? 0xFF000000u : 0;
-            EXPECT_TRUE(Near(Px(bmp, 2, 8), alpha | k.leftColour, 6))
-                << k.name << " " << bpp << std::hex << " " << Px(bmp, 2, 8);
-            EXPECT_TRUE(Near(Px(bmp, 13, 8), alpha | k.rightColour, 6))
-                << k.name << " " << bpp << std::hex << " " << Px(bmp, 13, 8);
+            EXPECT_TRUE(Near(Pixel(bmp, 2, 8), alpha | k.leftColour, 6))
+                << k.name << " " << bpp << std::hex << " " << Pixel(bmp, 2, 8);
+            EXPECT_TRUE(Near(Pixel(bmp, 13, 8), alpha | k.rightColour, 6))
+                << k.name << " " << bpp << std::hex << " " << Pixel(bmp, 13, 8);
             EXPECT_EQ(load.ctx.colorConverted, 0) << k.name;
         }
     }
@@ -140,11 +140,11 @@ TEST(LibJpeg, CmykThroughConverterAndEmbeddedProfile)
         XLibJpeg dec;
         XBitmap bmp;
         ASSERT_EQ(DecodeWith(dec, load.ctx, bmp, 32), 1);
-        EXPECT_TRUE(Near(Px(bmp, 2, 2), 0xFF000000u | cyan, 6)) << std::hex << Px(bmp, 2, 2);
+        EXPECT_TRUE(Near(Pixel(bmp, 2, 2), 0xFF000000u | cyan, 6)) << std::hex << Pixel(bmp, 2, 2);
         EXPECT_EQ(load.ctx.colorConverted, 0);
     }
     // The same profile embedded in APP2 pieces and applied: same colours, converted.
-    const Bytes profile = ReadFileBytes(CmykProfilePath());
+    const Bytes profile = ReadWholeFile(CmykProfilePath());
     ASSERT_GT(profile.size(), 65519u);
     JpegSpec spec = CmykSpec(JCS_YCCK);
     for (const Bytes& p : IccPieces(profile, 65519))
@@ -159,7 +159,7 @@ TEST(LibJpeg, CmykThroughConverterAndEmbeddedProfile)
         EXPECT_EQ(load.ctx.icc.size, static_cast<int>(profile.size()));
         EXPECT_EQ(load.ctx.colorConverted, 1);
         const uint32_t alpha = bpp == 32 ? 0xFF000000u : 0;
-        EXPECT_TRUE(Near(Px(bmp, 2, 2), alpha | cyan, 6)) << std::hex << Px(bmp, 2, 2);
+        EXPECT_TRUE(Near(Pixel(bmp, 2, 2), alpha | cyan, 6)) << std::hex << Pixel(bmp, 2, 2);
     }
 }
 
@@ -352,7 +352,7 @@ TEST(LibJpeg, ScaledDecodeSizesThroughTheLoader)
         EXPECT_EQ(bmp.bitsPerPixel, 32);
         EXPECT_EQ(ctx.denom, k.denom) << k.w;
         EXPECT_EQ(bmp.fileType, XBFT_JPEG);
-        EXPECT_TRUE(Near(Px(bmp, 1, 1), 0xFFC8281E, 8)) << std::hex << Px(bmp, 1, 1);
+        EXPECT_TRUE(Near(Pixel(bmp, 1, 1), 0xFFC8281E, 8)) << std::hex << Pixel(bmp, 1, 1);
     }
 }
 
@@ -416,8 +416,8 @@ TEST(LibJpeg, SaveSamplingByQualityAndReadBack)
             XBitmap back;
             XBitmapLoadContext ctx;
             ASSERT_EQ(back.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())), 1);
-            EXPECT_TRUE(Near(Px(back, 4, 4), 0xC8281E, 8)) << std::hex << Px(back, 4, 4);
-            EXPECT_TRUE(Near(Px(back, 28, 4), 0x1478DC, 8)) << std::hex << Px(back, 28, 4);
+            EXPECT_TRUE(Near(Pixel(back, 4, 4), 0xC8281E, 8)) << std::hex << Pixel(back, 4, 4);
+            EXPECT_TRUE(Near(Pixel(back, 28, 4), 0x1478DC, 8)) << std::hex << Pixel(back, 28, 4);
         }
     }
 }
