@@ -152,6 +152,19 @@ XBitmapEncoder* CreateFailingEncoder()
 
 } // namespace
 
+// The damaged-file tests rely on the guard page: the byte after the block must fault.
+TEST(ImageTestSupport, GuardedBlockEndsAtAnUntouchablePage)
+{
+    for (size_t n : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(5000)}) {
+        const GuardedBlock block(Bytes(n, 7));
+        ASSERT_EQ(static_cast<int>(n), block.size());
+        if (n) {
+            EXPECT_EQ(7, block.data()[n - 1]);
+        }
+        EXPECT_TRUE(IsBadReadPtr(block.data() + n, 1)) << n;
+    }
+}
+
 TEST(XBitmapCodecRegistry, BuiltInCodecsKeepTheirOrder)
 {
     const XBitmapCodecRegistry& r = XBitmapCodecRegistry::Instance();
