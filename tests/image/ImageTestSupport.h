@@ -17,6 +17,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
 #include "image/XBitmapLoadContext.h"
+#include "tests/foundation/ScratchFolder.h"
 
 namespace imagetest {
 
@@ -99,48 +100,16 @@ template <typename F> void ForEachDamagedCopy(const Bytes& base, size_t from, in
     }
 }
 
-// A folder of its own under the user's temporary folder, removed with what is in it.
-class ScratchDir
+// The tests' scratch folder (removed with what is in it), naming and writing files by
+// wide names and byte vectors.
+class ScratchDir : public ScratchFolder
 {
 public:
-    ScratchDir()
-    {
-        wchar_t tmp[MAX_PATH];
-        GetTempPathW(MAX_PATH, tmp);
-        static int serial = 0;
-        m_dir = std::wstring(tmp) + L"pn_image_test_" + std::to_wstring(GetCurrentProcessId()) +
-                L"_" + std::to_wstring(++serial);
-        CreateDirectoryW(m_dir.c_str(), nullptr);
-    }
-    ~ScratchDir()
-    {
-        WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((m_dir + L"\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    DeleteFileW((m_dir + L"\\" + fd.cFileName).c_str());
-            } while (FindNextFileW(h, &fd));
-            FindClose(h);
-        }
-        RemoveDirectoryW(m_dir.c_str());
-    }
-    std::wstring Path(const wchar_t* name) const { return m_dir + L"\\" + name; }
-
+    std::wstring Path(const wchar_t* name) const { return *this / name; }
     std::wstring Write(const wchar_t* name, const Bytes& bytes) const
     {
-        const std::wstring path = Path(name);
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        if (!bytes.empty())
-            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(h);
-        return path;
+        return WriteFile(name, std::string(bytes.begin(), bytes.end()));
     }
-
-private:
-    std::wstring m_dir;
 };
 
 inline bool FileExistsAt(const std::wstring& path)
