@@ -3,6 +3,7 @@
 // keys the sources look up that English.ini lacks, names defined twice, and
 // entries the run-time readers would misread.
 #include "foundation/XIniFile.h"
+#include "tests/foundation/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,6 @@ std::wstring SourcePath(const std::wstring& relative)
     for (char c : unix)
         path += c == '/' ? L'\\' : (wchar_t)(unsigned char)c;
     return path + L"\\" + relative;
-}
-
-std::string ReadAll(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    char buf[65536];
-    DWORD n = 0;
-    while (ReadFile(h, buf, sizeof(buf), &n, nullptr) && n)
-        bytes.append(buf, n);
-    CloseHandle(h);
-    return bytes;
 }
 
 std::string Narrow(const std::wstring& w)
@@ -99,7 +85,7 @@ struct EnglishIni
     EnglishIni()
     {
         std::wstring path = SourcePath(L"langs\\English.ini");
-        raw = ReadAll(path);
+        raw = ReadFileBytes(path);
         if (raw.size() >= 2) {
             std::wstring text(reinterpret_cast<const wchar_t*>(raw.data() + 2),
                               (raw.size() - 2) / 2);
@@ -186,7 +172,7 @@ struct ResourceHeader
 
     ResourceHeader()
     {
-        std::string text = ReadAll(SourcePath(L"data\\resource.h"));
+        std::string text = ReadFileBytes(SourcePath(L"data\\resource.h"));
         size_t start = 0;
         int number = 0;
         while (start < text.size()) {
@@ -298,7 +284,7 @@ std::vector<Lookup> CollectLookups()
     for (const std::wstring& path : sources) {
         if (EndsWith(path, L"_test.cpp"))
             continue;
-        std::string text = ReadAll(path);
+        std::string text = ReadFileBytes(path);
         std::string file = Narrow(path);
         for (size_t pos = text.find("L\""); pos != std::string::npos;
              pos = text.find("L\"", pos + 2)) {
@@ -334,7 +320,7 @@ std::vector<Lookup> CollectLookups()
     std::vector<std::wstring> scripts;
     ListFiles(SourcePath(L"resources"), {L".rc"}, scripts);
     for (const std::wstring& path : scripts) {
-        std::string text = ReadAll(path);
+        std::string text = ReadFileBytes(path);
         for (size_t pos = text.find('"'); pos != std::string::npos;) {
             size_t end = text.find('"', pos + 1);
             if (end == std::string::npos)
@@ -349,7 +335,7 @@ std::vector<Lookup> CollectLookups()
     std::vector<std::wstring> skins;
     ListFiles(SourcePath(L"data"), {L".xml"}, skins);
     for (const std::wstring& path : skins) {
-        std::string text = ReadAll(path);
+        std::string text = ReadFileBytes(path);
         for (const char* quote : {"\"$", "'$"}) {
             for (size_t pos = text.find(quote); pos != std::string::npos;
                  pos = text.find(quote, pos + 2)) {

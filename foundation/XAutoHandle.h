@@ -20,6 +20,13 @@ public:
             CloseHandle(m_h);
         m_h = INVALID_HANDLE_VALUE;
     }
+    // Closes the handle held and takes h; for owners that open one file after another.
+    void Attach(HANDLE h)
+    {
+        if (h != m_h)
+            Close();
+        m_h = h;
+    }
 
 private:
     HANDLE m_h;

@@ -15,19 +15,6 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string ReadAll(const std::wstring& path)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buffer[256];
-    DWORD n = 0;
-    ReadFile(h, buffer, sizeof(buffer), &n, nullptr);
-    CloseHandle(h);
-    return std::string(buffer, n);
-}
-
 const FILEOP_FLAGS kQuiet = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
 
 TEST(XFileOperation, ListLengthAndLayout)
@@ -112,8 +99,8 @@ TEST(XFileOperation, CopiesToOneDestinationEachOrIntoOneFolder)
     EXPECT_FALSE(aborted);
     EXPECT_TRUE(pairs.m_bExecuted);
     EXPECT_TRUE(pairs.m_op.fFlags & FOF_MULTIDESTFILES);
-    EXPECT_EQ(ReadAll(folder / L"a2.txt"), "alpha");
-    EXPECT_EQ(ReadAll(folder / L"b2.txt"), "beta");
+    EXPECT_EQ(ReadFileBytes(folder / L"a2.txt"), "alpha");
+    EXPECT_EQ(ReadFileBytes(folder / L"b2.txt"), "beta");
 
     CreateDirectoryW((folder / L"sub").c_str(), nullptr);
     XFileOperation intoFolder;
@@ -125,8 +112,8 @@ TEST(XFileOperation, CopiesToOneDestinationEachOrIntoOneFolder)
     intoFolder.m_bReady = TRUE;
     ASSERT_TRUE(intoFolder.Execute(nullptr));
     EXPECT_FALSE(intoFolder.m_op.fFlags & FOF_MULTIDESTFILES);
-    EXPECT_EQ(ReadAll(folder / L"sub\\a.txt"), "alpha");
-    EXPECT_EQ(ReadAll(folder / L"sub\\b.txt"), "beta");
+    EXPECT_EQ(ReadFileBytes(folder / L"sub\\a.txt"), "alpha");
+    EXPECT_EQ(ReadFileBytes(folder / L"sub\\b.txt"), "beta");
 }
 
 TEST(XFileOperation, MovesRenamesAndDeletes)
@@ -148,11 +135,11 @@ TEST(XFileOperation, MovesRenamesAndDeletes)
 
     EXPECT_TRUE(run(FO_MOVE, a, folder / L"moved.txt"));
     EXPECT_FALSE(Exists(a));
-    EXPECT_EQ(ReadAll(folder / L"moved.txt"), "alpha");
+    EXPECT_EQ(ReadFileBytes(folder / L"moved.txt"), "alpha");
 
     EXPECT_TRUE(run(FO_RENAME, b, folder / L"renamed.txt"));
     EXPECT_FALSE(Exists(b));
-    EXPECT_EQ(ReadAll(folder / L"renamed.txt"), "beta");
+    EXPECT_EQ(ReadFileBytes(folder / L"renamed.txt"), "beta");
 
     EXPECT_TRUE(run(FO_DELETE, folder / L"renamed.txt", L""));
     EXPECT_FALSE(Exists(folder / L"renamed.txt"));

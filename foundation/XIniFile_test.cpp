@@ -46,16 +46,7 @@ std::string Narrow(const std::wstring& text, UINT codePage)
 
 std::wstring ReadFileWide(const std::wstring& path, std::string* raw = nullptr)
 {
-    std::string bytes;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        char buf[4096];
-        DWORD n = 0;
-        while (ReadFile(h, buf, sizeof(buf), &n, nullptr) && n)
-            bytes.append(buf, n);
-        CloseHandle(h);
-    }
+    std::string bytes = ReadFileBytes(path);
     if (raw)
         *raw = bytes;
     if (bytes.size() < 2)

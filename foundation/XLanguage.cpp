@@ -1,5 +1,6 @@
 #include "foundation/XLanguage.h"
 
+#include "foundation/XAutoHandle.h"
 #include "foundation/XTokenizer.h"
 
 #include <string.h>
@@ -15,18 +16,6 @@ const wchar_t kNotLoadedText[] = L"Can't load language file";
 const DWORD kMaxHeaderSize = 16 * 1024 * 1024;
 const int kMenuTextChars = 1024;
 const int kMaxMenuDepth = 32;
-
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~ScopedLock() { LeaveCriticalSection(&m_cs); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 // "\n" and "\r" (backslash sequences) always become LF and CR; "[br]" becomes br
 // when br is given.
@@ -123,7 +112,6 @@ XLanguage::XLanguage()
     : m_bRightToLeft(0), m_nScreenDpi(0), m_hCurrentDialog(nullptr), m_bLoaded(false),
       m_bUseDialogFont(false), m_hDialogFont(nullptr), m_bConvertBr(false)
 {
-    InitializeCriticalSection(&m_lock);
     m_primary.SetLiteralQuotes(true);
     m_fallback.SetLiteralQuotes(true);
 }
@@ -131,12 +119,11 @@ XLanguage::XLanguage()
 XLanguage::~XLanguage()
 {
     Unload();
-    DeleteCriticalSection(&m_lock);
 }
 
 void XLanguage::Unload()
 {
-    ScopedLock lock(m_lock);
+    XAutoLock lock(m_lock);
     POSITION pos = m_textCache.GetStartPosition();
     while (pos) {
         CStringW* text = m_textCache.GetNextValue(pos);
@@ -158,7 +145,7 @@ bool XLanguage::Load(const wchar_t* primaryPath, const wchar_t* fallbackPath,
                      const wchar_t* headerPath, bool convertBr)
 {
     Unload();
-    ScopedLock lock(m_lock);
+    XAutoLock lock(m_lock);
     m_bConvertBr = convertBr;
     bool primaryLoaded = primaryPath && *primaryPath && m_primary.Load(primaryPath);
     bool fallbackLoaded = fallbackPath && *fallbackPath && m_fallback.Load(fallbackPath);
@@ -185,22 +172,17 @@ bool XLanguage::Load(const wchar_t* primaryPath, const wchar_t* fallbackPath,
 // header order. Names beginning with '_' and lines without a value are skipped.
 bool XLanguage::LoadHeader(const wchar_t* path)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    XAutoFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= kMaxHeaderSize;
-    std::unique_ptr<char[]> bytes;
-    DWORD length = ok ? (DWORD)size.QuadPart : 0;
-    if (ok) {
-        bytes.reset(new (std::nothrow) char[length + 1]);
-        DWORD read = 0;
-        ok = bytes && ReadFile(file, bytes.get(), length, &read, nullptr) && read == length;
-    }
-    CloseHandle(file);
-    if (!ok)
+    if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxHeaderSize)
         return false;
+    DWORD length = (DWORD)size.QuadPart;
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[length + 1]);
+    DWORD read = 0;
+    if (!bytes || !ReadFile(file.Get(), bytes.get(), length, &read, nullptr) || read != length)
+        return false;
+    file.Close();
     bytes[length] = 0;
 
     const char* p = bytes.get();
@@ -258,7 +240,7 @@ CStringW XLanguage::GetIdNames(int id) const
 
 const wchar_t* XLanguage::GetText(const wchar_t* key, const wchar_t* section)
 {
-    ScopedLock lock(m_lock);
+    XAutoLock lock(m_lock);
     if (!m_bLoaded)
         return kNotLoadedText;
     if (!key)

@@ -12,6 +12,7 @@
 #include <windows.h>
 #include "atl/XAtl.h"
 #include "foundation/XIniFile.h"
+#include "foundation/XThread.h"
 
 class XLanguage
 {
@@ -94,7 +95,7 @@ private:
     bool m_bUseDialogFont;
     HFONT m_hDialogFont;
     bool m_bConvertBr;
-    CRITICAL_SECTION m_lock; // guards the text cache, the files and the loaded flag
+    XCriticalSection m_lock; // guards the text cache, the files and the loaded flag
 };
 
 // The one language table of the process.

@@ -18,6 +18,24 @@ CStringW WithTrailingBackslash(CStringW folder)
     return folder;
 }
 
+struct ShellFolderSource
+{
+    const wchar_t* name;
+    HKEY root;
+};
+
+// The first of the shell folder values that can be read, in the given order; the
+// program folder when none can.
+template <size_t N> CStringW FirstShellFolder(const ShellFolderSource (&sources)[N])
+{
+    wchar_t buffer[MAX_PATH];
+    for (const ShellFolderSource& source : sources) {
+        if (GetShellFolder(source.name, buffer, source.root))
+            return CStringW(buffer);
+    }
+    return GetAppFolder();
+}
+
 } // namespace
 
 bool GetShellFolder(const wchar_t* valueName, wchar_t* out, HKEY root)
@@ -44,29 +62,13 @@ bool GetShellFolder(const wchar_t* valueName, wchar_t* out, HKEY root)
 
 CStringW GetAppDataFolder()
 {
-    struct Source
-    {
-        const wchar_t* name;
-        HKEY root;
-    };
-    static const Source sources[] = {
+    static const ShellFolderSource sources[] = {
         {L"Common AppData", HKEY_CURRENT_USER},
         {L"AppData", HKEY_CURRENT_USER},
         {L"Personal", HKEY_CURRENT_USER},
         {L"Personal", HKEY_LOCAL_MACHINE},
     };
-    CStringW base;
-    wchar_t buffer[MAX_PATH];
-    for (const Source& source : sources) {
-        if (GetShellFolder(source.name, buffer, source.root)) {
-            base = buffer;
-            break;
-        }
-    }
-    if (base.IsEmpty())
-        base = GetAppFolder();
-
-    CStringW folder = JoinPath(base, L"Pixelnest", L"\\");
+    CStringW folder = JoinPath(FirstShellFolder(sources), L"Pixelnest", L"\\");
     if (!PathIsDirectoryW(folder) && !CreateFolderTree(folder))
         return GetAppFolder();
     return WithTrailingBackslash(folder);
@@ -74,26 +76,12 @@ CStringW GetAppDataFolder()
 
 CStringW GetDocumentsFolder(const wchar_t* subFolder)
 {
-    struct Source
-    {
-        const wchar_t* name;
-        HKEY root;
-    };
-    static const Source sources[] = {
+    static const ShellFolderSource sources[] = {
         {L"Common Documents", HKEY_CURRENT_USER},
         {L"Personal", HKEY_CURRENT_USER},
         {L"Personal", HKEY_LOCAL_MACHINE},
     };
-    CStringW folder;
-    wchar_t buffer[MAX_PATH];
-    for (const Source& source : sources) {
-        if (GetShellFolder(source.name, buffer, source.root)) {
-            folder = buffer;
-            break;
-        }
-    }
-    if (folder.IsEmpty())
-        folder = GetAppFolder();
+    CStringW folder = FirstShellFolder(sources);
     if (subFolder)
         folder = JoinPath(folder, subFolder, L"\\");
     return WithTrailingBackslash(folder);

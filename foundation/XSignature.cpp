@@ -11,9 +11,9 @@ bool XLockedFile::Open(const wchar_t* path)
     Close();
     if (!path)
         return false;
-    m_file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (m_file == INVALID_HANDLE_VALUE)
+    m_file.Attach(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_file.IsValid())
         return false;
     m_path = path;
     return true;
@@ -21,10 +21,7 @@ bool XLockedFile::Open(const wchar_t* path)
 
 void XLockedFile::Close()
 {
-    if (m_file != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
-    }
+    m_file.Close();
     m_path.Empty();
 }
 

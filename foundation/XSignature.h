@@ -8,6 +8,7 @@
 #pragma once
 
 #include "atl/XAtl.h"
+#include "foundation/XAutoHandle.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -25,12 +26,12 @@ public:
     // was open before.
     bool Open(const wchar_t* path);
     void Close();
-    bool IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
-    HANDLE GetHandle() const { return m_file; }
+    bool IsOpen() const { return m_file.IsValid(); }
+    HANDLE GetHandle() const { return m_file.Get(); }
     const CStringW& GetPath() const { return m_path; }
 
 private:
-    HANDLE m_file = INVALID_HANDLE_VALUE;
+    XAutoFileHandle m_file;
     CStringW m_path;
 };
 

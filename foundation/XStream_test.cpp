@@ -89,21 +89,6 @@ INT64 SizeOnDisk(const std::wstring& path)
     return size;
 }
 
-std::string FileBytes(const std::wstring& path)
-{
-    std::string s;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return s;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buf, sizeof(buf), &n, nullptr) && n > 0)
-        s.append(buf, n);
-    CloseHandle(h);
-    return s;
-}
-
 } // namespace
 
 // Opening past a writer exercises the share-mode ladder; reading the whole file in odd
@@ -285,7 +270,7 @@ TEST(XFileWriteStream, WritesWithinTheFreeBufferSpaceStayBuffered)
         EXPECT_EQ(static_cast<INT64>(c.first + c.second), s.GetPosition());
         s.Close();
         EXPECT_EQ(nullptr, s.GetPath());
-        EXPECT_EQ(content, FileBytes(path));
+        EXPECT_EQ(content, ReadFileBytes(path));
     }
 }
 
@@ -301,7 +286,7 @@ TEST(XFileWriteStream, SeekAndSizeFlushFirst)
     ASSERT_TRUE(s.Write("ab", 2));
     EXPECT_EQ(4, s.GetPosition());
     ASSERT_TRUE(s.Flush());
-    EXPECT_EQ(std::string("01ab456789"), FileBytes(path));
+    EXPECT_EQ(std::string("01ab456789"), ReadFileBytes(path));
     s.Close();
     EXPECT_FALSE(s.Write("x", 1));
     EXPECT_EQ(-1, s.GetSize());
@@ -317,7 +302,7 @@ TEST(XFileWriteStream, OpenReplacesAReadOnlyFileAndFailsInAMissingFolder)
         ASSERT_TRUE(s.Open(path.c_str()));
         ASSERT_TRUE(s.Write("new", 3));
     }
-    EXPECT_EQ(std::string("new"), FileBytes(path));
+    EXPECT_EQ(std::string("new"), ReadFileBytes(path));
 
     XFileWriteStream s;
     EXPECT_FALSE(s.Open((dir / L"no\\such\\out.bin").c_str()));

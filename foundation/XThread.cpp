@@ -5,10 +5,8 @@
 
 XThread::XThread()
     : m_nCommand(0), m_pCommandData(nullptr), m_nCommandParam(0), m_hThread(nullptr),
-      m_nStartParam(0), m_nThreadId(0), m_nQueueHead(0), m_nQueueCount(0), m_nReply(0)
+      m_nStartParam(0), m_nQueueHead(0), m_nQueueCount(0), m_nReply(0)
 {
-    InitializeCriticalSection(&m_csSend);
-    InitializeCriticalSection(&m_csQueue);
     m_hCommandEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hReplyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hReadyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -22,8 +20,6 @@ XThread::~XThread()
     CloseHandle(m_hCommandEvent);
     CloseHandle(m_hReplyEvent);
     CloseHandle(m_hReadyEvent);
-    DeleteCriticalSection(&m_csQueue);
-    DeleteCriticalSection(&m_csSend);
 }
 
 bool XThread::IsRunning() const
@@ -34,13 +30,12 @@ bool XThread::IsRunning() const
 
 bool XThread::Start(INT_PTR param)
 {
-    XAutoLock lock(&m_csSend);
+    XAutoLock lock(m_csSend);
     if (IsRunning())
         return false;
     if (m_hThread != nullptr) {
         CloseHandle(m_hThread);
         m_hThread = nullptr;
-        m_nThreadId = 0;
     }
     // A thread that ended in the middle of a command left the channel busy: the new thread
     // starts with an empty, idle channel.
@@ -50,13 +45,11 @@ bool XThread::Start(INT_PTR param)
     m_nStartParam = param;
 
     // Created suspended so that the handle is stored before the thread body runs.
-    unsigned id = 0;
     HANDLE h = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, &XThread::ThreadProc, this, CREATE_SUSPENDED, &id));
+        _beginthreadex(nullptr, 0, &XThread::ThreadProc, this, CREATE_SUSPENDED, nullptr));
     if (h == nullptr)
         return false;
     m_hThread = h;
-    m_nThreadId = id;
     ResumeThread(h);
     return true;
 }
@@ -92,7 +85,7 @@ int XThread::SendCommand(int command, void* data, INT_PTR param, DWORD timeoutMs
         return static_cast<int>(E_FAIL);
     }
 
-    XAutoLock lock(&m_csSend);
+    XAutoLock lock(m_csSend);
     if (!IsRunning())
         return static_cast<int>(E_FAIL);
 
@@ -157,7 +150,7 @@ void XThread::Reply(int value)
 
 bool XThread::PostCommand(WPARAM wParam, LPARAM lParam)
 {
-    XAutoLock lock(&m_csQueue);
+    XAutoLock lock(m_csQueue);
     if (m_nQueueCount >= MAX_POSTED)
         return false;
     XThreadMsg& e = m_queue[(m_nQueueHead + m_nQueueCount) % MAX_POSTED];
@@ -170,7 +163,7 @@ bool XThread::PostCommand(WPARAM wParam, LPARAM lParam)
 
 bool XThread::PopCommand(XThreadMsg* pEntry)
 {
-    XAutoLock lock(&m_csQueue);
+    XAutoLock lock(m_csQueue);
     if (m_nQueueCount == 0)
         return false;
     *pEntry = m_queue[m_nQueueHead];
@@ -186,5 +179,4 @@ void XThread::Join()
         return;
     WaitForSingleObject(h, INFINITE);
     CloseHandle(h);
-    m_nThreadId = 0;
 }

@@ -134,9 +134,8 @@ private:
 
     HANDLE volatile m_hThread;
     INT_PTR m_nStartParam;
-    unsigned m_nThreadId;
-    CRITICAL_SECTION m_csSend;
-    CRITICAL_SECTION m_csQueue;
+    XCriticalSection m_csSend;
+    XCriticalSection m_csQueue;
     XThreadMsg m_queue[MAX_POSTED]; // ring of posted entries, guarded by m_csQueue
     int m_nQueueHead;
     int m_nQueueCount;

@@ -1,16 +1,8 @@
 #include "foundation/XUnzipFile.h"
 
-void XUnzipFile::CloseFile()
-{
-    if (m_file != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
-    }
-}
-
 bool XUnzipFile::Open(const wchar_t* path)
 {
-    CloseFile();
+    m_file.Close();
     if (!path)
         return false;
     struct Attempt
@@ -25,8 +17,9 @@ bool XUnzipFile::Open(const wchar_t* path)
         {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_ATTRIBUTE_NORMAL},
     };
     for (const Attempt& a : attempts) {
-        m_file = CreateFileW(path, GENERIC_READ, a.share, nullptr, OPEN_EXISTING, a.flags, nullptr);
-        if (m_file != INVALID_HANDLE_VALUE)
+        m_file.Attach(
+            CreateFileW(path, GENERIC_READ, a.share, nullptr, OPEN_EXISTING, a.flags, nullptr));
+        if (m_file.IsValid())
             return true;
     }
     return false;
@@ -35,7 +28,7 @@ bool XUnzipFile::Open(const wchar_t* path)
 bool XUnzipFile::Read(void* buffer, DWORD n)
 {
     DWORD read = 0;
-    if (m_file == INVALID_HANDLE_VALUE || !ReadFile(m_file, buffer, n, &read, nullptr))
+    if (!m_file.IsValid() || !ReadFile(m_file.Get(), buffer, n, &read, nullptr))
         return false;
     return read == n;
 }
@@ -47,14 +40,14 @@ bool XUnzipFile::Skip(int n)
 
 int XUnzipFile::GetSize()
 {
-    if (m_file == INVALID_HANDLE_VALUE)
+    if (!m_file.IsValid())
         return -1;
-    return static_cast<int>(GetFileSize(m_file, nullptr));
+    return static_cast<int>(GetFileSize(m_file.Get(), nullptr));
 }
 
 int XUnzipFile::Seek(int offset, int origin)
 {
-    if (m_file == INVALID_HANDLE_VALUE)
+    if (!m_file.IsValid())
         return -1;
     if (origin < 0 || origin > 2)
         return -1;
@@ -62,7 +55,7 @@ int XUnzipFile::Seek(int offset, int origin)
     DWORD method = methods[origin];
     // SetFilePointer without a high part takes a signed move: a target before the
     // start fails with INVALID_SET_FILE_POINTER, which is -1 here
-    return static_cast<int>(SetFilePointer(m_file, offset, nullptr, method));
+    return static_cast<int>(SetFilePointer(m_file.Get(), offset, nullptr, method));
 }
 
 int XUnzipFile::Tell()

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "foundation/XAutoHandle.h"
+
 class XUnzipInputStream
 {
 public:
@@ -23,8 +25,7 @@ public:
 class XUnzipFile : public XUnzipInputStream
 {
 public:
-    XUnzipFile() : m_file(INVALID_HANDLE_VALUE) {}
-    ~XUnzipFile() override { CloseFile(); }
+    XUnzipFile() = default;
     XUnzipFile(const XUnzipFile&) = delete;
     XUnzipFile& operator=(const XUnzipFile&) = delete;
 
@@ -40,6 +41,5 @@ public:
     int Tell() override;
 
 private:
-    void CloseFile();
-    HANDLE m_file;
+    XAutoFileHandle m_file;
 };

@@ -5,13 +5,12 @@
 
 XWinThread::XWinThread()
     : m_bQuit(0), m_hOwner(nullptr), m_nWorkArg{0, 0, 0}, m_nWorkResult(0), m_bWorkPending(0),
-      m_hThread(nullptr), m_nThreadId(0), m_bQueuePending(false)
+      m_hThread(nullptr)
 {
     m_hMsgEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hWorkEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hDoneEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     InitializeCriticalSection(&m_csData);
-    InitializeCriticalSection(&m_csQueue);
 }
 
 XWinThread::~XWinThread()
@@ -24,8 +23,6 @@ XWinThread::~XWinThread()
     }
     Join();
     DeleteCriticalSection(&m_csData);
-    m_queue.clear();
-    DeleteCriticalSection(&m_csQueue);
     CloseHandle(m_hDoneEvent);
     CloseHandle(m_hWorkEvent);
     CloseHandle(m_hMsgEvent);
@@ -33,19 +30,18 @@ XWinThread::~XWinThread()
 
 bool XWinThread::IsRunning()
 {
-    XAutoLock lock(&m_csQueue);
+    XAutoLock lock(m_csQueue);
     return m_hThread != nullptr && WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT;
 }
 
 bool XWinThread::Start(HWND hOwner)
 {
-    XAutoLock lock(&m_csQueue);
+    XAutoLock lock(m_csQueue);
     if (m_hThread != nullptr) {
         if (WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT)
             return false;
         CloseHandle(m_hThread);
         m_hThread = nullptr;
-        m_nThreadId = 0;
     }
     m_hOwner = hOwner;
     m_bQuit = 0;
@@ -53,16 +49,13 @@ bool XWinThread::Start(HWND hOwner)
     ResetEvent(m_hWorkEvent);
     m_bWorkPending = 0;
     m_queue.clear();
-    m_bQueuePending = false;
 
     // Created suspended so that the handle is stored before any handler can run.
-    unsigned id = 0;
     HANDLE h = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, &XWinThread::ThreadProc, this, CREATE_SUSPENDED, &id));
+        _beginthreadex(nullptr, 0, &XWinThread::ThreadProc, this, CREATE_SUSPENDED, nullptr));
     if (h == nullptr)
         return false;
     m_hThread = h;
-    m_nThreadId = id;
     ResumeThread(h);
     return true;
 }
@@ -111,7 +104,7 @@ bool XWinThread::ProcessEvents()
 bool XWinThread::PostMsg(UINT message)
 {
     {
-        XAutoLock lock(&m_csQueue);
+        XAutoLock lock(m_csQueue);
         if (m_hThread == nullptr || WaitForSingleObject(m_hThread, 0) != WAIT_TIMEOUT)
             return false;
         if (m_queue.size() > MAX_WAITING)
@@ -121,7 +114,6 @@ bool XWinThread::PostMsg(UINT message)
         } catch (...) {
             return false;
         }
-        m_bQueuePending = true;
     }
     SetEvent(m_hMsgEvent);
     return true;
@@ -129,15 +121,11 @@ bool XWinThread::PostMsg(UINT message)
 
 bool XWinThread::PopMsg(XThreadMsg* pEntry)
 {
-    XAutoLock lock(&m_csQueue);
-    if (m_queue.empty()) {
-        m_bQueuePending = false;
+    XAutoLock lock(m_csQueue);
+    if (m_queue.empty())
         return false;
-    }
     *pEntry = m_queue.front();
     m_queue.pop_front();
-    if (m_queue.empty())
-        m_bQueuePending = false;
     return true;
 }
 
@@ -169,7 +157,7 @@ bool XWinThread::Join()
 {
     HANDLE h;
     {
-        XAutoLock lock(&m_csQueue);
+        XAutoLock lock(m_csQueue);
         h = m_hThread;
         m_hThread = nullptr;
     }
@@ -177,6 +165,5 @@ bool XWinThread::Join()
         WaitForSingleObject(h, INFINITE);
         CloseHandle(h);
     }
-    m_nThreadId = 0;
     return true;
 }

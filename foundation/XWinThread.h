@@ -89,10 +89,8 @@ private:
     int Run();
 
     HANDLE m_hThread; // guarded by m_csQueue
-    unsigned m_nThreadId;
-    CRITICAL_SECTION m_csQueue;
+    XCriticalSection m_csQueue;
     std::deque<XThreadMsg> m_queue; // oldest first, guarded by m_csQueue
-    bool m_bQueuePending;           // guarded by m_csQueue
 };
 
 // The concrete form of a class T derived from XWinThread: its destructor stops and joins the

@@ -126,8 +126,10 @@ int XAnimBitmap::LoadFrames(XBitmapLoadContext* ctx)
 
     // The animated PNG, GIF, multi-page TIFF, animated WebP and BPG, and Ugoira types
     // have multi-frame loaders of their own; each is dispatched here once it is part of
-    // the build. Until then such a file loads as one frame (Ugoira, which has no single-
+    // the build (PNG is). Until then such a file loads as one frame (Ugoira, which has no single-
     // image codec, fails with XBITMAP_ERR_NOT_SUPPORTED).
+    if (fileType == XBFT_PNG)
+        return LoadPng(ctx);
     Clear();
     std::unique_ptr<XBitmap> bitmap(new XBitmap());
     const int ok = bitmap->Load(ctx);

@@ -64,6 +64,10 @@ public:
     // type without a multi-frame loader becomes one frame through XBitmap::Load. 0
     // without a stream.
     int LoadFrames(XBitmapLoadContext* ctx);
+    // A PNG file: a still one as one frame, an animated one as its composed frames with
+    // their delays and the loop count (image/codecs/XLibApng.cpp). 1 when at least one
+    // frame was added; error tells what stopped the chunk walk.
+    int LoadPng(XBitmapLoadContext* ctx);
 
     size_t GetFrameCount() const { return frames.GetCount(); }
 

@@ -9,6 +9,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
+#include "image/XBitmapGlobals.h"
 #include "ipp/XIpp.h"
 #include "ipp/XIppCpu.h"
 #include "ipp/XIppParallel.h"
@@ -38,7 +39,7 @@ uint8_t* CopyPixels(const XBitmap& bmp, XBitmapAutoByte& block)
 // ---- the strong sharpen, 24 bits ----
 
 // One interior row: bytes [3, (width - 1) * 3) of `out`, neighbours in the three source
-// rows `ch` bytes apart.
+// rows 3 bytes apart.
 void Strong24RowScalar(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int begin,
                        int end, uint8_t* out)
 {
@@ -95,13 +96,6 @@ void Strong24Rows(const uint8_t* src, uint8_t* dst, int stride, int width, int f
         else
             Strong24RowScalar(mid - stride, mid, mid + stride, 3, end, out);
     }
-}
-
-// The number of bands of the 24-bit strong sharpen: one until the image library's
-// process-wide thread count is set up by the shell.
-int StrongSharpenThreads()
-{
-    return 1;
 }
 
 } // namespace
@@ -182,7 +176,7 @@ int SharpenStrong32(XBitmap& bmp)
 int XBitmap::SharpenStrong()
 {
     if (bitsPerPixel == 24)
-        return SharpenStrong24(*this, StrongSharpenThreads());
+        return SharpenStrong24(*this, XBitmapGlobals::Instance().sharpenThreads);
     if (bitsPerPixel == 32)
         return SharpenStrong32(*this);
     return 0;

@@ -4,6 +4,7 @@
 #include "image/XBitmapFilters.h"
 
 #include "image/XBitmap.h"
+#include "image/XBitmapGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,16 @@ TEST(XBitmapSharpenStrong, TwentyFourBitsFormulaAndBands)
     for (int y = 0; y < 9; y++)
         for (int x = 0; x < 9; x++)
             ASSERT_EQ(RGB(128, 128, 128), grey.GetPixel(x, y));
+    // the member takes its band count from the process-wide value
+    XBitmap a, b;
+    Random(a, 50, 40, 24, 77);
+    ASSERT_EQ(1, b.CopyFrom(a));
+    const int saved = XBitmapGlobals::Instance().sharpenThreads;
+    XBitmapGlobals::Instance().sharpenThreads = 4;
+    ASSERT_EQ(1, a.SharpenStrong());
+    XBitmapGlobals::Instance().sharpenThreads = saved;
+    ASSERT_EQ(1, SharpenStrong24(b, 1));
+    EXPECT_TRUE(SamePixels(a, b));
     // properties and name stay with the bitmap
     grey.name = L"page";
     grey.fileType = static_cast<XBitmapFileType>(1);

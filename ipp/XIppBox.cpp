@@ -27,7 +27,7 @@ Status FilterBox8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, S
     // m = ceil(2^40 / area) is the exact quotient
     const bool reciprocal = area <= 65536;
     const uint64_t m = ((uint64_t(1) << 40) + area - 1) / area;
-    const uint32_t half = static_cast<uint32_t>(area / 2);
+    const uint64_t half = area / 2;
 
     std::vector<uint32_t> colSum;
     try {
@@ -47,15 +47,16 @@ Status FilterBox8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, S
     for (int y = 0;; ++y) {
         uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
         for (int c = 0; c < outCh; ++c) {
-            uint32_t sum = 0;
+            uint64_t sum = 0; // up to area x 255: beyond 32 bits for huge masks
             for (int k = 0; k < mask.width; ++k)
                 sum += colSum[k * ch + c];
             for (int x = 0;; ++x) {
-                uint32_t v = sum + half;
+                const uint64_t v = sum + half;
                 out[x * ch + c] = static_cast<uint8_t>(reciprocal ? (v * m) >> 40 : v / area);
                 if (x + 1 == roi.width)
                     break;
-                sum += colSum[(x + mask.width) * ch + c] - colSum[x * ch + c];
+                sum += colSum[(x + mask.width) * ch + c];
+                sum -= colSum[x * ch + c];
             }
         }
         if (y + 1 == roi.height)

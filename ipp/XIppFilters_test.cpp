@@ -188,6 +188,17 @@ TEST(XIppBox, MatchesNaiveMean)
             }
 }
 
+// A mask so large that its sum passes 32 bits still averages exactly.
+TEST(XIppBox, HugeMaskSums)
+{
+    Plane src(4200, 4100, 3, 255);
+    Plane dst(1, 1, 3);
+    ASSERT_EQ(XIPP_OK, FilterBox8u(src.At(2100, 2050), src.step, dst.At(0, 0), dst.step, {1, 1}, 3,
+                                   false, {4200, 4100}, {2100, 2050}));
+    EXPECT_EQ(255, dst.At(0, 0)[0]);
+    EXPECT_EQ(255, dst.At(0, 0)[2]);
+}
+
 TEST(XIppBox, RejectsBadArguments)
 {
     Plane p(8, 8, 3), d(8, 8, 3);

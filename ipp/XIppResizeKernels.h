@@ -21,6 +21,9 @@ using HorizontalKernel = void (*)(const int16_t* in, const int* start, const int
 
 void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int taps, int n, int shift,
                     int16_t* out);
+// The vertical pass over columns [begin, n) only (the SIMD kernels' last columns).
+void VerticalScalarColumns(const uint8_t* const* rows, const int16_t* w, int taps, int begin, int n,
+                           int shift, int16_t* out);
 void HorizontalScalar(const int16_t* in, const int* start, const int16_t* w, int taps, int dstW,
                       int ch, int shift, uint8_t* dst);
 

@@ -51,24 +51,7 @@ XIPP_TARGET_AVX2 void VerticalAvx2(const uint8_t* const* rows, const int16_t* w,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_packs_epi32(s2, s3));
     }
     _mm256_zeroupper();
-    if (i < n) {
-        // the last columns: the SSE2 kernel on rows advanced by i (it finishes in scalar)
-        const uint8_t* shifted[256];
-        if (taps <= 256) {
-            for (int k = 0; k < taps; ++k)
-                shifted[k] = rows[k] + i;
-            VerticalSse2(shifted, w, taps, n - i, shift, out + i);
-            return;
-        }
-        const int32_t rnd = 1 << (shift - 1);
-        for (; i < n; ++i) {
-            int32_t sum = rnd;
-            for (int k = 0; k < taps; ++k)
-                sum += static_cast<int32_t>(w[k]) * rows[k][i];
-            sum >>= shift;
-            out[i] = static_cast<int16_t>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
-        }
-    }
+    VerticalScalarColumns(rows, w, taps, i, n, shift, out);
 }
 
 XIPP_TARGET_AVX2 void HorizontalAvx2(const int16_t* in, const int* start, const int16_t* w,

@@ -3,11 +3,11 @@
 
 namespace xipp {
 
-void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int taps, int n, int shift,
-                    int16_t* out)
+void VerticalScalarColumns(const uint8_t* const* rows, const int16_t* w, int taps, int begin, int n,
+                           int shift, int16_t* out)
 {
     const int32_t round = 1 << (shift - 1);
-    for (int i = 0; i < n; ++i) {
+    for (int i = begin; i < n; ++i) {
         int32_t sum = round;
         for (int k = 0; k < taps; ++k)
             sum += static_cast<int32_t>(w[k]) * rows[k][i];
@@ -18,6 +18,12 @@ void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int taps, int 
             sum = -32768;
         out[i] = static_cast<int16_t>(sum);
     }
+}
+
+void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int taps, int n, int shift,
+                    int16_t* out)
+{
+    VerticalScalarColumns(rows, w, taps, 0, n, shift, out);
 }
 
 void HorizontalScalar(const int16_t* in, const int* start, const int16_t* w, int taps, int dstW,

@@ -46,26 +46,7 @@ XIPP_TARGET_SSE2 void VerticalSse2(const uint8_t* const* rows, const int16_t* w,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(s0, s1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_packs_epi32(s2, s3));
     }
-    if (i < n) {
-        const uint8_t* tail[256];
-        const uint8_t* const* r = rows;
-        if (taps <= 256) {
-            for (int k = 0; k < taps; ++k)
-                tail[k] = rows[k] + i;
-            r = tail;
-            VerticalScalar(r, w, taps, n - i, shift, out + i);
-        } else {
-            // very wide windows: plain loop over the last few columns
-            const int32_t rnd = 1 << (shift - 1);
-            for (; i < n; ++i) {
-                int32_t sum = rnd;
-                for (int k = 0; k < taps; ++k)
-                    sum += static_cast<int32_t>(w[k]) * rows[k][i];
-                sum >>= shift;
-                out[i] = static_cast<int16_t>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
-            }
-        }
-    }
+    VerticalScalarColumns(rows, w, taps, i, n, shift, out);
 }
 
 XIPP_TARGET_SSE2 void HorizontalSse2(const int16_t* in, const int* start, const int16_t* w,

@@ -269,8 +269,6 @@ bool BuildResizeAxis(ResizeAxis& axis, int srcLen, int dstLen, Interpolation int
         if (taps & 1)
             ++taps;
 
-        axis.srcLen = srcLen;
-        axis.dstLen = dstLen;
         axis.taps = taps;
         axis.bits = bits;
         axis.absSum = absSumQ;

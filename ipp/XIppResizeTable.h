@@ -16,8 +16,6 @@ namespace xipp {
 // (edge replication) before quantisation.
 struct ResizeAxis
 {
-    int srcLen = 0;
-    int dstLen = 0;
     int taps = 0;
     int bits = 0;
     std::vector<int> start;
@@ -27,19 +25,11 @@ struct ResizeAxis
     double absSum = 1.0;
 };
 
-// Limits of the integer arithmetic, see the resize kernels:
-// - vertical pass: 8-bit input, 32-bit sums;
-// - horizontal pass: input of the vertical pass (value x 64, at most inputBound in
-//   magnitude), 32-bit sums.
-enum AxisPass
-{
-    AXIS_VERTICAL,
-    AXIS_HORIZONTAL
-};
-
 // Builds the table; false for an unknown interpolation, an enlarging super-sampling
 // or exhausted memory. `inputBound` is the largest magnitude of the pass's input
-// values (255 for the vertical pass).
+// values: 255 for the vertical pass (8-bit input), the bound of the vertical pass's
+// output (value x 64) for the horizontal one. The precision is chosen so that every
+// 32-bit sum of the kernels stays in range.
 bool BuildResizeAxis(ResizeAxis& axis, int srcLen, int dstLen, Interpolation interpolation,
                      int inputBound);
 

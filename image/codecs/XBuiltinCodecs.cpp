@@ -2,7 +2,9 @@
 
 #include "image/XBitmapCodecRegistry.h"
 #include "image/codecs/XLibBmp.h"
+#include "image/codecs/XLibJpeg.h"
 #include "image/codecs/XLibPcx.h"
+#include "image/codecs/XLibPng.h"
 #include "image/codecs/XLibPnm.h"
 #include "image/codecs/XLibTga.h"
 
@@ -10,8 +12,8 @@ void RegisterBuiltinCodecs(XBitmapCodecRegistry& registry)
 {
     // The order is fixed: the first entry of a type serves it. A codec that is not in
     // this build yet is absent from the list; when it is added it takes its own place.
-    //  1 JPEG (decoder and encoder)
-    //  2 PNG (decoder and encoder)
+    RegisterJpegCodec(registry); //  1 JPEG (decoder and encoder)
+    RegisterPngCodec(registry);  //  2 PNG (decoder and encoder)
     //  3 GIF
     //  4 TIFF
     //  5 JPEG XR

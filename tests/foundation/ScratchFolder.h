@@ -1,5 +1,6 @@
 // Test support: a unique folder below the user's temporary folder, removed with everything
-// in it when the object goes away. Links found inside are removed, never followed.
+// in it when the object goes away. Links found inside are removed, never followed. Also the
+// whole-file read that tests compare written files with.
 #pragma once
 
 #include <windows.h>
@@ -73,3 +74,20 @@ private:
 
     std::wstring m_path;
 };
+
+// All bytes of the file; empty when it cannot be opened. Shares reading and writing, so a
+// file that a stream under test still holds open can be read.
+inline std::string ReadFileBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buf[8192];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof(buf), &n, nullptr) && n > 0)
+        bytes.append(buf, n);
+    CloseHandle(h);
+    return bytes;
+}
