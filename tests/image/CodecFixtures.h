@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "image/XBitmap.h"
+#include "tests/foundation/ScratchFolder.h"
 #include "image/XBitmapCodec.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapMemoryStream.h"
@@ -293,11 +294,7 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance)
 // The repository's data\cmyk.icc as a Windows path.
 inline std::wstring CmykProfilePath()
 {
-    std::string unix = PN_SOURCE_DIR "/data/cmyk.icc";
-    std::wstring path = L"Z:";
-    for (char c : unix)
-        path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return path;
+    return WinePath(PN_SOURCE_DIR "/data/cmyk.icc");
 }
 
 } // namespace codectest
