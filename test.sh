@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 B=${PN_BUILD_DIR:-$here/build}/x64
 bash "$here/tools/build.sh" x64
-export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine}
+export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine} PN_WINE_UNMANAGED=1
 
 xvfb_pid=
 cleanup() {

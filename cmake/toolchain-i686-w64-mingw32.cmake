@@ -1,12 +1,4 @@
-# Cross-compiling for i686 Windows with mingw-w64 (posix thread model: std::thread works).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling for i686 Windows with mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(PN_TRIPLET i686-w64-mingw32)
-set(CMAKE_C_COMPILER   ${PN_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PN_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER  ${PN_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${PN_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -20,11 +20,7 @@ namespace {
 
 std::wstring SourcePath(const std::wstring& relative)
 {
-    std::string unix = PN_SOURCE_DIR;
-    std::wstring path = L"Z:";
-    for (char c : unix)
-        path += c == '/' ? L'\\' : (wchar_t)(unsigned char)c;
-    return path + L"\\" + relative;
+    return WinePath(PN_SOURCE_DIR) + L"\\" + relative;
 }
 
 std::string Narrow(const std::wstring& w)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -469,16 +471,44 @@ BOOL CALLBACK FindOwnDialog(HWND hwnd, LPARAM lParam)
     return TRUE;
 }
 
-// Presses a button of the first dialog this process shows, from a thread of its own.
+// The text of the tree item the folder browser has selected, or "" when none.
+std::wstring SelectedTreeText(HWND dialog)
+{
+    HWND tree = FindWindowExW(dialog, nullptr, L"SysTreeView32", nullptr);
+    if (!tree)
+        return std::wstring();
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!item)
+        return std::wstring();
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW tvi = {};
+    tvi.mask = TVIF_TEXT;
+    tvi.hItem = item;
+    tvi.pszText = text;
+    tvi.cchTextMax = MAX_PATH;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
+    return text;
+}
+
+struct PressRequest
+{
+    WPARAM button;
+    std::wstring selectedLeaf; // wait for this selection first; empty: press at once
+};
+
+// Presses a button of the first dialog this process shows, from a thread of its own, once
+// the dialog has selected the wanted folder (the shell fills its tree asynchronously, so a
+// fixed pause is not enough on a busy machine).
 DWORD WINAPI PressWhenShown(void* param)
 {
-    WPARAM button = reinterpret_cast<WPARAM>(param);
-    for (int i = 0; i < 500; ++i) {
+    const PressRequest* req = static_cast<const PressRequest*>(param);
+    for (int i = 0; i < 1000; ++i) {
         DialogFinder f = {GetCurrentProcessId(), nullptr};
         EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&f));
-        if (f.found) {
-            Sleep(300); // let the dialog finish its start-up selection
-            PostMessageW(f.found, WM_COMMAND, button, 0);
+        if (f.found && (req->selectedLeaf.empty() || SelectedTreeText(f.found) == req->selectedLeaf ||
+                        i == 999)) {
+            PostMessageW(f.found, WM_COMMAND, req->button, 0);
             return 1;
         }
         Sleep(20);
@@ -486,10 +516,10 @@ DWORD WINAPI PressWhenShown(void* param)
     return 0;
 }
 
-CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button)
+CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button, const std::wstring& leaf)
 {
-    HANDLE thread =
-        CreateThread(nullptr, 0, PressWhenShown, reinterpret_cast<void*>(button), 0, nullptr);
+    PressRequest req = {button, leaf};
+    HANDLE thread = CreateThread(nullptr, 0, PressWhenShown, &req, 0, nullptr);
     CStringW chosen = BrowseForFolder(pszStart, nullptr, L"Choose a folder");
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -504,7 +534,9 @@ TEST(XPathShell, BrowseForFolderStartsAtTheGivenFolder)
 {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     ScratchFolder dir;
-    EXPECT_STREQ(dir.Path().c_str(), BrowseAndPress(dir.Path().c_str(), IDOK).GetString());
-    EXPECT_STREQ(L"", BrowseAndPress(dir.Path().c_str(), IDCANCEL).GetString());
+    const std::wstring& path = dir.Path();
+    const std::wstring leaf = path.substr(path.find_last_of(L'\\') + 1);
+    EXPECT_STREQ(path.c_str(), BrowseAndPress(path.c_str(), IDOK, leaf).GetString());
+    EXPECT_STREQ(L"", BrowseAndPress(path.c_str(), IDCANCEL, std::wstring()).GetString());
     OleUninitialize();
 }

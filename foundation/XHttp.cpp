@@ -505,12 +505,12 @@ struct XHttpDownloadJob
     XWriteStream* pSink = nullptr;
     bool bOwnsSink = false;
     HWND hWnd = nullptr;
-    XHttpOptions options;
     int nJobId = 0;
     HANDLE hThread = nullptr;
     unsigned nThreadId = 0;
 
-    // The request, reachable by CancelAllDownloads through the running list.
+    // The request with the job's options, reachable by CancelAllDownloads through the
+    // running list.
     XHttp http;
     // Set (under csSink) by CancelAllDownloads. The thread writes to the sink only under
     // csSink and only while this is clear, so a cancelled job never touches its sink again.
@@ -592,56 +592,55 @@ bool FinishOwnedSink(XHttpDownloadJob* pJob, bool bDeleteFile)
     return bFlushed;
 }
 
+// What the download thread gives ReadAll as its sink: each chunk goes to the job's sink (none:
+// the body is only counted) and its progress is posted. The write runs under the job's sink
+// lock and is refused once the job is cancelled, so a cancel waits for a write in progress
+// and none starts after it.
+class JobSink : public XWriteStream
+{
+public:
+    explicit JobSink(XHttpDownloadJob* pJob) : m_pJob(pJob), m_nTotal(0) {}
+
+    bool Write(const void* pData, UINT32 nCount) override
+    {
+        {
+            XAutoLock lock(m_pJob->csSink);
+            if (m_pJob->bCancelled)
+                return false;
+            if (m_pJob->pSink && !m_pJob->pSink->Write(pData, nCount))
+                return false;
+        }
+        m_nTotal += nCount;
+        if (m_pJob->hWnd)
+            PostMessageW(m_pJob->hWnd, WM_XHTTP_PROGRESS, static_cast<WPARAM>(m_pJob->nJobId),
+                         CountParam(m_nTotal));
+        return true;
+    }
+    INT64 Seek(INT64) override { return -1; }
+    INT64 GetPosition() const override { return m_nTotal; }
+    INT64 GetSize() override { return m_nTotal; }
+
+private:
+    XHttpDownloadJob* m_pJob;
+    INT64 m_nTotal;
+};
+
 unsigned __stdcall DownloadThreadProc(void* pParam)
 {
     XHttpDownloadJob* pJob = static_cast<XHttpDownloadJob*>(pParam);
     XHttp& http = pJob->http;
     const HWND hWnd = pJob->hWnd;
     const WPARAM id = static_cast<WPARAM>(pJob->nJobId);
-    int nError = 0;
     bool bComplete = false;
 
-    if (!http.Connect(pJob->sUrl) || !http.SendRequest()) {
-        nError = http.GetError();
-    } else {
+    if (http.Connect(pJob->sUrl) && http.SendRequest()) {
         const INT64 nLength = http.GetContentLength();
         if (hWnd)
             PostMessageRetry(hWnd, WM_XHTTP_START, id, nLength < 0 ? -1 : CountParam(nLength));
-        const INT64 nLimit = pJob->options.nMaxResponseSize;
-        if (nLength > nLimit)
-            nError = XHTTP_ERR_TOO_LARGE;
-        BYTE buffer[XHttp::CHUNK_SIZE];
-        INT64 nTotal = 0;
-        while (!nError) {
-            DWORD nRead = 0;
-            if (!http.ReadChunk(&nRead, buffer)) {
-                nError = http.GetError();
-                break;
-            }
-            if (nRead == 0) {
-                bComplete = true;
-                break;
-            }
-            if (nRead > nLimit - nTotal) {
-                nError = XHTTP_ERR_TOO_LARGE;
-                break;
-            }
-            {
-                XAutoLock lock(pJob->csSink);
-                if (pJob->bCancelled)
-                    break;
-                if (pJob->pSink && !pJob->pSink->Write(buffer, nRead))
-                    nError = XHTTP_ERR_WRITE;
-            }
-            if (nError)
-                break;
-            nTotal += nRead;
-            if (hWnd)
-                PostMessageW(hWnd, WM_XHTTP_PROGRESS, id, CountParam(nTotal));
-            if (pJob->bCancelled)
-                break;
-        }
+        JobSink sink(pJob);
+        bComplete = http.ReadAll(&sink);
     }
+    int nError = bComplete ? 0 : http.GetError();
     // A cancel is what ended the download, whatever step noticed it (a closed handle makes
     // the waiting call fail).
     const bool bCancelled = !bComplete && pJob->bCancelled;
@@ -683,10 +682,9 @@ bool XHttp::StartDownload(const wchar_t* pszUrl, XWriteStream* pSink, bool bOwns
     try {
         pJob->sUrl = pszUrl;
         if (pOptions)
-            pJob->options.CopyFrom(*pOptions);
+            pJob->http.Options().CopyFrom(*pOptions);
         if (pszAgent)
-            pJob->options.sUserAgent = pszAgent;
-        pJob->http.Options().CopyFrom(pJob->options);
+            pJob->http.Options().sUserAgent = pszAgent;
     } catch (const CAtlException&) {
         delete pJob;
         return false;

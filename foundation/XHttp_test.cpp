@@ -33,13 +33,8 @@ std::string Pattern(size_t n, size_t offset = 0)
 const std::wstring& ServerBase()
 {
     static const std::wstring base = [] {
-        std::string path = "Z:" + std::string(PN_TEST_TMP) + "/http_server.port";
-        for (char& c : path) {
-            if (c == '/')
-                c = '\\';
-        }
         std::wstring result;
-        FILE* f = fopen(path.c_str(), "r");
+        FILE* f = _wfopen(WinePath(PN_TEST_TMP "/http_server.port").c_str(), L"r");
         if (!f)
             return result;
         int port = 0;

@@ -4,6 +4,7 @@
 #include "foundation/XMessageBox.h"
 
 #include "foundation/XLanguage.h"
+#include "tests/foundation/ScratchFolder.h"
 #include "tests/foundation/TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,7 @@ SIZE ClientSize(HWND window)
 // The folder of the screenshots, below the build's scratch folder.
 std::wstring ArtefactFolder()
 {
-    std::wstring path = L"Z:";
-    for (const char* p = PN_TEST_TMP; *p; ++p)
-        path += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
+    std::wstring path = WinePath(PN_TEST_TMP);
     CreateDirectoryW(path.c_str(), nullptr);
     path += L"\\messagebox";
     CreateDirectoryW(path.c_str(), nullptr);
@@ -279,7 +278,8 @@ int ShowScripted(UINT flags, const wchar_t* text, std::vector<Step> steps, HWND 
 }
 
 // Runs each job on a user-interface thread of its own, several at a time: the display of
-// the tests has no window manager, and there hiding a box waits two seconds for one.
+// the tests has no window manager, and a wine prefix whose windows are managed (the test
+// runner's are not) waits up to two seconds for one each time a box is hidden.
 void RunInParallel(const std::vector<std::function<void()>>& jobs)
 {
     EnsureInit();
@@ -541,7 +541,8 @@ TEST(XMessageBox, TimedBoxClosesItselfAndIgnoresEnterEscAndCommands)
     EXPECT_TRUE(openAfterKeys);
     EXPECT_TRUE(openLater);
     EXPECT_EQ(10u, script.StepsRun());
-    // Ten ticks of 100 ms; hiding a window on the test display costs up to two seconds more.
+    // Ten ticks of 100 ms; hiding the box can cost up to two seconds more (see
+    // RunInParallel).
     EXPECT_GE(end - start, 950u);
     EXPECT_LT(end - script.BoxUpTime(), 4000u);
     EXPECT_EQ(nullptr, FindBox(kCaption));
@@ -727,25 +728,31 @@ TEST(XMessageBox, BoxIsCentredOnAVisibleOwner)
 
 TEST(XMessageBox, SurfaceDragsTheBoxAndCaptionButtonsStay)
 {
-    LRESULT clientHit = 0, buttonRowHit = 0;
-    int closeHits = 0, closeAnswers = 0, borderHits = 0, borderAnswers = 0;
+    int clientHits = 0, clientAnswers = 0, closeHits = 0, closeAnswers = 0, borderHits = 0,
+        borderAnswers = 0;
     ShowScripted(XMessageBox::SET_OK, L"Drag me.",
                  {Do([&](HWND box) {
+                      // The client area (message and button row, the button itself included)
+                      // on a grid of points: each one drags the box.
                       RECT client;
                       GetClientRect(box, &client);
-                      POINT inside = {client.right / 2, 10};
-                      ClientToScreen(box, &inside);
-                      clientHit =
-                          SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(inside.x, inside.y));
-                      POINT row = {5, client.bottom - 2};
-                      ClientToScreen(box, &row);
-                      buttonRowHit = SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(row.x, row.y));
-                      // Every point of the window rectangle: where the default answer is the close
+                      MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
+                      for (int y = client.top; y < client.bottom; y += 4) {
+                          for (int x = client.left; x < client.right; x += 4) {
+                              clientHits++;
+                              clientAnswers +=
+                                  SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCAPTION;
+                          }
+                      }
+                      // Every point of the frame: where the default answer is the close
                       // button it stays so; the sizing border becomes the caption.
                       RECT rect;
                       GetWindowRect(box, &rect);
                       for (int y = rect.top; y < rect.bottom; y++) {
-                          for (int x = rect.left; x < rect.right; x += 1) {
+                          for (int x = rect.left; x < rect.right; x++) {
+                              const POINT point = {x, y};
+                              if (PtInRect(&client, point))
+                                  continue;
                               const LPARAM at = MAKELPARAM(x, y);
                               const LRESULT plain = DefWindowProcW(box, WM_NCHITTEST, 0, at);
                               const LRESULT answer = SendMessageW(box, WM_NCHITTEST, 0, at);
@@ -760,8 +767,8 @@ TEST(XMessageBox, SurfaceDragsTheBoxAndCaptionButtonsStay)
                       }
                   }),
                   Command(IDOK)});
-    EXPECT_EQ(HTCAPTION, clientHit);
-    EXPECT_EQ(HTCAPTION, buttonRowHit);
+    EXPECT_GT(clientHits, 1000);
+    EXPECT_EQ(clientHits, clientAnswers);
     EXPECT_GT(closeHits, 0);
     EXPECT_EQ(closeHits, closeAnswers);
     EXPECT_GT(borderHits, 0);
@@ -789,10 +796,7 @@ TEST(XMessageBox, ButtonTextsKoreanByDefaultAndFromTheLanguageFile)
     EXPECT_EQ(CStringW(korean[6]), stored.texts[XMessageBoxButtonTexts::BUTTON_NO]);
 
     // What the shell does at start-up with the English language file.
-    std::wstring english = L"Z:";
-    for (const char* p = PN_SOURCE_DIR; *p; ++p)
-        english += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
-    english += L"\\langs\\English.ini";
+    const std::wstring english = WinePath(PN_SOURCE_DIR "/langs/English.ini");
     XLanguage language;
     ASSERT_TRUE(language.Load(english.c_str(), nullptr, nullptr, true));
     const wchar_t* keys[] = {L"TEXT_MESSAGEBOX_OK",     L"TEXT_MESSAGEBOX_CANCEL",

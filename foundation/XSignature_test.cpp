@@ -11,11 +11,7 @@ namespace {
 // A file of the source tree as wine sees it.
 std::wstring SourceFile(const char* relative)
 {
-    std::string unixPath = std::string(PN_SOURCE_DIR) + "/" + relative;
-    std::wstring path = L"Z:";
-    for (char c : unixPath)
-        path += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return path;
+    return WinePath(std::string(PN_SOURCE_DIR) + "/" + relative);
 }
 
 std::wstring SelfSignedExe()

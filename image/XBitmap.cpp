@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/XBitmapRowConverter.h"
+
 // ---- construction, destruction and state ----
 
 XBitmap::XBitmap()
@@ -248,15 +250,10 @@ int XBitmap::ConvertBpp(int newBitsPerPixel)
     for (int y = 0; y < height; y++) {
         const uint8_t* s = bits + size_t(y) * stride;
         uint8_t* d = converted.bits + size_t(y) * converted.stride;
-        for (int x = 0; x < width; x++) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            if (newBitsPerPixel == 32)
-                d[3] = 255;
-            s += bytesPerPixel;
-            d += converted.bytesPerPixel;
-        }
+        if (newBitsPerPixel == 32)
+            CopyRow24To32(width, s, d);
+        else
+            CopyRow32To24(width, s, d);
     }
     converted.CopyProperties(*this);
     converted.error = error;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/XBitmapRowConverter.h"
+
 namespace {
 
 bool IsDepth24or32(int bpp)
@@ -36,6 +38,24 @@ void ForEachRow(XBitmap& dst, const XBitmap& src, int dstX, int dstY, int srcX, 
 inline uint8_t Mix(int s, int d, int a)
 {
     return static_cast<uint8_t>((s * a + d * (255 - a)) >> 8);
+}
+
+// Composites w pixels of B, G, R, A onto DstBytes-byte pixels by the source alpha:
+// 255 copies B, G, R, 0 leaves the destination; a destination alpha byte stays.
+template <int DstBytes> void CompositeRow(uint8_t* d, const uint8_t* s, int w)
+{
+    for (int x = 0; x < w; x++, d += DstBytes, s += 4) {
+        const int a = s[3];
+        if (a == 255) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        } else if (a != 0) {
+            d[0] = Mix(s[0], d[0], a);
+            d[1] = Mix(s[1], d[1], a);
+            d[2] = Mix(s[2], d[2], a);
+        }
+    }
 }
 
 // The common start of the copies: both bitmaps hold pixels of the wanted depths, a
@@ -109,29 +129,11 @@ int XBitmap::Blit(const XBitmap& src, int dstX, int dstY, int srcX, int srcY, in
         return r;
 
     if (src.bitsPerPixel == 32 && bitsPerPixel == 24) {
-        ForEachRow(*this, src, dstX, dstY, srcX, srcY, h, [w](uint8_t* d, const uint8_t* s) {
-            for (int x = 0; x < w; x++, d += 3, s += 4) {
-                const int a = s[3];
-                if (a == 255) {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                } else if (a != 0) {
-                    d[0] = Mix(s[0], d[0], a);
-                    d[1] = Mix(s[1], d[1], a);
-                    d[2] = Mix(s[2], d[2], a);
-                }
-            }
-        });
+        ForEachRow(*this, src, dstX, dstY, srcX, srcY, h,
+                   [w](uint8_t* d, const uint8_t* s) { CompositeRow<3>(d, s, w); });
     } else if (src.bitsPerPixel == 24 && bitsPerPixel == 32) {
-        ForEachRow(*this, src, dstX, dstY, srcX, srcY, h, [w](uint8_t* d, const uint8_t* s) {
-            for (int x = 0; x < w; x++, d += 4, s += 3) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-                d[3] = 255;
-            }
-        });
+        ForEachRow(*this, src, dstX, dstY, srcX, srcY, h,
+                   [w](uint8_t* d, const uint8_t* s) { CopyRow24To32(w, s, d); });
     } else {
         const size_t rowBytes = size_t(w) * bytesPerPixel;
         ForEachRow(*this, src, dstX, dstY, srcX, srcY, h,
@@ -145,13 +147,8 @@ int XBitmap::BlitDropAlpha(const XBitmap& src, int dstX, int dstY, int srcX, int
     const int r = PrepareCopy(*this, src, 32, 24, dstX, dstY, srcX, srcY, w, h);
     if (r >= 0)
         return r;
-    ForEachRow(*this, src, dstX, dstY, srcX, srcY, h, [w](uint8_t* d, const uint8_t* s) {
-        for (int x = 0; x < w; x++, d += 3, s += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
-    });
+    ForEachRow(*this, src, dstX, dstY, srcX, srcY, h,
+               [w](uint8_t* d, const uint8_t* s) { CopyRow32To24(w, s, d); });
     return 1;
 }
 
@@ -175,20 +172,8 @@ int XBitmap::AlphaBlend(const XBitmap& src, int dstX, int dstY, int srcX, int sr
     const int r = PrepareCopy(*this, src, 32, 32, dstX, dstY, srcX, srcY, w, h);
     if (r >= 0)
         return r;
-    ForEachRow(*this, src, dstX, dstY, srcX, srcY, h, [w](uint8_t* d, const uint8_t* s) {
-        for (int x = 0; x < w; x++, d += 4, s += 4) {
-            const int a = s[3];
-            if (a == 255) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-            } else if (a != 0) {
-                d[0] = Mix(s[0], d[0], a);
-                d[1] = Mix(s[1], d[1], a);
-                d[2] = Mix(s[2], d[2], a);
-            }
-        }
-    });
+    ForEachRow(*this, src, dstX, dstY, srcX, srcY, h,
+               [w](uint8_t* d, const uint8_t* s) { CompositeRow<4>(d, s, w); });
     return 1;
 }
 

@@ -6,40 +6,19 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapGlobals.h"
 
+#include "tests/image/ImageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
 
+using imagetest::CreateRandom;
+using imagetest::PixelAt;
+using imagetest::SamePixels;
+
 namespace {
-
-const uint8_t* Px(const XBitmap& b, int x, int y)
-{
-    return b.bits + size_t(y) * b.stride + size_t(x) * b.bytesPerPixel;
-}
-
-uint8_t* Px(XBitmap& b, int x, int y)
-{
-    return b.bits + size_t(y) * b.stride + size_t(x) * b.bytesPerPixel;
-}
-
-void Random(XBitmap& b, int w, int h, int bpp, uint32_t seed)
-{
-    ASSERT_EQ(1, b.Create(w, h, bpp));
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; y++)
-        for (int i = 0; i < w * b.bytesPerPixel; i++)
-            b.bits[size_t(y) * b.stride + i] = static_cast<uint8_t>(rng());
-}
-
-bool SamePixels(const XBitmap& a, const XBitmap& b)
-{
-    for (int y = 0; y < a.height; y++)
-        if (memcmp(Px(a, 0, y), Px(b, 0, y), size_t(a.width) * a.bytesPerPixel) != 0)
-            return false;
-    return true;
-}
 
 int NeighbourSum(const XBitmap& b, int x, int y, int c)
 {
@@ -47,7 +26,7 @@ int NeighbourSum(const XBitmap& b, int x, int y, int c)
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++)
             if (dx || dy)
-                s += Px(b, x + dx, y + dy)[c];
+                s += PixelAt(b, x + dx, y + dy)[c];
     return s;
 }
 
@@ -60,18 +39,18 @@ TEST(XBitmapSharpenStrong, TwentyFourBitsFormulaAndBands)
     for (int h : {3, 4, 5, 7, 10, 13, 31})
         for (int threads : {1, 2, 3, 4, 9}) {
             XBitmap orig, bmp;
-            Random(orig, 21, h, 24, h * 17 + threads);
+            CreateRandom(orig, 21, h, 24, h * 17 + threads);
             ASSERT_EQ(1, bmp.CopyFrom(orig));
             ASSERT_EQ(1, SharpenStrong24(bmp, threads));
             for (int y = 0; y < h; y++)
                 for (int x = 0; x < 21; x++)
                     for (int c = 0; c < 3; c++) {
-                        int expect = Px(orig, x, y)[c];
+                        int expect = PixelAt(orig, x, y)[c];
                         if (x > 0 && y > 0 && x < 20 && y < h - 1) {
                             expect = (2662 * expect - 204 * NeighbourSum(orig, x, y, c)) >> 10;
                             expect = std::max(0, std::min(255, expect));
                         }
-                        ASSERT_EQ(expect, Px(bmp, x, y)[c])
+                        ASSERT_EQ(expect, PixelAt(bmp, x, y)[c])
                             << "h " << h << " threads " << threads << " at " << x << "," << y;
                     }
         }
@@ -85,7 +64,7 @@ TEST(XBitmapSharpenStrong, TwentyFourBitsFormulaAndBands)
             ASSERT_EQ(RGB(128, 128, 128), grey.GetPixel(x, y));
     // the member takes its band count from the process-wide value
     XBitmap a, b;
-    Random(a, 50, 40, 24, 77);
+    CreateRandom(a, 50, 40, 24, 77);
     ASSERT_EQ(1, b.CopyFrom(a));
     const int saved = XBitmapGlobals::Instance().sharpenThreads;
     XBitmapGlobals::Instance().sharpenThreads = 4;
@@ -127,12 +106,12 @@ TEST(XBitmapSharpenStrong, ThirtyTwoBits)
         XBitmap b;
         ASSERT_EQ(1, b.Create(3, 3, 32));
         b.FillWithAlpha(RGB(c.neighbour, c.neighbour, c.neighbour), 33);
-        Px(b, 0, 0)[0] = static_cast<uint8_t>(c.neighbour + c.extra);
-        memset(Px(b, 1, 1), c.centre, 3);
+        PixelAt(b, 0, 0)[0] = static_cast<uint8_t>(c.neighbour + c.extra);
+        memset(PixelAt(b, 1, 1), c.centre, 3);
         ASSERT_EQ(1, b.SharpenStrong());
-        EXPECT_EQ(c.expect, Px(b, 1, 1)[0]) << c.centre << "/" << c.neighbour;
-        EXPECT_EQ(33, Px(b, 1, 1)[3]);
-        EXPECT_EQ(c.neighbour + c.extra, Px(b, 0, 0)[0]);
+        EXPECT_EQ(c.expect, PixelAt(b, 1, 1)[0]) << c.centre << "/" << c.neighbour;
+        EXPECT_EQ(33, PixelAt(b, 1, 1)[3]);
+        EXPECT_EQ(c.neighbour + c.extra, PixelAt(b, 0, 0)[0]);
     }
     XBitmap tiny;
     ASSERT_EQ(1, tiny.Create(2, 9, 32));
@@ -144,22 +123,22 @@ TEST(XBitmapSharpenStrong, ThirtyTwoBits)
 TEST(XBitmapNegative, InvertsColoursKeepsAlpha)
 {
     XBitmap b, orig;
-    Random(b, 7, 5, 32, 2);
+    CreateRandom(b, 7, 5, 32, 2);
     ASSERT_EQ(1, orig.CopyFrom(b));
     ASSERT_EQ(1, b.Negative());
     for (int y = 0; y < 5; y++)
         for (int x = 0; x < 7; x++) {
             for (int c = 0; c < 3; c++)
-                ASSERT_EQ(255 - Px(orig, x, y)[c], Px(b, x, y)[c]);
-            ASSERT_EQ(Px(orig, x, y)[3], Px(b, x, y)[3]);
+                ASSERT_EQ(255 - PixelAt(orig, x, y)[c], PixelAt(b, x, y)[c]);
+            ASSERT_EQ(PixelAt(orig, x, y)[3], PixelAt(b, x, y)[3]);
         }
     ASSERT_EQ(1, b.Negative());
     EXPECT_TRUE(SamePixels(orig, b));
     XBitmap c24, o24;
-    Random(c24, 5, 3, 24, 3);
+    CreateRandom(c24, 5, 3, 24, 3);
     ASSERT_EQ(1, o24.CopyFrom(c24));
     ASSERT_EQ(1, c24.Negative());
-    EXPECT_EQ(255 - Px(o24, 4, 2)[2], Px(c24, 4, 2)[2]);
+    EXPECT_EQ(255 - PixelAt(o24, 4, 2)[2], PixelAt(c24, 4, 2)[2]);
 }
 
 namespace {
@@ -174,14 +153,14 @@ void ModelBlurRect(const XBitmap& img, XBitmap& out, int size, int x, int y, int
         const int rx = tx - half, ry = ty - half;
         const int ix = x + rx, iy = y + ry;
         if (ix >= 0 && ix < img.width && iy >= 0 && iy < img.height)
-            return Px(img, ix, iy)[c];
+            return PixelAt(img, ix, iy)[c];
         const bool inX = rx >= 0 && rx < w, inY = ry >= 0 && ry < h;
         if (inX || inY)
-            return Px(img, x + std::max(0, std::min(rx, w - 1)),
-                      y + std::max(0, std::min(ry, h - 1)))[c];
+            return PixelAt(img, x + std::max(0, std::min(rx, w - 1)),
+                           y + std::max(0, std::min(ry, h - 1)))[c];
         if (c == 3)
             return 0;
-        return Px(img, x + (rx < 0 ? 0 : w - 1), y + (ry < 0 ? 0 : h - 1))[c];
+        return PixelAt(img, x + (rx < 0 ? 0 : w - 1), y + (ry < 0 ? 0 : h - 1))[c];
     };
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++)
@@ -190,7 +169,7 @@ void ModelBlurRect(const XBitmap& img, XBitmap& out, int size, int x, int y, int
                 for (int b = 0; b < size; b++)
                     for (int a = 0; a < size; a++)
                         sum += sample(i + a, j + b, c);
-                Px(out, x + i, y + j)[c] = static_cast<uint8_t>(sum / (size * size));
+                PixelAt(out, x + i, y + j)[c] = static_cast<uint8_t>(sum / (size * size));
             }
 }
 
@@ -211,7 +190,7 @@ TEST(XBitmapBlurRect, MatchesTheFormula)
     for (const Case& c : cases)
         for (int bpp : {24, 32}) {
             XBitmap img, expect;
-            Random(img, 16, 14, bpp, c.size * 3 + bpp);
+            CreateRandom(img, 16, 14, bpp, c.size * 3 + bpp);
             ASSERT_EQ(1, expect.CopyFrom(img));
             int x = std::max(0, std::min(c.x, 15)), y = std::max(0, std::min(c.y, 13));
             int w = c.w < 0 ? 16 - c.x : c.w, h = c.h < 0 ? 14 - c.y : c.h;
@@ -227,7 +206,7 @@ TEST(XBitmapBlurRect, MatchesTheFormula)
 TEST(XBitmapBlurRect, NothingForSmallSizesOrRegions)
 {
     XBitmap img, orig;
-    Random(img, 12, 12, 24, 8);
+    CreateRandom(img, 12, 12, 24, 8);
     ASSERT_EQ(1, orig.CopyFrom(img));
     EXPECT_EQ(1, img.BlurRect(1, 0, 0, -1, -1));
     EXPECT_EQ(1, img.BlurRect(0, 0, 0, -1, -1));
@@ -251,7 +230,7 @@ TEST(XBitmapBlur, ZeroBorderRoundingAndAlpha)
     EXPECT_EQ(uint32_t(0x4D000000u | RGB(200, 100, 1)), b.GetPixelWithAlpha(4, 4));
 
     XBitmap small, orig;
-    Random(small, 4, 30, 24, 1);
+    CreateRandom(small, 4, 30, 24, 1);
     ASSERT_EQ(1, orig.CopyFrom(small));
     EXPECT_EQ(1, small.Blur(3)); // 4 pixels wide: nothing
     EXPECT_EQ(1, small.Blur(1));
@@ -265,17 +244,17 @@ TEST(XBitmapSharpen, InteriorOnlyAlphaKept)
     XBitmap b;
     ASSERT_EQ(1, b.Create(5, 4, 32));
     b.FillWithAlpha(RGB(100, 100, 100), 50);
-    memset(Px(b, 2, 1), 180, 3); // one bright pixel
+    memset(PixelAt(b, 2, 1), 180, 3); // one bright pixel
     ASSERT_EQ(1, b.Sharpen());
     // (16 x 180 - 800) / 8 = 260 -> 255; its neighbour (1600 - 700 - 180) / 8 = 90
-    EXPECT_EQ(255, Px(b, 2, 1)[0]);
-    EXPECT_EQ(90, Px(b, 1, 1)[1]);
-    EXPECT_EQ(90, Px(b, 2, 2)[2]);
-    EXPECT_EQ(100, Px(b, 2, 0)[0]); // border row kept
-    EXPECT_EQ(100, Px(b, 0, 1)[0]); // border column kept
+    EXPECT_EQ(255, PixelAt(b, 2, 1)[0]);
+    EXPECT_EQ(90, PixelAt(b, 1, 1)[1]);
+    EXPECT_EQ(90, PixelAt(b, 2, 2)[2]);
+    EXPECT_EQ(100, PixelAt(b, 2, 0)[0]); // border row kept
+    EXPECT_EQ(100, PixelAt(b, 0, 1)[0]); // border column kept
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 5; x++)
-            ASSERT_EQ(50, Px(b, x, y)[3]);
+            ASSERT_EQ(50, PixelAt(b, x, y)[3]);
     XBitmap thin;
     ASSERT_EQ(1, thin.Create(2, 5, 24));
     EXPECT_EQ(0, thin.Sharpen());
@@ -287,14 +266,14 @@ TEST(XBitmapGamma, FixedCurveAlphaKept)
     ASSERT_EQ(1, b.Create(5, 1, 32));
     const int in[5] = {0, 1, 3, 128, 255}, out[5] = {0, 4, 14, 180, 255};
     for (int x = 0; x < 5; x++) {
-        memset(Px(b, x, 0), in[x], 3);
-        Px(b, x, 0)[3] = static_cast<uint8_t>(in[x] + 1);
+        memset(PixelAt(b, x, 0), in[x], 3);
+        PixelAt(b, x, 0)[3] = static_cast<uint8_t>(in[x] + 1);
     }
     ASSERT_EQ(1, b.Gamma());
     for (int x = 0; x < 5; x++) {
         for (int c = 0; c < 3; c++)
-            EXPECT_EQ(out[x], Px(b, x, 0)[c]) << in[x];
-        EXPECT_EQ(uint8_t(in[x] + 1), Px(b, x, 0)[3]);
+            EXPECT_EQ(out[x], PixelAt(b, x, 0)[c]) << in[x];
+        EXPECT_EQ(uint8_t(in[x] + 1), PixelAt(b, x, 0)[3]);
     }
     XBitmap empty;
     EXPECT_EQ(0, empty.Gamma());
@@ -303,7 +282,7 @@ TEST(XBitmapGamma, FixedCurveAlphaKept)
 TEST(XBitmapDrawWarped, CornersDepthsAndDegenerateQuads)
 {
     XBitmap src, dst;
-    Random(src, 8, 6, 24, 6);
+    CreateRandom(src, 8, 6, 24, 6);
     ASSERT_EQ(1, dst.Create(8, 6, 24));
     ASSERT_EQ(1, dst.DrawWarped(src, 0, 0, 8, 0, 8, 6, 0, 6));
     EXPECT_TRUE(SamePixels(src, dst));

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "foundation/XAutoHandle.h"
 #include "foundation/XFileSystem.h"
@@ -175,7 +176,17 @@ int XBitmap::Load(XBitmapLoadContext* ctx)
     if (ctx->useExifThumbnail && exif && exif->info.valid && exif->info.thumbnail &&
         exif->info.thumbnailSize > 0) {
         ctx->useExifThumbnail = 0;
-        const int ok = LoadPreview(ctx, exif->info.thumbnail, exif->info.thumbnailSize);
+        // The nested decoder may parse the thumbnail's own EXIF data into the same
+        // reader, which frees the info's thumbnail: the block being read is held aside
+        // until the nested load is done and then given back.
+        uint8_t* thumbnail = exif->info.thumbnail;
+        const int thumbnailSize = exif->info.thumbnailSize;
+        exif->info.thumbnail = nullptr;
+        exif->info.thumbnailSize = 0;
+        const int ok = LoadPreview(ctx, thumbnail, thumbnailSize);
+        free(exif->info.thumbnail);
+        exif->info.thumbnail = thumbnail;
+        exif->info.thumbnailSize = thumbnailSize;
         ctx->stream = stream;
         if (ok) {
             reduced = 1;

@@ -3,42 +3,19 @@
 #include "image/XBitmap.h"
 #include "ipp/XIpp.h"
 
+#include "tests/image/ImageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
 
+using imagetest::CreateRandom;
+using imagetest::PixelAt;
+using imagetest::SamePixels;
+
 namespace {
-
-const uint8_t* Px(const XBitmap& b, int x, int y)
-{
-    return b.bits + size_t(y) * b.stride + size_t(x) * b.bytesPerPixel;
-}
-
-uint8_t* Px(XBitmap& b, int x, int y)
-{
-    return b.bits + size_t(y) * b.stride + size_t(x) * b.bytesPerPixel;
-}
-
-void Random(XBitmap& b, int w, int h, int bpp, uint32_t seed)
-{
-    ASSERT_EQ(1, b.Create(w, h, bpp));
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; y++)
-        for (int i = 0; i < w * b.bytesPerPixel; i++)
-            b.bits[size_t(y) * b.stride + i] = static_cast<uint8_t>(rng());
-}
-
-bool SamePixels(const XBitmap& a, const XBitmap& b)
-{
-    if (a.width != b.width || a.height != b.height || a.bitsPerPixel != b.bitsPerPixel)
-        return false;
-    for (int y = 0; y < a.height; y++)
-        if (memcmp(Px(a, 0, y), Px(b, 0, y), size_t(a.width) * a.bytesPerPixel) != 0)
-            return false;
-    return true;
-}
 
 // The fixed-point bilinear stretch as the formula states it, one pixel at a time:
 // column i at x = srcX + i * sw / dstW in 18-bit fixed point, 9-bit weights, >> 18.
@@ -61,8 +38,8 @@ void ModelStretchBilinear(const XBitmap& src, XBitmap& dst, int dstX, int dstY, 
                 int sum = 0;
                 for (int b = 0; b < 2; b++)
                     for (int a = 0; a < 2; a++)
-                        sum += wx[a] * wy[b] * Px(src, col + a, row + b)[c];
-                Px(dst, dstX + i, dstY + j)[c] = static_cast<uint8_t>(sum >> 18);
+                        sum += wx[a] * wy[b] * PixelAt(src, col + a, row + b)[c];
+                PixelAt(dst, dstX + i, dstY + j)[c] = static_cast<uint8_t>(sum >> 18);
             }
         }
     }
@@ -79,14 +56,14 @@ TEST(XBitmapStretchBilinear, WorkedValues)
     for (int y = 0; y < 3; y++) {
         const int v[3] = {10, 21, 40};
         for (int x = 0; x < 3; x++)
-            Px(src, x, y)[1] = static_cast<uint8_t>(v[x]);
+            PixelAt(src, x, y)[1] = static_cast<uint8_t>(v[x]);
     }
     ASSERT_EQ(1, dst.Create(4, 4, 24));
     ASSERT_EQ(1, src.StretchBilinear(dst, 0, 0, -1, -1, -1, -1));
     const int expect[4] = {10, 15, 21, 30};
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++)
-            EXPECT_EQ(expect[x], Px(dst, x, y)[1]) << x << "," << y;
+            EXPECT_EQ(expect[x], PixelAt(dst, x, y)[1]) << x << "," << y;
 
     // a weight just below one: 9-bit truncation darkens by at most one level
     XBitmap flat, out;
@@ -97,7 +74,7 @@ TEST(XBitmapStretchBilinear, WorkedValues)
     for (int y = 0; y < 5; y++)
         for (int x = 0; x < 5; x++)
             for (int c = 0; c < 4; c++)
-                EXPECT_GE(Px(out, x, y)[c], 254);
+                EXPECT_GE(PixelAt(out, x, y)[c], 254);
 }
 
 // Random sources of both depths, reductions and enlargements, clipped destinations:
@@ -114,7 +91,7 @@ TEST(XBitmapStretchBilinear, FixedPointMatchesTheFormula)
     for (const Case& c : cases)
         for (int bpp : {24, 32}) {
             XBitmap src, dst, expect;
-            Random(src, c.sw, c.sh, bpp, c.sw * bpp);
+            CreateRandom(src, c.sw, c.sh, bpp, c.sw * bpp);
             ASSERT_EQ(1, dst.Create(40, 40, bpp));
             dst.FillWithAlpha(RGB(1, 2, 3), 4);
             ASSERT_EQ(1, expect.CopyFrom(dst));
@@ -143,7 +120,7 @@ TEST(XBitmapStretchBilinear, SizeRulesAndFailures)
     EXPECT_EQ(0, three.StretchBilinear(dst, 20, 0, 5, 5, -1, -1));    // nothing left after clipping
     // equal sizes are a plain copy
     XBitmap src, same;
-    Random(src, 6, 5, 24, 1);
+    CreateRandom(src, 6, 5, 24, 1);
     ASSERT_EQ(1, same.Create(6, 5, 24));
     EXPECT_EQ(1, src.StretchBilinear(same, 0, 0, -1, -1, -1, -1));
     EXPECT_TRUE(SamePixels(src, same));
@@ -158,8 +135,8 @@ TEST(XBitmapStretchBilinear, FloatVariantForHugeSources)
     ASSERT_EQ(1, src.Create(9000, 3, 24));
     for (int x = 0; x < 9000; x++)
         for (int y = 0; y < 3; y++) {
-            Px(src, x, y)[0] = static_cast<uint8_t>(x * 255 / 8999);
-            Px(src, x, y)[1] = 200;
+            PixelAt(src, x, y)[0] = static_cast<uint8_t>(x * 255 / 8999);
+            PixelAt(src, x, y)[1] = 200;
         }
     ASSERT_EQ(1, dst.Create(100, 2, 24));
     ASSERT_EQ(1, src.StretchBilinear(dst, 0, 0, -1, -1, -1, -1));
@@ -168,11 +145,11 @@ TEST(XBitmapStretchBilinear, FloatVariantForHugeSources)
         const float x = step * i;
         const int c = int(std::floor(x));
         const float f = x - std::floor(x);
-        const float v = Px(src, c, 0)[0] * (1 - f) + Px(src, c + 1, 0)[0] * f;
-        EXPECT_NEAR(v, Px(dst, i, 0)[0], 1.0f) << i;
-        EXPECT_GE(Px(dst, i, 1)[1], 199);
+        const float v = PixelAt(src, c, 0)[0] * (1 - f) + PixelAt(src, c + 1, 0)[0] * f;
+        EXPECT_NEAR(v, PixelAt(dst, i, 0)[0], 1.0f) << i;
+        EXPECT_GE(PixelAt(dst, i, 1)[1], 199);
         if (i > 0) {
-            EXPECT_LE(Px(dst, i - 1, 0)[0], Px(dst, i, 0)[0]);
+            EXPECT_LE(PixelAt(dst, i - 1, 0)[0], PixelAt(dst, i, 0)[0]);
         }
     }
 }
@@ -185,34 +162,34 @@ TEST(XBitmapStretchBilinearEdgeAligned, FirstAndLastPixelsLandOnTheEdges)
     const int v[2][2] = {{10, 21}, {100, 200}};
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 2; x++)
-            Px(src, x, y)[2] = static_cast<uint8_t>(v[y][x]);
+            PixelAt(src, x, y)[2] = static_cast<uint8_t>(v[y][x]);
     ASSERT_EQ(1, dst.Create(3, 3, 24));
     ASSERT_EQ(1, XBitmap::StretchBilinearEdgeAligned(src, dst, 0, -1, -1, 0, -1, -1));
     const int expect[3][3] = {{10, 15, 21}, {55, 82, 110}, {100, 150, 200}};
     for (int y = 0; y < 3; y++)
         for (int x = 0; x < 3; x++)
-            EXPECT_EQ(expect[y][x], Px(dst, x, y)[2]) << x << "," << y;
+            EXPECT_EQ(expect[y][x], PixelAt(dst, x, y)[2]) << x << "," << y;
 
     // 5 x 4 into 9 x 7 (half steps), 32 bits: the last column and row are the source's
     XBitmap s2, d2;
-    Random(s2, 5, 4, 32, 5);
+    CreateRandom(s2, 5, 4, 32, 5);
     ASSERT_EQ(1, d2.Create(9, 7, 32));
     ASSERT_EQ(1, XBitmap::StretchBilinearEdgeAligned(s2, d2, 0, -1, -1, 0, -1, -1));
     for (int c = 0; c < 4; c++) {
-        EXPECT_EQ(Px(s2, 4, 3)[c], Px(d2, 8, 6)[c]);
-        EXPECT_EQ(Px(s2, 0, 3)[c], Px(d2, 0, 6)[c]);
-        EXPECT_EQ(Px(s2, 4, 0)[c], Px(d2, 8, 0)[c]);
-        EXPECT_EQ(Px(s2, 2, 1)[c], Px(d2, 4, 2)[c]);
+        EXPECT_EQ(PixelAt(s2, 4, 3)[c], PixelAt(d2, 8, 6)[c]);
+        EXPECT_EQ(PixelAt(s2, 0, 3)[c], PixelAt(d2, 0, 6)[c]);
+        EXPECT_EQ(PixelAt(s2, 4, 0)[c], PixelAt(d2, 8, 0)[c]);
+        EXPECT_EQ(PixelAt(s2, 2, 1)[c], PixelAt(d2, 4, 2)[c]);
     }
 
     // a source rectangle on the right edge of the bitmap: the missing right neighbour
     // is replaced, nothing is read past the bitmap
     XBitmap wide, d3;
-    Random(wide, 6, 3, 24, 9);
+    CreateRandom(wide, 6, 3, 24, 9);
     ASSERT_EQ(1, d3.Create(5, 3, 24));
     ASSERT_EQ(1, XBitmap::StretchBilinearEdgeAligned(wide, d3, 0, 5, 3, 3, 3, 3));
-    EXPECT_EQ(Px(wide, 5, 2)[0], Px(d3, 4, 2)[0]);
-    EXPECT_EQ(Px(wide, 3, 0)[1], Px(d3, 0, 0)[1]);
+    EXPECT_EQ(PixelAt(wide, 5, 2)[0], PixelAt(d3, 4, 2)[0]);
+    EXPECT_EQ(PixelAt(wide, 3, 0)[1], PixelAt(d3, 0, 0)[1]);
 
     XBitmap one;
     ASSERT_EQ(1, one.Create(1, 5, 24));
@@ -245,7 +222,7 @@ bool SameScale(const XBitmap& src, int modeA, bool superA, int modeB, bool super
 TEST(XBitmapStretchTo, SuperSamplingSwitchAtSeventyPercent)
 {
     XBitmap src;
-    Random(src, 1000, 800, 24, 3);
+    CreateRandom(src, 1000, 800, 24, 3);
     EXPECT_TRUE(SameScale(src, 4, true, 8, false, 700, 560));
     EXPECT_FALSE(SameScale(src, 4, false, 8, false, 700, 560));
     // integer percent: 701 x 100 / 1000 = 70 still switches, 710 (71 %) stays cubic
@@ -275,13 +252,13 @@ TEST(XBitmapStretchTo, FallbacksOnSmallSources)
     };
     for (const Case& c : cases) {
         XBitmap src;
-        Random(src, c.sw, c.sh, 32, c.sw + c.sh);
+        CreateRandom(src, c.sw, c.sh, 32, c.sw + c.sh);
         EXPECT_TRUE(SameScale(src, c.mode, false, c.same, false, 23, 41))
             << c.sw << "x" << c.sh << " mode " << c.mode;
     }
     // the distinct modes differ on this source (the comparisons above mean something)
     XBitmap src;
-    Random(src, 50, 40, 24, 1);
+    CreateRandom(src, 50, 40, 24, 1);
     EXPECT_FALSE(SameScale(src, 2, false, 4, false, 23, 41));
     EXPECT_FALSE(SameScale(src, 2, false, 16, false, 23, 41));
     EXPECT_FALSE(SameScale(src, 1, false, 2, false, 23, 41));
@@ -290,7 +267,7 @@ TEST(XBitmapStretchTo, FallbacksOnSmallSources)
 TEST(XBitmapStretchTo, CopiesClipsAndRefuses)
 {
     XBitmap src, dst;
-    Random(src, 40, 30, 24, 11);
+    CreateRandom(src, 40, 30, 24, 11);
     ASSERT_EQ(1, dst.Create(60, 50, 24));
     dst.Fill(RGB(9, 9, 9));
 
@@ -298,7 +275,7 @@ TEST(XBitmapStretchTo, CopiesClipsAndRefuses)
     dst.hasClipRect = 1;
     dst.clipRect = RECT{0, 0, 60, 50};
     ASSERT_EQ(1, src.StretchTo(dst, 4, 5, 5, 40, 30, 0, 0, -1, -1, true));
-    EXPECT_EQ(0, memcmp(Px(src, 0, 7), Px(dst, 5, 12), 40 * 3));
+    EXPECT_EQ(0, memcmp(PixelAt(src, 0, 7), PixelAt(dst, 5, 12), 40 * 3));
     // scaling into a destination with a clip rectangle is refused
     EXPECT_EQ(0, src.StretchTo(dst, 4, 0, 0, 20, 15, 0, 0, -1, -1, true));
     dst.hasClipRect = 0;
@@ -340,7 +317,7 @@ TEST(XBitmapStretchTo, ConstantImagesAndAlpha)
 TEST(XBitmapStretchTo, SuperSamplingEnlargementIsDrawnLinearly)
 {
     XBitmap src;
-    Random(src, 20, 10, 24, 4);
+    CreateRandom(src, 20, 10, 24, 4);
     EXPECT_TRUE(SameScale(src, 8, false, 2, false, 30, 8));
     EXPECT_TRUE(SameScale(src, 8, false, 8, false, 15, 8));
     EXPECT_FALSE(SameScale(src, 8, false, 2, false, 15, 8));

@@ -84,6 +84,19 @@ int ExpandGrayRow(int count, const uint8_t* src, uint8_t* dst, int bitsPerSample
     return 1;
 }
 
+// Inverted C, M, Y, K bytes (255 = no ink) by the plain formula.
+void CmykRow(int count, const uint8_t* src, uint8_t* dst, int dstBytesPerPixel)
+{
+    for (int i = 0; i < count; i++, src += 4, dst += dstBytesPerPixel) {
+        const int k = src[3];
+        dst[0] = static_cast<uint8_t>((src[2] * k) >> 8);
+        dst[1] = static_cast<uint8_t>((src[1] * k) >> 8);
+        dst[2] = static_cast<uint8_t>((src[0] * k) >> 8);
+        if (dstBytesPerPixel == 4)
+            dst[3] = 255;
+    }
+}
+
 } // namespace
 
 void ExpandPalette8Row(int count, const uint8_t* src, uint8_t* dst, const RGBQUAD* palette,
@@ -166,21 +179,10 @@ void CopyRow32To24(int count, const uint8_t* src, uint8_t* dst)
 
 void CmykRowToBgr24(int count, const uint8_t* src, uint8_t* dst)
 {
-    for (int i = 0; i < count; i++, src += 4, dst += 3) {
-        const int k = src[3];
-        dst[0] = static_cast<uint8_t>((src[2] * k) >> 8);
-        dst[1] = static_cast<uint8_t>((src[1] * k) >> 8);
-        dst[2] = static_cast<uint8_t>((src[0] * k) >> 8);
-    }
+    CmykRow(count, src, dst, 3);
 }
 
 void CmykRowToBgra32(int count, const uint8_t* src, uint8_t* dst)
 {
-    for (int i = 0; i < count; i++, src += 4, dst += 4) {
-        const int k = src[3];
-        dst[0] = static_cast<uint8_t>((src[2] * k) >> 8);
-        dst[1] = static_cast<uint8_t>((src[1] * k) >> 8);
-        dst[2] = static_cast<uint8_t>((src[0] * k) >> 8);
-        dst[3] = 255;
-    }
+    CmykRow(count, src, dst, 4);
 }

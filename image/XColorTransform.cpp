@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "foundation/XAutoHandle.h"
 #include "image/XBitmap.h"
 
 int XColorTransform::Create(const void* srcData, int srcSize, cmsUInt32Number inFormat,
@@ -32,20 +33,22 @@ int XColorTransform::CreateFromFile(const wchar_t* path, const void* dstData, in
     Destroy();
     if (!path)
         return 0;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    // Shared for reading: the image cache and the batch conversion may load the profile
+    // at the same time.
+    XAutoFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return 0;
     LARGE_INTEGER size;
     void* bytes = nullptr;
     DWORD got = 0;
     // A profile is far below 2 GiB; anything larger is not one.
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < INT_MAX) {
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart < INT_MAX) {
         bytes = malloc(static_cast<size_t>(size.QuadPart));
-        if (bytes && !ReadFile(file, bytes, static_cast<DWORD>(size.QuadPart), &got, nullptr))
+        if (bytes && !ReadFile(file.Get(), bytes, static_cast<DWORD>(size.QuadPart), &got, nullptr))
             got = 0;
     }
-    CloseHandle(file);
+    file.Close();
     int result = 0;
     if (bytes && got == static_cast<DWORD>(size.QuadPart))
         result =

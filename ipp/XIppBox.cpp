@@ -1,6 +1,7 @@
 // FilterBox8u: mean of a rectangular box, with sliding column sums so that the cost per
 // pixel does not depend on the box size.
 #include "ipp/XIpp.h"
+#include "ipp/XIppCpu.h"
 
 #include <new>
 #include <vector>
@@ -10,15 +11,12 @@ namespace xipp {
 Status FilterBox8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi,
                    int channels, bool keepAlpha, Size mask, Point anchor)
 {
-    if (!src || !dst)
-        return XIPP_ERR_NULL_PTR;
-    if (roi.width <= 0 || roi.height <= 0 || mask.width <= 0 || mask.height <= 0 || anchor.x < 0 ||
-        anchor.y < 0 || anchor.x >= mask.width || anchor.y >= mask.height)
+    const Status st = CheckRegion(src, srcStep, dst, dstStep, roi, channels);
+    if (st != XIPP_OK)
+        return st;
+    if (mask.width <= 0 || mask.height <= 0 || anchor.x < 0 || anchor.y < 0 ||
+        anchor.x >= mask.width || anchor.y >= mask.height)
         return XIPP_ERR_SIZE;
-    if (channels != 3 && channels != 4)
-        return XIPP_ERR_CHANNELS;
-    if (srcStep < roi.width * channels || dstStep < roi.width * channels)
-        return XIPP_ERR_STEP;
     const int ch = channels;
     const int outCh = (keepAlpha && ch == 4) ? 3 : ch;
     const int cols = roi.width + mask.width - 1; // source columns the boxes touch

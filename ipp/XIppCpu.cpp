@@ -87,4 +87,19 @@ int ChooseThreadCount(int requested, int64_t workItems, int rows)
     return std::max(1, n);
 }
 
+Status CheckRegion(const void* src, int srcStep, const void* dst, int dstStep, Size roi,
+                   int channels)
+{
+    if (!src || !dst)
+        return XIPP_ERR_NULL_PTR;
+    if (roi.width <= 0 || roi.height <= 0)
+        return XIPP_ERR_SIZE;
+    if (channels != 3 && channels != 4)
+        return XIPP_ERR_CHANNELS;
+    const int64_t row = static_cast<int64_t>(roi.width) * channels;
+    if (srcStep < row || dstStep < row)
+        return XIPP_ERR_STEP;
+    return XIPP_OK;
+}
+
 } // namespace xipp

@@ -1,4 +1,5 @@
-// Processor level and thread bound shared by the primitives of this folder.
+// Processor level, thread bound and argument checks shared by the primitives of this
+// folder.
 #pragma once
 
 #include "ipp/XIpp.h"
@@ -21,5 +22,10 @@ namespace xipp {
 // The number of threads a job of `workItems` units (roughly: output bytes times taps)
 // should use when the caller asked for `requested` threads (0 = choose).
 int ChooseThreadCount(int requested, int64_t workItems, int rows);
+
+// The checks a filter over a region starts with, in this order: both images given, a
+// region of at least one pixel, 3 or 4 channels, steps that hold a row of the region.
+Status CheckRegion(const void* src, int srcStep, const void* dst, int dstStep, Size roi,
+                   int channels);
 
 } // namespace xipp

@@ -1,5 +1,6 @@
 // GammaFwd8u: the ITU-R BT.709 forward transfer function through a table.
 #include "ipp/XIpp.h"
+#include "ipp/XIppCpu.h"
 
 #include <cmath>
 
@@ -35,14 +36,9 @@ const uint8_t* GetGammaFwdTable()
 Status GammaFwd8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi,
                   int channels, bool keepAlpha)
 {
-    if (!src || !dst)
-        return XIPP_ERR_NULL_PTR;
-    if (roi.width <= 0 || roi.height <= 0)
-        return XIPP_ERR_SIZE;
-    if (channels != 3 && channels != 4)
-        return XIPP_ERR_CHANNELS;
-    if (srcStep < roi.width * channels || dstStep < roi.width * channels)
-        return XIPP_ERR_STEP;
+    const Status st = CheckRegion(src, srcStep, dst, dstStep, roi, channels);
+    if (st != XIPP_OK)
+        return st;
     const uint8_t* t = GetGammaFwdTable();
     const int n = roi.width * channels;
     for (int y = 0; y < roi.height; ++y) {

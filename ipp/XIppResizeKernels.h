@@ -11,8 +11,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace xipp {
+
+// Two adjacent 16-bit weights as one 32-bit lane, the operand of a 16 x 16 -> 32-bit
+// multiply-add over a pair of taps.
+inline int32_t LoadWeightPair(const int16_t* w)
+{
+    int32_t v;
+    std::memcpy(&v, w, sizeof(v));
+    return v;
+}
 
 using VerticalKernel = void (*)(const uint8_t* const* rows, const int16_t* w, int taps, int n,
                                 int shift, int16_t* out);

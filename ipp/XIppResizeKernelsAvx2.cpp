@@ -9,17 +9,6 @@
 
 namespace xipp {
 
-namespace {
-
-inline int32_t LoadPair(const int16_t* w)
-{
-    int32_t v;
-    std::memcpy(&v, w, sizeof(v));
-    return v;
-}
-
-} // namespace
-
 XIPP_TARGET_AVX2 void VerticalAvx2(const uint8_t* const* rows, const int16_t* w, int taps, int n,
                                    int shift, int16_t* out)
 {
@@ -29,7 +18,7 @@ XIPP_TARGET_AVX2 void VerticalAvx2(const uint8_t* const* rows, const int16_t* w,
     for (; i + 32 <= n; i += 32) {
         __m256i s0 = round, s1 = round, s2 = round, s3 = round;
         for (int k = 0; k < taps; k += 2) {
-            const __m256i wp = _mm256_set1_epi32(LoadPair(w + k));
+            const __m256i wp = _mm256_set1_epi32(LoadWeightPair(w + k));
             const uint8_t* ra = rows[k] + i;
             const uint8_t* rb = rows[k + 1] + i;
             // zero-extended 16 bytes per half; unpack within lanes keeps the order
@@ -73,9 +62,9 @@ XIPP_TARGET_AVX2 void HorizontalAvx2(const int16_t* in, const int* start, const 
             const __m128i b1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + ch));
             const __m256i v = _mm256_inserti128_si256(
                 _mm256_castsi128_si256(_mm_unpacklo_epi16(a0, b0)), _mm_unpacklo_epi16(a1, b1), 1);
-            const __m256i wp =
-                _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi32(LoadPair(w + k))),
-                                        _mm_set1_epi32(LoadPair(w1 + k)), 1);
+            const __m256i wp = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_set1_epi32(LoadWeightPair(w + k))),
+                _mm_set1_epi32(LoadWeightPair(w1 + k)), 1);
             sum = _mm256_add_epi32(sum, _mm256_madd_epi16(v, wp));
         }
         sum = _mm256_sra_epi32(sum, count);

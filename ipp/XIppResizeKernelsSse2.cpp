@@ -8,17 +8,6 @@
 
 namespace xipp {
 
-namespace {
-
-inline int32_t LoadPair(const int16_t* w)
-{
-    int32_t v;
-    std::memcpy(&v, w, sizeof(v));
-    return v;
-}
-
-} // namespace
-
 XIPP_TARGET_SSE2 void VerticalSse2(const uint8_t* const* rows, const int16_t* w, int taps, int n,
                                    int shift, int16_t* out)
 {
@@ -29,7 +18,7 @@ XIPP_TARGET_SSE2 void VerticalSse2(const uint8_t* const* rows, const int16_t* w,
     for (; i + 16 <= n; i += 16) {
         __m128i s0 = round, s1 = round, s2 = round, s3 = round;
         for (int k = 0; k < taps; k += 2) {
-            const __m128i wp = _mm_set1_epi32(LoadPair(w + k));
+            const __m128i wp = _mm_set1_epi32(LoadWeightPair(w + k));
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
             const __m128i lo = _mm_unpacklo_epi8(a, b); // a0 b0 a1 b1 ... a7 b7
@@ -60,8 +49,8 @@ XIPP_TARGET_SSE2 void HorizontalSse2(const int16_t* in, const int* start, const 
         for (int k = 0; k < taps; k += 2, p += 2 * ch) {
             const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
             const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + ch));
-            sum = _mm_add_epi32(
-                sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(LoadPair(w + k))));
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b),
+                                                    _mm_set1_epi32(LoadWeightPair(w + k))));
         }
         sum = _mm_sra_epi32(sum, count);
         sum = _mm_packs_epi32(sum, sum);

@@ -60,14 +60,9 @@ XIPP_TARGET_SSE2 void SharpenRowSse2(const uint8_t* up, const uint8_t* mid, cons
 Status FilterSharpen8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi,
                        int channels, bool keepAlpha)
 {
-    if (!src || !dst)
-        return XIPP_ERR_NULL_PTR;
-    if (roi.width <= 0 || roi.height <= 0)
-        return XIPP_ERR_SIZE;
-    if (channels != 3 && channels != 4)
-        return XIPP_ERR_CHANNELS;
-    if (srcStep < roi.width * channels || dstStep < roi.width * channels)
-        return XIPP_ERR_STEP;
+    const Status st = CheckRegion(src, srcStep, dst, dstStep, roi, channels);
+    if (st != XIPP_OK)
+        return st;
     keepAlpha = keepAlpha && channels == 4;
     const int n = roi.width * channels;
     const bool simd = GetCpuLevel() >= XIPP_CPU_SSE2;

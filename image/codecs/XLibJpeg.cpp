@@ -420,6 +420,17 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
         if (!cmyk)
             decompressor->out_color_space = bytesPerPixel == 3 ? JCS_EXT_BGR : JCS_EXT_BGRA;
         decompressor->quantize_colors = FALSE;
+        // The caller sized its rows for ceil(size / denom). The library rounds other
+        // factors (3, 16, ...) to a scale of its own whose output can be larger, which
+        // would run past the caller's last row: such a factor fails before any row.
+        jpeg_calc_output_dimensions(decompressor);
+        const unsigned denom = decompressor->scale_denom;
+        if (decompressor->output_width != (decompressor->image_width + denom - 1) / denom ||
+            decompressor->output_height != (decompressor->image_height + denom - 1) / denom) {
+            error = XBITMAP_ERR_FAILED;
+            CloseSource();
+            return 0;
+        }
         if (!jpeg_start_decompress(decompressor)) {
             CloseSource();
             return 0;

@@ -1,6 +1,7 @@
 // Test support: a unique folder below the user's temporary folder, removed with everything
 // in it when the object goes away. Links found inside are removed, never followed. Also the
-// whole-file read that tests compare written files with.
+// whole-file read that tests compare written files with, and the Windows form of the build's
+// Unix paths (PN_SOURCE_DIR, PN_TEST_TMP).
 #pragma once
 
 #include <windows.h>
@@ -90,4 +91,14 @@ inline std::string ReadFileBytes(const std::wstring& path)
         bytes.append(buf, n);
     CloseHandle(h);
     return bytes;
+}
+
+// A Unix path of the machine as the program under wine sees it: "Z:" before it, backslashes
+// for its slashes.
+inline std::wstring WinePath(const std::string& unixPath)
+{
+    std::wstring path = L"Z:";
+    for (char c : unixPath)
+        path += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return path;
 }

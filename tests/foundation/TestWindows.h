@@ -29,9 +29,9 @@ inline HWND CreateTestDialog(const wchar_t* title, DLGPROC proc, LPARAM param)
                                       param);
 }
 
-// A plain top-level window, hidden unless the style says otherwise (a shown window costs
-// seconds to destroy under a display without a window manager), of a class registered
-// once per process, with DefWindowProcW unless a procedure is given.
+// A plain top-level window, hidden unless the style says otherwise (a shown window can cost
+// seconds to destroy when wine waits for a window manager that the test display lacks), of a
+// class registered once per process, with DefWindowProcW unless a procedure is given.
 inline HWND CreateTestWindow(int x, int y, int width, int height, WNDPROC proc = nullptr,
                              DWORD style = WS_POPUP)
 {

@@ -22,13 +22,17 @@
 #include <vector>
 
 #include "image/XBitmap.h"
+#include "tests/foundation/ScratchFolder.h"
 #include "image/XBitmapCodec.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapMemoryStream.h"
+#include "tests/image/ImageTestSupport.h"
 
 namespace codectest {
 
-using Bytes = std::vector<uint8_t>;
+using imagetest::Bytes;
+using imagetest::Pixel;
+using imagetest::ReadWholeFile;
 
 // ---- JPEG ----
 
@@ -277,15 +281,6 @@ inline int DecodeWith(XBitmapDecoder& dec, XBitmapLoadContext& ctx, XBitmap& bmp
     return dec.Decode(&ctx, bmp.bits, bmp.stride, bmp.padding, bpp / 8);
 }
 
-// B, G, R, A of a pixel as 0xAARRGGBB (A 0 for 24 bits).
-inline uint32_t Px(const XBitmap& bmp, int x, int y)
-{
-    const uint8_t* p =
-        bmp.bits + static_cast<size_t>(y) * bmp.stride + static_cast<size_t>(x) * bmp.bytesPerPixel;
-    const uint32_t a = bmp.bytesPerPixel == 4 ? p[3] : 0;
-    return a << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
 inline bool Near(uint32_t a, uint32_t b, int tolerance)
 {
     for (int s = 0; s < 32; s += 8) {
@@ -296,30 +291,10 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-inline Bytes ReadFileBytes(const std::wstring& path)
-{
-    Bytes bytes;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    bytes.resize(GetFileSize(h, nullptr));
-    DWORD got = 0;
-    if (!bytes.empty())
-        ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(h);
-    bytes.resize(got);
-    return bytes;
-}
-
 // The repository's data\cmyk.icc as a Windows path.
 inline std::wstring CmykProfilePath()
 {
-    std::string unix = PN_SOURCE_DIR "/data/cmyk.icc";
-    std::wstring path = L"Z:";
-    for (char c : unix)
-        path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return path;
+    return WinePath(PN_SOURCE_DIR "/data/cmyk.icc");
 }
 
 } // namespace codectest

@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
 #include "image/XBitmapLoadContext.h"
+#include "tests/foundation/ScratchFolder.h"
 
 namespace imagetest {
 
@@ -97,48 +101,16 @@ template <typename F> void ForEachDamagedCopy(const Bytes& base, size_t from, in
     }
 }
 
-// A folder of its own under the user's temporary folder, removed with what is in it.
-class ScratchDir
+// The tests' scratch folder (removed with what is in it), naming and writing files by
+// wide names and byte vectors.
+class ScratchDir : public ScratchFolder
 {
 public:
-    ScratchDir()
-    {
-        wchar_t tmp[MAX_PATH];
-        GetTempPathW(MAX_PATH, tmp);
-        static int serial = 0;
-        m_dir = std::wstring(tmp) + L"pn_image_test_" + std::to_wstring(GetCurrentProcessId()) +
-                L"_" + std::to_wstring(++serial);
-        CreateDirectoryW(m_dir.c_str(), nullptr);
-    }
-    ~ScratchDir()
-    {
-        WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((m_dir + L"\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    DeleteFileW((m_dir + L"\\" + fd.cFileName).c_str());
-            } while (FindNextFileW(h, &fd));
-            FindClose(h);
-        }
-        RemoveDirectoryW(m_dir.c_str());
-    }
-    std::wstring Path(const wchar_t* name) const { return m_dir + L"\\" + name; }
-
+    std::wstring Path(const wchar_t* name) const { return *this / name; }
     std::wstring Write(const wchar_t* name, const Bytes& bytes) const
     {
-        const std::wstring path = Path(name);
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        if (!bytes.empty())
-            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(h);
-        return path;
+        return WriteFile(name, std::string(bytes.begin(), bytes.end()));
     }
-
-private:
-    std::wstring m_dir;
 };
 
 inline bool FileExistsAt(const std::wstring& path)
@@ -184,14 +156,62 @@ private:
     CAtlArray<XBitmapCodecEntry> m_saved;
 };
 
-// Loads the bytes as a file of that name would load (the name helps detection).
+// A copy of the bytes that ends right before a page that may not be touched, so that a
+// read past the end faults at once instead of passing unseen.
+class GuardedBlock
+{
+public:
+    explicit GuardedBlock(const Bytes& bytes) : m_size(bytes.size())
+    {
+        SYSTEM_INFO si;
+        GetSystemInfo(&si);
+        const size_t page = si.dwPageSize;
+        const size_t used = (m_size + page - 1) / page * page;
+        m_base = static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, used + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        if (!m_base)
+            throw std::bad_alloc();
+        DWORD old = 0;
+        VirtualProtect(m_base + used, page, PAGE_NOACCESS, &old);
+        m_data = m_base + used - m_size;
+        if (m_size)
+            memcpy(m_data, bytes.data(), m_size);
+    }
+    ~GuardedBlock() { VirtualFree(m_base, 0, MEM_RELEASE); }
+    GuardedBlock(const GuardedBlock&) = delete;
+    GuardedBlock& operator=(const GuardedBlock&) = delete;
+
+    const uint8_t* data() const { return m_data; }
+    int size() const { return static_cast<int>(m_size); }
+
+private:
+    uint8_t* m_base = nullptr;
+    uint8_t* m_data = nullptr;
+    size_t m_size;
+};
+
+// Loads the bytes as a file of that name would load (the name helps detection). The
+// bytes lie in a GuardedBlock, so a decoder that reads past them faults.
 inline int LoadBytes(XBitmap& bmp, const Bytes& bytes, const wchar_t* name = nullptr,
                      int wantBpp = 0)
 {
+    const GuardedBlock block(bytes);
     XBitmapLoadContext ctx;
     ctx.path = name;
     ctx.wantBpp = wantBpp;
-    return bmp.LoadFromMemory(&ctx, bytes.data(), static_cast<int>(bytes.size()));
+    return bmp.LoadFromMemory(&ctx, block.data(), block.size());
+}
+
+// Loads a damaged file: it may fail, but never crash or read past its bytes, and a load
+// that reports success has pixels of the size it states.
+inline void LoadDamaged(const Bytes& bytes, const wchar_t* name = nullptr)
+{
+    XBitmap bmp;
+    if (LoadBytes(bmp, bytes, name)) {
+        EXPECT_NE(nullptr, bmp.bits);
+        EXPECT_GT(bmp.width, 0);
+        EXPECT_GT(bmp.height, 0);
+    }
 }
 
 // B, G, R, A of a 32-bit pixel (or B, G, R, 0 of a 24-bit one) as 0xAARRGGBB.
@@ -201,6 +221,40 @@ inline uint32_t Pixel(const XBitmap& bmp, int x, int y)
         bmp.bits + static_cast<size_t>(y) * bmp.stride + static_cast<size_t>(x) * bmp.bytesPerPixel;
     const uint32_t a = bmp.bytesPerPixel == 4 ? p[3] : 0;
     return a << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// The address of pixel (x, y).
+inline const uint8_t* PixelAt(const XBitmap& bmp, int x, int y)
+{
+    return bmp.bits + static_cast<size_t>(y) * bmp.stride +
+           static_cast<size_t>(x) * bmp.bytesPerPixel;
+}
+inline uint8_t* PixelAt(XBitmap& bmp, int x, int y)
+{
+    return bmp.bits + static_cast<size_t>(y) * bmp.stride +
+           static_cast<size_t>(x) * bmp.bytesPerPixel;
+}
+
+// Creates a w x h bitmap of bpp bits whose pixel bytes come from a seeded generator.
+inline void CreateRandom(XBitmap& bmp, int w, int h, int bpp, uint32_t seed)
+{
+    ASSERT_EQ(1, bmp.Create(w, h, bpp));
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; y++)
+        for (int i = 0; i < w * bmp.bytesPerPixel; i++)
+            PixelAt(bmp, 0, y)[i] = static_cast<uint8_t>(rng());
+}
+
+// The same size, depth and pixel bytes (row padding left out).
+inline bool SamePixels(const XBitmap& a, const XBitmap& b)
+{
+    if (a.width != b.width || a.height != b.height || a.bitsPerPixel != b.bitsPerPixel)
+        return false;
+    for (int y = 0; y < a.height; y++)
+        if (memcmp(PixelAt(a, 0, y), PixelAt(b, 0, y),
+                   static_cast<size_t>(a.width) * a.bytesPerPixel) != 0)
+            return false;
+    return true;
 }
 
 } // namespace imagetest

@@ -15,6 +15,7 @@
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapMemoryStream.h"
 #include "image/XExifReader.h"
+#include "image/codecs/XLibBmp.h"
 #include "tests/image/ImageTestSupport.h"
 
 using namespace imagetest;
@@ -151,6 +152,19 @@ XBitmapEncoder* CreateFailingEncoder()
 }
 
 } // namespace
+
+// The damaged-file tests rely on the guard page: the byte after the block must fault.
+TEST(ImageTestSupport, GuardedBlockEndsAtAnUntouchablePage)
+{
+    for (size_t n : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(5000)}) {
+        const GuardedBlock block(Bytes(n, 7));
+        ASSERT_EQ(static_cast<int>(n), block.size());
+        if (n) {
+            EXPECT_EQ(7, block.data()[n - 1]);
+        }
+        EXPECT_TRUE(IsBadReadPtr(block.data() + n, 1)) << n;
+    }
+}
 
 TEST(XBitmapCodecRegistry, BuiltInCodecsKeepTheirOrder)
 {
@@ -364,6 +378,52 @@ TEST(XBitmapLoad, ExifThumbnailInsteadOfTheImage)
             EXPECT_EQ(0, bmp.reduced);
         }
     }
+}
+
+// A bitmap decoder that, from its second header on (the nested load of a thumbnail),
+// parses EXIF data into the context's reader first, as a JPEG decoder does when the
+// thumbnail carries an APP1 block of its own: the reader's info is cleared.
+int g_headersRead;
+
+class ExifParsingBmpDecoder : public XLibBmp
+{
+public:
+    int ReadHeader(XBitmapLoadContext* ctx) override
+    {
+        if (++g_headersRead > 1 && ctx->exifReader)
+            ctx->exifReader->Reset();
+        return XLibBmp::ReadHeader(ctx);
+    }
+};
+
+XBitmapDecoder* CreateExifParsingBmpDecoder()
+{
+    return new ExifParsingBmpDecoder();
+}
+
+TEST(XBitmapLoad, ThumbnailSurvivesANestedExifParse)
+{
+    FrontCodec front({CreateExifParsingBmpDecoder, nullptr, XBFT_BMP});
+    g_headersRead = 0;
+    const Bytes thumb = MakeBmp24(4, 3, [](int x, int y) { return 0x102030u + x; });
+    const Bytes image = MakeBmp24(40, 30, [](int, int) { return 0xFFFFFFu; });
+    XBitmapLoadContext ctx;
+    ctx.exifReader = new XExifReader();
+    ctx.exifReader->info.valid = 1;
+    ctx.exifReader->info.thumbnail = static_cast<uint8_t*>(malloc(thumb.size()));
+    memcpy(ctx.exifReader->info.thumbnail, thumb.data(), thumb.size());
+    ctx.exifReader->info.thumbnailSize = static_cast<int>(thumb.size());
+    ctx.useExifThumbnail = 1;
+    XBitmap bmp;
+    ASSERT_EQ(1, bmp.LoadFromMemory(&ctx, image.data(), static_cast<int>(image.size())));
+    EXPECT_EQ(2, g_headersRead);
+    EXPECT_EQ(4, bmp.width);
+    EXPECT_EQ(0xFF102032u, Pixel(bmp, 2, 0));
+    // The block that was read was not freed under the nested load: it is still the
+    // reader's thumbnail.
+    ASSERT_NE(nullptr, ctx.exifReader->info.thumbnail);
+    ASSERT_EQ(static_cast<int>(thumb.size()), ctx.exifReader->info.thumbnailSize);
+    EXPECT_EQ(0, memcmp(thumb.data(), ctx.exifReader->info.thumbnail, thumb.size()));
 }
 
 TEST(XBitmapLoad, EmbeddedPreviewFromSixtyFourKiB)

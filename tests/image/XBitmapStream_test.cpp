@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/foundation/ScratchFolder.h"
+
 namespace {
 
 // A scratch file of `size` bytes, byte i = (i * 7 + i / 251) & 0xFF, removed at the end.
@@ -16,24 +18,10 @@ class ScratchFile
 public:
     explicit ScratchFile(int size)
     {
-        wchar_t dir[MAX_PATH];
-        GetTempPathW(MAX_PATH, dir);
-        m_dir = std::wstring(dir) + L"pn_stream_test_" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(m_dir.c_str(), nullptr);
-        m_path = m_dir + L"\\data.bin";
         bytes.resize(size);
         for (int i = 0; i < size; i++)
             bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
-        HANDLE h = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        WriteFile(h, bytes.data(), size, &written, nullptr);
-        CloseHandle(h);
-    }
-    ~ScratchFile()
-    {
-        DeleteFileW(m_path.c_str());
-        RemoveDirectoryW(m_dir.c_str());
+        m_path = m_folder.WriteFile(L"data.bin", std::string(bytes.begin(), bytes.end()));
     }
     HANDLE Open() const
     {
@@ -43,7 +31,7 @@ public:
     std::vector<uint8_t> bytes;
 
 private:
-    std::wstring m_dir;
+    ScratchFolder m_folder;
     std::wstring m_path;
 };
 
@@ -201,10 +189,8 @@ TEST(XBitmapFileStream, SkipAndReadBlock)
 
 TEST(XBitmapFileStream, WriteGoesStraightToTheFile)
 {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    const std::wstring path =
-        std::wstring(dir) + L"pn_stream_write_" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    ScratchFolder folder;
+    const std::wstring path = folder / L"write.bin";
     {
         XBitmapFileStream s;
         s.handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -220,7 +206,6 @@ TEST(XBitmapFileStream, WriteGoesStraightToTheFile)
     DWORD got = 0;
     ReadFile(h, text, sizeof(text), &got, nullptr);
     CloseHandle(h);
-    DeleteFileW(path.c_str());
     EXPECT_EQ(11u, got);
     EXPECT_STREQ("hello world", text);
 

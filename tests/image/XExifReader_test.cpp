@@ -174,9 +174,11 @@ private:
     uint32_t m_ifd0At = 8;
 };
 
-int Parse(XExifReader& r, const Bytes& payload)
+// The payload lies in a GuardedBlock: a read past its end faults.
+int Parse(XExifReader& r, const Bytes& payload, int filePosition = 100)
 {
-    return r.Parse(payload.data(), static_cast<int>(payload.size()), 100);
+    const GuardedBlock block(payload);
+    return r.Parse(block.data(), block.size(), filePosition);
 }
 
 } // namespace
@@ -590,7 +592,7 @@ TEST(XExifReader, DamagedPayloadsStayInside)
         const Bytes payload = b.Build();
         ForEachDamagedCopy(payload, 0, 3000, [](const Bytes& d) {
             XExifReader r;
-            r.Parse(d.data(), static_cast<int>(d.size()), 0);
+            Parse(r, d, 0);
             if (r.info.thumbnail) {
                 EXPECT_LE(r.info.thumbnailSize, static_cast<int>(d.size()));
             }

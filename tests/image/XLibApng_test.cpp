@@ -23,7 +23,7 @@ int Load(XAnimBitmap& anim, const Bytes& file, int applyIcc = 0)
 
 uint32_t FramePx(const XAnimBitmap& anim, size_t frame, int x, int y)
 {
-    return Px(*anim.frames[frame].bitmap, x, y);
+    return Pixel(*anim.frames[frame].bitmap, x, y);
 }
 
 // A 4 x 4 red canvas (the default image, which is frame 1 when defaultIsFrame).

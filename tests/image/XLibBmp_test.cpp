@@ -501,11 +501,7 @@ TEST(XLibBmp, DamagedFilesFailCleanly)
     specs[3].pixels = Bytes(8, 0xA5);
     for (const BmpSpec& s : specs) {
         const Bytes file = MakeBmp(s);
-        ForEachDamagedCopy(file, 14 + static_cast<size_t>(s.headerSize), 300, [](const Bytes& b) {
-            XBitmap bmp;
-            if (LoadBytes(bmp, b)) {
-                EXPECT_GT(bmp.width, 0);
-            }
-        });
+        ForEachDamagedCopy(file, 14 + static_cast<size_t>(s.headerSize), 300,
+                           [](const Bytes& b) { LoadDamaged(b); });
     }
 }

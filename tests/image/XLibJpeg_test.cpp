@@ -115,10 +115,10 @@ TEST(LibJpeg, DecodesColourSpacesAndDepths)
             EXPECT_EQ(load.ctx.nativeBpp, 24);
             EXPECT_TRUE(load.ctx.canScale && load.ctx.anyDepth);
             const uint32_t alpha = bpp == 32 ? 0xFF000000u : 0;
-            EXPECT_TRUE(Near(Px(bmp, 2, 8), alpha | k.leftColour, 6))
-                << k.name << " " << bpp << std::hex << " " << Px(bmp, 2, 8);
-            EXPECT_TRUE(Near(Px(bmp, 13, 8), alpha | k.rightColour, 6))
-                << k.name << " " << bpp << std::hex << " " << Px(bmp, 13, 8);
+            EXPECT_TRUE(Near(Pixel(bmp, 2, 8), alpha | k.leftColour, 6))
+                << k.name << " " << bpp << std::hex << " " << Pixel(bmp, 2, 8);
+            EXPECT_TRUE(Near(Pixel(bmp, 13, 8), alpha | k.rightColour, 6))
+                << k.name << " " << bpp << std::hex << " " << Pixel(bmp, 13, 8);
             EXPECT_EQ(load.ctx.colorConverted, 0) << k.name;
         }
     }
@@ -140,11 +140,11 @@ TEST(LibJpeg, CmykThroughConverterAndEmbeddedProfile)
         XLibJpeg dec;
         XBitmap bmp;
         ASSERT_EQ(DecodeWith(dec, load.ctx, bmp, 32), 1);
-        EXPECT_TRUE(Near(Px(bmp, 2, 2), 0xFF000000u | cyan, 6)) << std::hex << Px(bmp, 2, 2);
+        EXPECT_TRUE(Near(Pixel(bmp, 2, 2), 0xFF000000u | cyan, 6)) << std::hex << Pixel(bmp, 2, 2);
         EXPECT_EQ(load.ctx.colorConverted, 0);
     }
     // The same profile embedded in APP2 pieces and applied: same colours, converted.
-    const Bytes profile = ReadFileBytes(CmykProfilePath());
+    const Bytes profile = ReadWholeFile(CmykProfilePath());
     ASSERT_GT(profile.size(), 65519u);
     JpegSpec spec = CmykSpec(JCS_YCCK);
     for (const Bytes& p : IccPieces(profile, 65519))
@@ -159,7 +159,7 @@ TEST(LibJpeg, CmykThroughConverterAndEmbeddedProfile)
         EXPECT_EQ(load.ctx.icc.size, static_cast<int>(profile.size()));
         EXPECT_EQ(load.ctx.colorConverted, 1);
         const uint32_t alpha = bpp == 32 ? 0xFF000000u : 0;
-        EXPECT_TRUE(Near(Px(bmp, 2, 2), alpha | cyan, 6)) << std::hex << Px(bmp, 2, 2);
+        EXPECT_TRUE(Near(Pixel(bmp, 2, 2), alpha | cyan, 6)) << std::hex << Pixel(bmp, 2, 2);
     }
 }
 
@@ -352,7 +352,35 @@ TEST(LibJpeg, ScaledDecodeSizesThroughTheLoader)
         EXPECT_EQ(bmp.bitsPerPixel, 32);
         EXPECT_EQ(ctx.denom, k.denom) << k.w;
         EXPECT_EQ(bmp.fileType, XBFT_JPEG);
-        EXPECT_TRUE(Near(Px(bmp, 1, 1), 0xFFC8281E, 8)) << std::hex << Px(bmp, 1, 1);
+        EXPECT_TRUE(Near(Pixel(bmp, 1, 1), 0xFFC8281E, 8)) << std::hex << Pixel(bmp, 1, 1);
+    }
+}
+
+// A factor the library cannot honour exactly (it would scale 1/3 by 3/8 and 1/16 by 1/8,
+// both more rows than ceil(height / denom)) fails without writing past the caller's rows.
+TEST(LibJpeg, ScaleFactorsOtherThanPowersOfTwoFailInsideTheRows)
+{
+    const Bytes file = MakeJpeg(TwoColourRgb(1, 48));
+    for (int denom : {3, 5, 16}) {
+        MemoryLoad load(file);
+        load.ctx.denom = denom;
+        XLibJpeg dec;
+        ASSERT_EQ(dec.ReadHeader(&load.ctx), 1);
+        const int rows = (48 + denom - 1) / denom;
+        const int stride = 4;
+        std::vector<uint8_t> buffer(static_cast<size_t>(rows + 8) * stride, 0xA5);
+        EXPECT_EQ(dec.Decode(&load.ctx, buffer.data(), stride, 1, 3), 0) << denom;
+        EXPECT_EQ(dec.GetError(), XBITMAP_ERR_FAILED) << denom;
+        for (size_t i = static_cast<size_t>(rows) * stride; i < buffer.size(); i++)
+            ASSERT_EQ(buffer[i], 0xA5) << "denom " << denom << " wrote byte " << i;
+    }
+    for (int denom : {1, 2, 4, 8}) {
+        MemoryLoad load(file);
+        load.ctx.denom = denom;
+        XLibJpeg dec;
+        XBitmap bmp;
+        EXPECT_EQ(DecodeWith(dec, load.ctx, bmp, 24), 1) << denom;
+        EXPECT_EQ(bmp.height, (48 + denom - 1) / denom);
     }
 }
 
@@ -388,8 +416,8 @@ TEST(LibJpeg, SaveSamplingByQualityAndReadBack)
             XBitmap back;
             XBitmapLoadContext ctx;
             ASSERT_EQ(back.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())), 1);
-            EXPECT_TRUE(Near(Px(back, 4, 4), 0xC8281E, 8)) << std::hex << Px(back, 4, 4);
-            EXPECT_TRUE(Near(Px(back, 28, 4), 0x1478DC, 8)) << std::hex << Px(back, 28, 4);
+            EXPECT_TRUE(Near(Pixel(back, 4, 4), 0xC8281E, 8)) << std::hex << Pixel(back, 4, 4);
+            EXPECT_TRUE(Near(Pixel(back, 28, 4), 0x1478DC, 8)) << std::hex << Pixel(back, 28, 4);
         }
     }
 }

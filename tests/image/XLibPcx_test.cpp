@@ -245,8 +245,5 @@ TEST(XLibPcx, DamagedFilesFailCleanly)
     Put8(s.data, 12);
     for (int i = 0; i < 768; i++)
         Put8(s.data, i);
-    ForEachDamagedCopy(MakePcx(s), 128, 300, [](const Bytes& b) {
-        XBitmap bmp;
-        LoadBytes(bmp, b, L"x.pcx");
-    });
+    ForEachDamagedCopy(MakePcx(s), 128, 300, [](const Bytes& b) { LoadDamaged(b, L"x.pcx"); });
 }

@@ -99,8 +99,8 @@ TEST(LibPng, DecodesColourTypesToBgr)
         EXPECT_EQ(load.ctx.pixelFormat, k.format) << k.name;
         EXPECT_EQ(load.ctx.nativeBpp, k.nativeBpp) << k.name;
         for (size_t i = 0; i < k.pixels.size(); i++)
-            EXPECT_EQ(Px(bmp, static_cast<int>(i), 0), k.pixels[i])
-                << k.name << " " << i << std::hex << " " << Px(bmp, static_cast<int>(i), 0);
+            EXPECT_EQ(Pixel(bmp, static_cast<int>(i), 0), k.pixels[i])
+                << k.name << " " << i << std::hex << " " << Pixel(bmp, static_cast<int>(i), 0);
     }
 }
 
@@ -119,7 +119,7 @@ TEST(LibPng, InterlacedEqualsPlain)
     ASSERT_EQ(a.bitsPerPixel, 32);
     for (int y = 0; y < 11; y++) {
         EXPECT_EQ(memcmp(a.bits + y * a.stride, b.bits + y * b.stride, 13 * 4), 0) << y;
-        EXPECT_EQ(Px(a, 3, y) & 0xFFFFFF,
+        EXPECT_EQ(Pixel(a, 3, y) & 0xFFFFFF,
                   uint32_t(rows[y][12]) << 16 | uint32_t(rows[y][13]) << 8 | rows[y][14]);
     }
 }
@@ -170,7 +170,7 @@ TEST(LibPng, PixelAspectStretchesTheWidth)
                 const int l = static_cast<int>(p);
                 const int r = l + 1 < 100 ? l + 1 : 99;
                 const int expected = static_cast<int>((1 - (p - l)) * (2 * l) + (p - l) * (2 * r));
-                EXPECT_EQ(static_cast<int>(Px(bmp, i, 1) >> 16), expected) << i;
+                EXPECT_EQ(static_cast<int>(Pixel(bmp, i, 1) >> 16), expected) << i;
             }
         }
     }
@@ -200,9 +200,9 @@ TEST(LibPng, IccProfileIsKeptAndApplied)
         EXPECT_EQ(memcmp(load.ctx.icc.data, adobe.data, adobe.size), 0);
         EXPECT_EQ(load.ctx.colorConverted, apply);
         if (apply)
-            EXPECT_NE(Px(bmp, 0, 0), 0x00A000u);
+            EXPECT_NE(Pixel(bmp, 0, 0), 0x00A000u);
         else
-            EXPECT_EQ(Px(bmp, 0, 0), 0x00A000u);
+            EXPECT_EQ(Pixel(bmp, 0, 0), 0x00A000u);
     }
 }
 

@@ -125,8 +125,7 @@ TEST(XLibPnm, DamagedFilesFailCleanly)
     for (const Bytes* f : {&p3, &p4, &p6}) {
         const size_t header = f == &p3 ? 17 : f == &p4 ? 8 : 15;
         ForEachDamagedCopy(*f, header, 300, [](const Bytes& b) {
-            XBitmap bmp;
-            LoadBytes(bmp, Concat(b, Bytes(26, ' ')), L"x.ppm");
+            LoadDamaged(Concat(b, Bytes(26, ' ')), L"x.ppm");
         });
     }
 }

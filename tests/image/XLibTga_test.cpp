@@ -334,9 +334,6 @@ TEST(XLibTga, DamagedFilesFailCleanly)
     raw16.imageType = 10;
     raw16.data = {0x8B, 0x34, 0x12};
     for (const TgaSpec& s : {rle, raw16}) {
-        ForEachDamagedCopy(MakeTga(s), 18, 300, [](const Bytes& b) {
-            XBitmap bmp;
-            LoadBytes(bmp, b, L"x.tga");
-        });
+        ForEachDamagedCopy(MakeTga(s), 18, 300, [](const Bytes& b) { LoadDamaged(b, L"x.tga"); });
     }
 }
