@@ -88,11 +88,7 @@ TEST(VersionTexts, ComputedOnceFromTheProgramConfigAndLanguage)
     EXPECT_EQ(GetBuildNumber(), 0);
     EXPECT_STREQ(GetBuildNumberText().GetString(), L"");
 
-    const std::wstring english = L"Z:" PN_SOURCE_DIR L"/langs/English.ini";
-    std::wstring path = english;
-    for (wchar_t& ch : path)
-        if (ch == L'/')
-            ch = L'\\';
+    const std::wstring path = WinePath(PN_SOURCE_DIR) + L"\\langs\\English.ini";
     ASSERT_TRUE(g_language.Load(path.c_str(), path.c_str(), L"", false));
     g_appState.sVersionText.Empty();
     g_appState.sFullVersionText.Empty();
