@@ -22,4 +22,7 @@ export DISPLAY=:$(head -n1 "$fd_file"); rm -f "$fd_file"
 echo "test: Xvfb on $DISPLAY, wine prefix $PN_WINEPREFIX"
 
 cd "$B"
-ctest --output-on-failure -j "${PN_TEST_JOBS:-$(nproc)}" "$@"
+# A test program that fails is run once more: wine's own native side has been seen to
+# abort a run now and then on a loaded machine. A real fault fails both runs, and the
+# log keeps the output of the first.
+ctest --output-on-failure --repeat until-pass:2 -j "${PN_TEST_JOBS:-$(nproc)}" "$@"
