@@ -21,14 +21,18 @@ mkdir -p "$CACHE"
   fi
 ) 9>"$CACHE/.src.lock"
 
-(
-  flock 9
-  if [ ! -f "$PREFIX/.complete" ]; then
-    echo "deps: building the libraries for $T (several minutes, once)" >&2
-    rm -rf "$PREFIX" "$PREFIX.work"
-    SRC=$SRC WORK=$PREFIX.work bash "$here/third_party/build-deps.sh" "$T" "$PREFIX" >&2
-    rm -rf "$PREFIX.work"
-    touch "$PREFIX/.complete"
-  fi
-) 9>"$CACHE/.deps-$T.lock"
+# One lock per recipe and triplet: a build of another recipe (another work tree) never
+# holds up a tree whose libraries are complete.
+if [ ! -f "$PREFIX/.complete" ]; then
+  (
+    flock 9
+    if [ ! -f "$PREFIX/.complete" ]; then
+      echo "deps: building the libraries for $T (several minutes, once)" >&2
+      rm -rf "$PREFIX" "$PREFIX.work"
+      SRC=$SRC WORK=$PREFIX.work bash "$here/third_party/build-deps.sh" "$T" "$PREFIX" >&2
+      rm -rf "$PREFIX.work"
+      touch "$PREFIX/.complete"
+    fi
+  ) 9>"$CACHE/.deps-$key-$T.lock"
+fi
 echo "$PREFIX"
