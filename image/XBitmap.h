@@ -75,7 +75,9 @@ public:
     // Sets the empty state (every field zero, name emptied) without freeing anything.
     void Init();
     // Frees the memory DC and gives the DIB section to the pool (XBitmapPool.h), which
-    // keeps it for the next bitmap of the same size or deletes it; then Init.
+    // keeps it for the next bitmap of the same size or deletes it; then Init. A caller
+    // that selected `handle` into a DC of its own selects it out first, as before a
+    // DeleteObject.
     void Destroy();
     // Makes the DIB section (pixels zero). 0 and nothing changed for a width or
     // height of 0 or less; 0 with the bitmap empty and error XBITMAP_ERR_NO_MEMORY when
