@@ -8,9 +8,11 @@
 # Same work: Pillow widens its Lanczos and cubic kernels by the reduction factor (25 and
 # 17 taps per axis for 6000 -> 1620) while ours interpolate at their own width (6 and 4
 # taps), so the same-work rows time Pillow making the same passes at its kernels' own
-# width; its BOX filter and our super-sampling compute the same area average; the
-# sharpen's same-work peer is libvips' integer 3 x 3 convolution, Pillow's SHARPEN a
-# float filter. Threads are matched: both sides one thread where a ratio is printed.
+# width (two single-axis resizes at scale 1; its horizontal pass then reads only the
+# columns it needs, less memory than a real reduction reads); an estimate row scales its
+# widened time by the tap ratio instead. Its BOX filter and our super-sampling compute
+# the same area average; the sharpen's same-work peer is libvips' integer 3 x 3
+# convolution, Pillow's SHARPEN a float filter. Threads are matched: both sides one thread where a ratio is printed.
 # Statistic: the median of the runs on both sides (after one untimed warm-up each), and
 # the ratio of the minimums beside it.
 set -euo pipefail
@@ -43,6 +45,12 @@ def load(path):
 oh, ours = load(sys.argv[1])
 ph, pil = load(sys.argv[2])
 vh, vips = load(sys.argv[3])
+# Pillow's kernels at this reduction (3.7 on both axes) span 25 (Lanczos) and 17 (cubic)
+# taps per output sample against 6 and 4 at their own width: its time scaled by the tap
+# ratio is the other way to put it at the same taps (it also scales its fixed costs).
+for name, taps in (("lanczos", 6 / 25), ("cubic", 4 / 17)):
+    med, low, n = pil[name + "_widened"]
+    pil[name + "_scaled"] = (med * taps, low * taps, n)
 n = next(iter(ours.values()))[2]
 print("6000x4000 24-bit; ours: %s (x86_64 build under wine64); peers native: %s; %s"
       % ("; ".join(oh), "; ".join(ph), "; ".join(vh)))
@@ -50,12 +58,16 @@ print("statistic: median of %d runs per side after one warm-up (ratio of the min
 rows = [
     ("Lanczos-3 -> 1620x1080", "lanczos_1620x1080_1t", 1, pil, "lanczos_same_taps",
      "Pillow LANCZOS at its own width (6 taps), same passes: same work", "<= 0.25"),
+    ("Lanczos-3 -> 1620x1080", "lanczos_1620x1080_1t", 1, pil, "lanczos_scaled",
+     "Pillow LANCZOS widened, time x 6/25 taps: an estimate", "-"),
     ("Lanczos-3 -> 1620x1080", "lanczos_1620x1080_1t", 1, pil, "lanczos_widened",
      "Pillow LANCZOS widened to 25 taps: different work", "-"),
     ("Lanczos-3 -> 1620x1080", "lanczos_1620x1080_mt", "all", None, None,
      "no same-work peer at this thread count", "<= 25 ms"),
     ("cubic -> 1620x1080", "cubic_1620x1080_1t", 1, pil, "cubic_same_taps",
      "Pillow BICUBIC at its own width (4 taps), same passes: same work", "<= 0.25"),
+    ("cubic -> 1620x1080", "cubic_1620x1080_1t", 1, pil, "cubic_scaled",
+     "Pillow BICUBIC widened, time x 4/17 taps: an estimate", "-"),
     ("cubic -> 1620x1080", "cubic_1620x1080_1t", 1, pil, "cubic_widened",
      "Pillow BICUBIC widened to 17 taps: different work", "-"),
     ("cubic -> 1620x1080", "cubic_1620x1080_mt", "all", None, None,
