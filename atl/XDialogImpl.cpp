@@ -4,13 +4,6 @@ namespace ATL {
 
 namespace {
 
-// The object whose dialog is being made on this thread; the dialog procedure takes it at
-// the first message it receives.
-thread_local CDialogImplBase* t_creatingDialog = nullptr;
-
-// GWLP_USERDATA of a dialog whose object let go of it before the dialog went away.
-const LONG_PTR kDetached = 1;
-
 // Messages whose handled result the dialog procedure returns itself instead of through
 // DWLP_MSGRESULT.
 bool ReturnsResultDirectly(UINT uMsg)
@@ -38,8 +31,8 @@ bool ReturnsResultDirectly(UINT uMsg)
 
 CDialogImplBase::~CDialogImplBase()
 {
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, kDetached);
+    if (m_hWnd)
+        DetachWindow(m_hWnd);
     m_hWnd = nullptr;
 }
 
@@ -48,15 +41,11 @@ INT_PTR CDialogImplBase::DoModalImpl(LPCWSTR resource, const DLGTEMPLATE* dialog
 {
     if (m_hWnd)
         return -1;
-    CDialogImplBase* outer = t_creatingDialog;
-    t_creatingDialog = this;
-    const INT_PTR result =
-        dialogTemplate ? ::DialogBoxIndirectParamW(AtlGetModuleInstance(), dialogTemplate,
-                                                   hWndParent, DialogProc, dwInitParam)
-                       : ::DialogBoxParamW(AtlGetModuleInstance(), resource, hWndParent,
-                                           DialogProc, dwInitParam);
-    t_creatingDialog = outer;
-    return result;
+    CCreatingScope creating(this, true);
+    return dialogTemplate ? ::DialogBoxIndirectParamW(AtlGetModuleInstance(), dialogTemplate,
+                                                      hWndParent, DialogProc, dwInitParam)
+                          : ::DialogBoxParamW(AtlGetModuleInstance(), resource, hWndParent,
+                                              DialogProc, dwInitParam);
 }
 
 HWND CDialogImplBase::CreateImpl(LPCWSTR resource, const DLGTEMPLATE* dialogTemplate,
@@ -64,30 +53,17 @@ HWND CDialogImplBase::CreateImpl(LPCWSTR resource, const DLGTEMPLATE* dialogTemp
 {
     if (m_hWnd)
         return nullptr;
-    CDialogImplBase* outer = t_creatingDialog;
-    t_creatingDialog = this;
-    HWND hWnd =
-        dialogTemplate ? ::CreateDialogIndirectParamW(AtlGetModuleInstance(), dialogTemplate,
-                                                      hWndParent, DialogProc, dwInitParam)
-                       : ::CreateDialogParamW(AtlGetModuleInstance(), resource, hWndParent,
-                                              DialogProc, dwInitParam);
-    t_creatingDialog = outer;
-    return hWnd;
+    CCreatingScope creating(this, true);
+    return dialogTemplate ? ::CreateDialogIndirectParamW(AtlGetModuleInstance(), dialogTemplate,
+                                                         hWndParent, DialogProc, dwInitParam)
+                          : ::CreateDialogParamW(AtlGetModuleInstance(), resource, hWndParent,
+                                                 DialogProc, dwInitParam);
 }
 
 INT_PTR CALLBACK CDialogImplBase::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    const LONG_PTR bound = ::GetWindowLongPtrW(hWnd, GWLP_USERDATA);
-    CDialogImplBase* object = nullptr;
-    if (bound == 0 && t_creatingDialog && !t_creatingDialog->m_hWnd) {
-        // the first message of the dialog being made
-        object = t_creatingDialog;
-        t_creatingDialog = nullptr;
-        object->m_hWnd = hWnd;
-        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
-    } else if (bound != 0 && bound != kDetached) {
-        object = reinterpret_cast<CDialogImplBase*>(bound);
-    }
+    // only CDialogImplBase objects make dialogs with this procedure
+    CDialogImplBase* object = static_cast<CDialogImplBase*>(BindWindow(hWnd, true));
     if (!object)
         return FALSE;
 
@@ -103,7 +79,7 @@ INT_PTR CALLBACK CDialogImplBase::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam
         }
     }
     if (uMsg == WM_NCDESTROY && object->m_hWnd == hWnd)
-        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, kDetached);
+        DetachWindow(hWnd);
     object->EndMessage(hWnd, uMsg);
     return answer;
 }

@@ -7,9 +7,8 @@ namespace ATL {
 
 namespace {
 
-// The object whose window CreateWindowExW is making on this thread; the window procedure
-// takes it at the window's first message.
-thread_local CWindowImplBase* t_creating = nullptr;
+// The objects whose window [0] or dialog [1] is being made on this thread.
+thread_local CWindowImplRoot* t_creating[2] = {nullptr, nullptr};
 
 // GWLP_USERDATA of a window whose object let go of it before the window went away.
 const LONG_PTR kDetached = 1;
@@ -23,6 +22,40 @@ HINSTANCE AtlGetModuleInstance()
 }
 
 // ---- CWindowImplRoot ----
+
+CWindowImplRoot::CCreatingScope::CCreatingScope(CWindowImplRoot* object, bool dialog)
+    : m_slot(t_creating[dialog ? 1 : 0]), m_outer(m_slot)
+{
+    m_slot = object;
+}
+
+CWindowImplRoot::CCreatingScope::~CCreatingScope()
+{
+    m_slot = m_outer;
+}
+
+CWindowImplRoot* CWindowImplRoot::BindWindow(HWND hWnd, bool dialog)
+{
+    const LONG_PTR bound = ::GetWindowLongPtrW(hWnd, GWLP_USERDATA);
+    if (bound == kDetached)
+        return nullptr;
+    if (bound)
+        return reinterpret_cast<CWindowImplRoot*>(bound);
+    CWindowImplRoot*& creating = t_creating[dialog ? 1 : 0];
+    if (!creating || creating->m_hWnd)
+        return nullptr;
+    CWindowImplRoot* object = creating;
+    creating = nullptr;
+    object->m_hWnd = hWnd;
+    ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+    return object;
+}
+
+void CWindowImplRoot::DetachWindow(HWND hWnd)
+{
+    if (::IsWindow(hWnd))
+        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, kDetached);
+}
 
 BOOL CWindowImplRoot::RunMessageMap(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
                                     LRESULT& lResult)
@@ -173,8 +206,8 @@ void CWindowImplBase::Unbind()
 {
     if (m_bSubclassed)
         XUnsubclassWindow(m_hWnd, SubclassProc, reinterpret_cast<UINT_PTR>(this));
-    else if (::IsWindow(m_hWnd))
-        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, kDetached);
+    else
+        DetachWindow(m_hWnd);
     m_bSubclassed = false;
     m_hWnd = nullptr;
 }
@@ -192,27 +225,15 @@ HWND CWindowImplBase::CreateImpl(ATOM atom, HWND hWndParent, const RECT* rect,
         cx = rect->right - rect->left;
         cy = rect->bottom - rect->top;
     }
-    CWindowImplBase* outer = t_creating;
-    t_creating = this;
-    HWND hWnd = ::CreateWindowExW(dwExStyle, MAKEINTATOM(atom), szWindowName, dwStyle, x, y, cx,
-                                  cy, hWndParent, hMenu, AtlGetModuleInstance(), lpCreateParam);
-    t_creating = outer;
-    return hWnd;
+    CCreatingScope creating(this, false);
+    return ::CreateWindowExW(dwExStyle, MAKEINTATOM(atom), szWindowName, dwStyle, x, y, cx, cy,
+                             hWndParent, hMenu, AtlGetModuleInstance(), lpCreateParam);
 }
 
 LRESULT CALLBACK CWindowImplBase::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    const LONG_PTR bound = ::GetWindowLongPtrW(hWnd, GWLP_USERDATA);
-    CWindowImplBase* object = nullptr;
-    if (bound == 0 && t_creating && !t_creating->m_hWnd) {
-        // the first message of the window being created
-        object = t_creating;
-        t_creating = nullptr;
-        object->m_hWnd = hWnd;
-        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
-    } else if (bound != 0 && bound != kDetached) {
-        object = reinterpret_cast<CWindowImplBase*>(bound);
-    }
+    // only CWindowImplBase objects make windows of the classes with this procedure
+    CWindowImplBase* object = static_cast<CWindowImplBase*>(BindWindow(hWnd, false));
     if (!object)
         return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
     return object->Route(hWnd, uMsg, wParam, lParam, false);
@@ -237,7 +258,7 @@ LRESULT CWindowImplBase::Route(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
         if (subclassed)
             XUnsubclassWindow(hWnd, SubclassProc, reinterpret_cast<UINT_PTR>(this));
         else
-            ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, kDetached);
+            DetachWindow(hWnd);
         m_bSubclassed = false;
     }
     EndMessage(hWnd, uMsg);

@@ -68,6 +68,26 @@ public:
                                          LRESULT& lResult);
 
 protected:
+    // While it lives, the object is the one whose window (or dialog) is being made on this
+    // thread: the window procedure binds it at the window's first message.
+    class CCreatingScope
+    {
+    public:
+        CCreatingScope(CWindowImplRoot* object, bool dialog);
+        ~CCreatingScope();
+        CCreatingScope(const CCreatingScope&) = delete;
+        CCreatingScope& operator=(const CCreatingScope&) = delete;
+
+    private:
+        CWindowImplRoot*& m_slot;
+        CWindowImplRoot* m_outer;
+    };
+    // The object bound to a window of the layer; at the window's first message the one
+    // being made (which is bound then); null when there is none or it let go.
+    static CWindowImplRoot* BindWindow(HWND hWnd, bool dialog);
+    // Leaves the window to default processing: its object is gone or let go of it.
+    static void DetachWindow(HWND hWnd);
+
     // Runs the map for one message with it as the current message; TRUE when handled.
     BOOL RunMessageMap(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
     // After a message: at WM_NCDESTROY marks the window gone; once the outermost message of

@@ -146,19 +146,9 @@ int XHtmlText::ParseFontSize(const wchar_t* value)
 
 COLORREF XHtmlText::ParseColor(const wchar_t* value)
 {
-    CStringW text(value);
-    text.MakeLower();
-    if (text.GetLength() > 0 && text[0] == L'#') {
-        unsigned red = 0, green = 0, blue = 0;
-        swscanf(text.GetString() + 1, L"%2x%2x%2x", &red, &green, &blue);
-        return RGB(red, green, blue);
-    }
     // the skin's named colours without their last row, "transparent"
-    for (int i = 0; i < g_skinNamedColorCount - 1; i++) {
-        if (text == g_skinNamedColors[i].name)
-            return g_skinNamedColors[i].color;
-    }
-    return 0;
+    COLORREF color = 0;
+    return XSkinParseRgbOrName(value, g_skinNamedColorCount - 1, color) ? color : 0;
 }
 
 void XHtmlText::ApplyFontTag(const XHtmlElement* element)

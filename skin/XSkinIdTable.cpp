@@ -1,13 +1,24 @@
 #include "skin/XSkinIdTable.h"
 
+namespace {
+
+// Enters a pair into a map and its reverse unless either side is taken there; 1 when
+// entered.
+template <typename K, typename V>
+int AddPair(CAtlMap<K, V>& forward, CAtlMap<V, K>& backward, const K& key, const V& value)
+{
+    if (forward.Lookup(key) || backward.Lookup(value))
+        return 0;
+    forward.SetAt(key, value);
+    backward.SetAt(value, key);
+    return 1;
+}
+
+} // namespace
+
 int XSkinIdTable::AddId(const wchar_t* name, UINT number)
 {
-    CStringW key(name);
-    if (m_nameToNumber.Lookup(key) || m_numberToName.Lookup(number))
-        return 0;
-    m_nameToNumber.SetAt(key, number);
-    m_numberToName.SetAt(number, key);
-    return 1;
+    return AddPair(m_nameToNumber, m_numberToName, CStringW(name), number);
 }
 
 int XSkinIdTable::FindId(const wchar_t* name, UINT& number) const
@@ -36,16 +47,11 @@ XSkinControl* XSkinIdTable::GetControl(UINT number) const
 
 int XSkinIdTable::AddWindowHandle(const wchar_t* name, HWND window)
 {
-    CStringW key(name);
     if (!window) {
-        m_nameToWindow.SetAt(key, nullptr);
+        m_nameToWindow.SetAt(CStringW(name), nullptr);
         return 1;
     }
-    if (m_nameToWindow.Lookup(key) || m_windowToName.Lookup(window))
-        return 0;
-    m_nameToWindow.SetAt(key, window);
-    m_windowToName.SetAt(window, key);
-    return 1;
+    return AddPair(m_nameToWindow, m_windowToName, CStringW(name), window);
 }
 
 int XSkinIdTable::FindWindowHandle(const wchar_t* name, HWND& window) const

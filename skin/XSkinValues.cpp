@@ -258,19 +258,31 @@ CStringW XSkinMakeDefaultName()
     return name;
 }
 
-COLORREF XSkinParseColor(const wchar_t* value)
+int XSkinParseRgbOrName(const wchar_t* value, int namedColors, COLORREF& color)
 {
     CStringW text(value);
     text.MakeLower();
     if (text.GetLength() > 0 && text[0] == L'#') {
         unsigned red = 0, green = 0, blue = 0;
         swscanf(text.GetString() + 1, L"%2x%2x%2x", &red, &green, &blue);
-        return RGB(red, green, blue);
+        color = RGB(red, green, blue);
+        return 1;
     }
-    for (int i = 0; i < g_skinNamedColorCount; i++) {
-        if (text == g_skinNamedColors[i].name)
-            return g_skinNamedColors[i].color;
+    for (int i = 0; i < namedColors && i < g_skinNamedColorCount; i++) {
+        if (text == g_skinNamedColors[i].name) {
+            color = g_skinNamedColors[i].color;
+            return 1;
+        }
     }
+    return 0;
+}
+
+COLORREF XSkinParseColor(const wchar_t* value)
+{
+    COLORREF color = 0;
+    if (XSkinParseRgbOrName(value, g_skinNamedColorCount, color))
+        return color;
+    CStringW text(value);
     text.MakeUpper();
     for (int i = 0; i < static_cast<int>(sizeof(kSystemColorNames) / sizeof(kSystemColorNames[0]));
          i++) {

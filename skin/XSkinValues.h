@@ -52,6 +52,9 @@ void XSkinParseRect(const wchar_t* value, int& a, int& b, int& c, int& d);
 int XSkinParseBool(const wchar_t* value);
 // "NonameControl-%d" with the process's running number (from 1), which then grows by 1.
 CStringW XSkinMakeDefaultName();
+// "#RRGGBB" (two hex digits each, missing parts 0) or a name of the first namedColors rows
+// of the named-colour table, any case: 1 and the colour; 0 otherwise.
+int XSkinParseRgbOrName(const wchar_t* value, int namedColors, COLORREF& color);
 // A colour: "#RRGGBB" (two hex digits each, missing parts 0), a colour name of the table
 // (any case), or a system-colour name "COLOR_BACKGROUND" ... "COLOR_BTNHIGHLIGHT" (any
 // case), which gives the negated system-colour index (-1 ... -20; users draw a negative

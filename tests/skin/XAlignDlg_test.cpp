@@ -203,3 +203,27 @@ TEST(XAlignDlgTest, ComboBoxWithAnEmptyNodeIsParkedOffScreen)
 }
 
 } // namespace
+
+namespace {
+
+TEST(XAlignDlgTest, WindowDpiComesFromTheMonitorWhenTheSystemTellsIt)
+{
+    HDC screen = GetDC(nullptr);
+    const int screenDpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+
+    XWindowDpi holder;
+    GetWindowDpi(nullptr, holder);
+    EXPECT_EQ(screenDpi, holder.dpi);
+    EXPECT_EQ(0, holder.loaded) << "no window: no monitor to ask";
+
+    WindowHolder window(CreateTestWindow(0, 0, 50, 50));
+    GetWindowDpi(window.get(), holder);
+    EXPECT_EQ(1, holder.loaded);
+    EXPECT_EQ(96, holder.dpi) << "the test display's monitor";
+    const HMODULE shcore = holder.shcore;
+    GetWindowDpi(window.get(), holder);
+    EXPECT_EQ(shcore, holder.shcore) << "looked for once";
+}
+
+} // namespace
