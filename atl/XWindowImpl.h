@@ -56,11 +56,12 @@ public:
 
     // REFLECT_NOTIFICATIONS: sends a child's notification back to the child that sent it
     // as OCM__BASE + the message: WM_COMMAND (lParam the control), WM_NOTIFY (hwndFrom),
-    // WM_PARENTNOTIFY for WM_CREATE and WM_DESTROY (lParam the child), WM_DRAWITEM and
-    // WM_DELETEITEM (the item's window), WM_MEASUREITEM and WM_COMPAREITEM (the control with
-    // that id), WM_VKEYTOITEM, WM_CHARTOITEM, WM_HSCROLL, WM_VSCROLL and the WM_CTLCOLOR
-    // messages (lParam the control). The child's answer is the result. bHandled is FALSE
-    // for other messages and when no child window is named.
+    // WM_PARENTNOTIFY (lParam the child for WM_CREATE and WM_DESTROY, else the control whose
+    // id is the high word of wParam), WM_DRAWITEM, WM_COMPAREITEM and WM_DELETEITEM (the
+    // item's window), WM_MEASUREITEM (the control with that id), WM_VKEYTOITEM,
+    // WM_CHARTOITEM, WM_HSCROLL, WM_VSCROLL and the WM_CTLCOLOR messages (lParam the
+    // control). The child's answer is the result. bHandled is FALSE for other messages and
+    // when no child window is named.
     LRESULT ReflectNotifications(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     // DEFAULT_REFLECTION_HANDLER: for an OCM_ message, DefWindowProcW of the original
     // message into lResult and TRUE; FALSE for any other message.
