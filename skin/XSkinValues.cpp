@@ -189,6 +189,10 @@ const NamedValue kHitTests[] = {
     XSKIN_NAMED(HTBOTTOMLEFT),  XSKIN_NAMED(HTBOTTOMRIGHT), XSKIN_NAMED(HTBORDER),
     XSKIN_NAMED(HTOBJECT),      XSKIN_NAMED(HTCLOSE),       XSKIN_NAMED(HTHELP)};
 
+#undef XSKIN_NAMED
+
+// style values are unsigned longs on 32 bits; XSkinParseWindowStyle takes the DWORD back
+#define XSKIN_NAMED(x) {L## #x, static_cast<LONG_PTR>(x)}
 const NamedValue kWindowStyles[] = {
     XSKIN_NAMED(WS_OVERLAPPED),   XSKIN_NAMED(WS_POPUP),       XSKIN_NAMED(WS_CHILD),
     XSKIN_NAMED(WS_MINIMIZE),     XSKIN_NAMED(WS_VISIBLE),     XSKIN_NAMED(WS_DISABLED),
