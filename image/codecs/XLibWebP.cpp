@@ -1,0 +1,252 @@
+#include "image/codecs/XLibWebP.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "image/XAnimBitmap.h"
+#include "image/XBitmap.h"
+#include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLoadContext.h"
+#include "image/XBitmapStream.h"
+
+namespace {
+
+const XBitmapCodecEntry kWebPEntry = {CreateWebPDecoder, nullptr, XBFT_WEBP};
+
+// The old "fragments" bit of the VP8X flags. The demuxer of this library version refuses
+// such a file outright, so the bit is read from the chunk itself.
+bool HasFragmentsFlag(const uint8_t* data, size_t size)
+{
+    return size >= 21 && memcmp(data + 12, "VP8X", 4) == 0 && (data[20] & 0x01) != 0;
+}
+
+XBitmapPixelFormat FormatOf(const WebPBitstreamFeatures& f)
+{
+    switch (f.format) {
+    case 1:
+        return f.has_alpha ? XBPF_RGBA32_LOSSY : XBPF_RGB24_LOSSY;
+    case 2:
+        return f.has_alpha ? XBPF_RGBA32_LOSSLESS : XBPF_RGB24_LOSSLESS;
+    default:
+        return f.has_alpha ? XBPF_RGBA32 : XBPF_RGB24;
+    }
+}
+
+// The demuxer's background is the bytes B, G, R, A read as a little-endian word.
+COLORREF BackgroundColour(uint32_t value)
+{
+    return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+struct IteratorScope
+{
+    WebPIterator iter = {};
+    ~IteratorScope() { WebPDemuxReleaseIterator(&iter); }
+};
+
+} // namespace
+
+XBitmapDecoder* CreateWebPDecoder()
+{
+    return new (std::nothrow) XLibWebP();
+}
+
+void RegisterWebPCodec(XBitmapCodecRegistry& registry)
+{
+    registry.Add(kWebPEntry);
+}
+
+XLibWebP::XLibWebP()
+    : error(0), progress(nullptr), fileData(nullptr), fileSize(0), config(nullptr),
+      demuxer(nullptr)
+{
+}
+
+XLibWebP::~XLibWebP()
+{
+    Close();
+}
+
+void XLibWebP::Close()
+{
+    WebPDemuxDelete(demuxer);
+    demuxer = nullptr;
+    delete config;
+    config = nullptr;
+    free(fileData);
+    fileData = nullptr;
+    fileSize = 0;
+}
+
+int XLibWebP::ReadHeader(XBitmapLoadContext* ctx)
+{
+    Close();
+    error = 0;
+    progress = nullptr;
+    XBitmapStream* stream = ctx ? ctx->stream : nullptr;
+    if (!stream) {
+        error = XBITMAP_ERR_BAD_HEADER;
+        return 0;
+    }
+    const int size = stream->GetSize();
+    if (size <= 0) {
+        error = XBITMAP_ERR_READ;
+        return 0;
+    }
+    fileData = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
+    if (!fileData) {
+        error = XBITMAP_ERR_NO_MEMORY;
+        return 0;
+    }
+    fileSize = static_cast<size_t>(size);
+    if (stream->Seek(0, XBITMAP_SEEK_BEGIN) != 0 || !stream->Read(fileData, size)) {
+        error = XBITMAP_ERR_READ;
+        return 0;
+    }
+    config = new (std::nothrow) WebPDecoderConfig;
+    if (!config || !WebPInitDecoderConfig(config)) {
+        error = XBITMAP_ERR_FAILED;
+        return 0;
+    }
+    config->options.use_threads = 1;
+    if (WebPGetFeatures(fileData, fileSize, &config->input) != VP8_STATUS_OK) {
+        error = XBITMAP_ERR_READ;
+        return 0;
+    }
+    const WebPData data = {fileData, fileSize};
+    demuxer = WebPDemux(&data);
+    const uint32_t flags = demuxer ? WebPDemuxGetI(demuxer, WEBP_FF_FORMAT_FLAGS) : 0;
+    if ((flags & 0x01) || HasFragmentsFlag(fileData, fileSize)) {
+        error = XBITMAP_ERR_UNSUPPORTED_VARIANT;
+        return 0;
+    }
+    const WebPBitstreamFeatures& f = config->input;
+    ctx->width = f.width;
+    ctx->height = f.height;
+    ctx->anyDepth = 1;
+    ctx->nativeBpp = f.has_alpha ? 32 : 24;
+    ctx->pixelFormat = FormatOf(f);
+    return 1;
+}
+
+int XLibWebP::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padding,
+                     int bytesPerPixel)
+{
+    if (!config) {
+        error = XBITMAP_ERR_NOT_OPEN;
+        return 0;
+    }
+    IteratorScope frame;
+    if (!demuxer || !WebPDemuxGetFrame(demuxer, 1, &frame.iter)) {
+        error = XBITMAP_ERR_BAD_HEADER;
+        return 0;
+    }
+    return DecodeFrame(ctx, stride, this, bits, bytesPerPixel, frame.iter.fragment.bytes,
+                       frame.iter.fragment.size, ctx->height);
+}
+
+int XLibWebP::DecodeFrame(XBitmapLoadContext* ctx, int stride, XLibWebP* decoder,
+                          uint8_t* bits, int bytesPerPixel, const uint8_t* frameData,
+                          size_t frameSize, int height)
+{
+    if (!decoder || !decoder->config || !bits || stride <= 0 || height <= 0) {
+        if (decoder)
+            decoder->error = XBITMAP_ERR_NOT_OPEN;
+        return 0;
+    }
+    decoder->progress = ctx ? ctx->progress : nullptr;
+    if (bytesPerPixel != 3 && bytesPerPixel != 4) {
+        decoder->error = XBITMAP_ERR_PIXEL_SIZE;
+        return 0;
+    }
+    // The library checks that the bitstream's rows fit the memory described here.
+    WebPDecBuffer& out = decoder->config->output;
+    out.colorspace = bytesPerPixel == 4 ? MODE_BGRA : MODE_BGR;
+    out.is_external_memory = 1;
+    out.u.RGBA.rgba = bits;
+    out.u.RGBA.stride = stride;
+    out.u.RGBA.size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    if (WebPDecode(frameData, frameSize, decoder->config) != VP8_STATUS_OK) {
+        decoder->error = XBITMAP_ERR_READ;
+        return 0;
+    }
+    return 1;
+}
+
+int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
+{
+    Clear();
+    XLibWebP decoder; // frees the file and the demuxer on every way out
+    if (!ctx || !decoder.ReadHeader(ctx)) {
+        error = decoder.error ? decoder.error : XBITMAP_ERR_BAD_HEADER;
+        return 0;
+    }
+    WebPDemuxer* demux = decoder.demuxer;
+    int count = 0;
+    {
+        IteratorScope first;
+        if (demux && WebPDemuxGetFrame(demux, 1, &first.iter))
+            count = first.iter.num_frames;
+    }
+    if (count <= 0) {
+        error = XBITMAP_ERR_BAD_HEADER;
+        return 0;
+    }
+    const int bpp = ctx->nativeBpp;
+    const COLORREF background = BackgroundColour(WebPDemuxGetI(demux, WEBP_FF_BACKGROUND_COLOR));
+    XBitmap canvas;
+    if (!canvas.Create(ctx->width, ctx->height, bpp)) {
+        error = canvas.error ? canvas.error : XBITMAP_ERR_CREATE;
+        return 0;
+    }
+    canvas.FillWithAlpha(background, 0);
+    const size_t canvasBytes = static_cast<size_t>(canvas.stride) * canvas.height;
+    int result = 0;
+    for (int n = 1; n <= count; n++) {
+        IteratorScope frame;
+        if (!WebPDemuxGetFrame(demux, n, &frame.iter)) {
+            error = XBITMAP_ERR_TRUNCATED;
+            break;
+        }
+        const WebPIterator& it = frame.iter;
+        XBitmap decoded;
+        if (!decoded.Create(it.width, it.height, bpp)) {
+            error = decoded.error ? decoded.error : XBITMAP_ERR_CREATE;
+            break;
+        }
+        if (!XLibWebP::DecodeFrame(ctx, decoded.stride, &decoder, decoded.bits,
+                                   decoded.bytesPerPixel, it.fragment.bytes, it.fragment.size,
+                                   decoded.height)) {
+            error = XBITMAP_ERR_TRUNCATED;
+            break;
+        }
+        std::unique_ptr<XBitmap> full(new XBitmap());
+        if (!full->Create(canvas.width, canvas.height, bpp)) {
+            error = full->error ? full->error : XBITMAP_ERR_CREATE;
+            break;
+        }
+        full->fileType = XBFT_WEBP;
+        full->imageWidth = canvas.width;
+        full->imageHeight = canvas.height;
+        full->pixelFormat = ctx->pixelFormat;
+        memcpy(full->bits, canvas.bits, canvasBytes);
+        const bool blend = bpp == 32 && it.blend_method == WEBP_MUX_BLEND;
+        full->Blit(decoded, it.x_offset, it.y_offset, 0, 0, it.width, it.height, blend);
+        memcpy(canvas.bits, full->bits, canvasBytes);
+        if (it.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND) {
+            const RECT r = {it.x_offset, it.y_offset, it.x_offset + it.width,
+                            it.y_offset + it.height};
+            canvas.FillRectWithAlpha(&r, background, 0);
+        }
+        AddFrameChecked(full.release(), it.duration > 0 ? it.duration : 100, true);
+        result = 1;
+    }
+    return result;
+}
