@@ -402,9 +402,23 @@ int DecodeRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int height,
         *error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
-    const bool read = cmyk ? ReadInvertedCmyk(tif, t, raster.get())
-                           : TIFFReadRGBAImageOriented(tif, t.width, t.height, raster.get(),
-                                                       ORIENTATION_TOPLEFT, 1) != 0;
+    bool read;
+    if (cmyk) {
+        read = ReadInvertedCmyk(tif, t, raster.get());
+    } else if (TIFFIsTiled(tif) && t.compression == COMPRESSION_NONE) {
+        // The library's reader refuses uncompressed tiles unless its raw buffer is
+        // exactly one tile (its own is rounded up to 1 KiB): it is lent one of that size
+        // for the read and given its own back afterwards.
+        const tmsize_t tileSize = TIFFTileSize(tif);
+        XBitmapAutoByte tile(tileSize > 0 && tileSize <= INT_MAX ? static_cast<int>(tileSize) : 0);
+        read = tile.data && TIFFReadBufferSetup(tif, tile.data, tileSize) &&
+               TIFFReadRGBAImageOriented(tif, t.width, t.height, raster.get(),
+                                         ORIENTATION_TOPLEFT, 1) != 0;
+        TIFFReadBufferSetup(tif, nullptr, tileSize > 0 ? tileSize : 1);
+    } else {
+        read = TIFFReadRGBAImageOriented(tif, t.width, t.height, raster.get(),
+                                         ORIENTATION_TOPLEFT, 1) != 0;
+    }
     const int rasterWidth = static_cast<int>(t.width);
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;

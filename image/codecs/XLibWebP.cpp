@@ -45,6 +45,33 @@ COLORREF BackgroundColour(uint32_t value)
     return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
+// Draws a decoded frame onto a 32-bit canvas at (x, y) with the format's alpha blending:
+// straight source over straight destination, so that a frame over the transparent
+// canvas keeps its own colours. The frame lies inside the canvas (the demuxer checks it).
+void BlendOver(XBitmap& canvas, const XBitmap& frame, int x, int y)
+{
+    for (int r = 0; r < frame.height; r++) {
+        const uint8_t* s = frame.bits + static_cast<ptrdiff_t>(r) * frame.stride;
+        uint8_t* d = canvas.bits + static_cast<ptrdiff_t>(y + r) * canvas.stride +
+                     static_cast<ptrdiff_t>(x) * 4;
+        for (int i = 0; i < frame.width; i++, s += 4, d += 4) {
+            const uint32_t sa = s[3];
+            if (sa == 0)
+                continue;
+            if (sa == 255) {
+                memcpy(d, s, 4);
+                continue;
+            }
+            const uint32_t src = sa * 255;                // source weight, scaled by 255
+            const uint32_t dst = d[3] * (255 - sa);       // what shows of the destination
+            const uint32_t total = src + dst;
+            for (int c = 0; c < 3; c++)
+                d[c] = static_cast<uint8_t>((s[c] * src + d[c] * dst + total / 2) / total);
+            d[3] = static_cast<uint8_t>((total + 127) / 255);
+        }
+    }
+}
+
 struct IteratorScope
 {
     WebPIterator iter = {};
@@ -237,8 +264,10 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         full->imageHeight = canvas.height;
         full->pixelFormat = ctx->pixelFormat;
         memcpy(full->bits, canvas.bits, canvasBytes);
-        const bool blend = bpp == 32 && it.blend_method == WEBP_MUX_BLEND;
-        full->Blit(decoded, it.x_offset, it.y_offset, 0, 0, it.width, it.height, blend);
+        if (bpp == 32 && it.blend_method == WEBP_MUX_BLEND)
+            BlendOver(*full, decoded, it.x_offset, it.y_offset);
+        else
+            full->Blit(decoded, it.x_offset, it.y_offset, 0, 0, it.width, it.height, false);
         memcpy(canvas.bits, full->bits, canvasBytes);
         if (it.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND) {
             const RECT r = {it.x_offset, it.y_offset, it.x_offset + it.width,

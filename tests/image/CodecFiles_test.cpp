@@ -32,15 +32,18 @@ TEST(CodecFiles, FramesMatchIndependentDecoders)
         const Bytes ref = fixtures::Read(f.name + ".rgba");
         ASSERT_FALSE(file.empty());
         XAnimBitmap anim;
-        ASSERT_EQ(1, fixtures::LoadAnim(anim, file, Wide(f.name).c_str()));
+        EXPECT_EQ(1, fixtures::LoadAnim(anim, file, Wide(f.name).c_str())) << anim.error;
         EXPECT_EQ(0, anim.error);
-        ASSERT_EQ(static_cast<size_t>(f.frames), anim.GetFrameCount());
+        EXPECT_EQ(static_cast<size_t>(f.frames), anim.GetFrameCount());
         size_t at = 0;
         for (size_t i = 0; i < anim.GetFrameCount(); i++) {
             const XBitmap& frame = *anim.frames[i].bitmap;
             SCOPED_TRACE("frame " + std::to_string(i));
             const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 4;
-            ASSERT_LE(at + bytes, ref.size());
+            if (at + bytes > ref.size()) {
+                ADD_FAILURE() << "the reference has fewer frames";
+                break;
+            }
             EXPECT_EQ("", fixtures::CompareFrame(frame, ref.data() + at, f.tolerance));
             at += bytes;
         }
@@ -56,8 +59,11 @@ TEST(CodecFiles, StillLoadsAgreeWithTheFirstFrame)
         const Bytes file = fixtures::Read(f.name);
         const Bytes ref = fixtures::Read(f.name + ".rgba");
         XBitmap bmp;
-        ASSERT_EQ(1, imagetest::LoadBytes(bmp, file, Wide(f.name).c_str(), 32));
-        ASSERT_GE(ref.size(), static_cast<size_t>(bmp.width) * bmp.height * 4);
+        if (!imagetest::LoadBytes(bmp, file, Wide(f.name).c_str(), 32) ||
+            ref.size() < static_cast<size_t>(bmp.width) * bmp.height * 4) {
+            ADD_FAILURE() << "load failed with " << bmp.error;
+            continue;
+        }
         EXPECT_EQ("", fixtures::CompareFrame(bmp, ref.data(), f.tolerance));
     }
 }
@@ -82,8 +88,9 @@ TEST(CodecFiles, DamagedFilesFailCleanly)
         auto check = [&](const Bytes& damaged) {
             XAnimBitmap anim;
             const int result = fixtures::LoadAnim(anim, damaged, Wide(name).c_str());
-            if (!result)
+            if (!result) {
                 EXPECT_NE(0, anim.error) << "failure without a code, size " << damaged.size();
+            }
             for (size_t i = 0; i < anim.GetFrameCount(); i++)
                 EXPECT_NE(nullptr, anim.frames[i].bitmap->bits);
             imagetest::LoadDamaged(damaged, Wide(name).c_str());

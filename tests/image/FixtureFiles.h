@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "image/XAnimBitmap.h"
 #include "image/XBitmapLoadContext.h"
+#include "image/XBitmapMemoryStream.h"
 #include "tests/image/ImageTestSupport.h"
 
 namespace fixtures {

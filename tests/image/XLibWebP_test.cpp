@@ -63,8 +63,9 @@ TEST(XLibWebP, HeaderFormatsAndFirstFrame)
         ASSERT_EQ(1, Header(dec, ctx, stream));
         EXPECT_EQ(c.bpp, ctx.nativeBpp);
         EXPECT_EQ(1, ctx.anyDepth);
-        if (strcmp(c.name, "anim.webp") != 0)
+        if (strcmp(c.name, "anim.webp") != 0) {
             EXPECT_EQ(c.format, ctx.pixelFormat);
+        }
         ctx.stream = nullptr;
     }
     // An opaque lossless file at 4 bytes per pixel: alpha 255.
@@ -134,7 +135,7 @@ TEST(XLibWebP, AFrameLargerThanItsTargetIsRefused)
 
 TEST(XLibWebP, Saves)
 {
-    ScratchDir dir;
+    imagetest::ScratchDir dir;
     // 24 bits: alpha 255 everywhere after a round trip.
     XBitmap rgb;
     imagetest::CreateRandom(rgb, 33, 17, 24, 7);

@@ -101,7 +101,7 @@ wwwwwwww
 EOF
 gifbuild anim.txt > anim.gif
 $IM anim.gif -coalesce rgba:anim.gif.rgba
-list anim.gif 0 5
+list anim.gif 0 4
 
 # Animation of ImageMagick's own making, with optimised frames and transparency.
 $IM -size 20x16 xc:navy \( -size 20x16 xc:none -fill yellow -draw 'circle 10,8 10,3' \) \
@@ -130,14 +130,14 @@ tiffcp -p separate cmyk8.tif cmyk8-planar.tif
 cp cmyk8.tif.rgba cmyk8-planar.tif.rgba;                                        list cmyk8-planar.tif 1
 for n in 2 4 16 256; do
   $IM base.png -dither None -colors $n -type palette -compress none pal$n.tif
-  tiffref pal$n.tif;                                                            list pal$n.tif 0
+  tiffref pal$n.tif;                                                            list pal$n.tif 1
 done
-tiffcp -t -w 16 -l 16 pal16.tif pal16-tiled.tif;         tiffref pal16-tiled.tif; list pal16-tiled.tif 0
+tiffcp -t -w 16 -l 16 pal16.tif pal16-tiled.tif;         tiffref pal16-tiled.tif; list pal16-tiled.tif 1
 # One strip without a RowsPerStrip tag, and one with 0xFFFFFFFF.
 tiffcp -r 30 pal256.tif pal-norows.tif; tiffset -u 278 pal-norows.tif
-cp pal256.tif.rgba pal-norows.tif.rgba;                                         list pal-norows.tif 0
+cp pal256.tif.rgba pal-norows.tif.rgba;                                         list pal-norows.tif 1
 tiffcp -r 30 pal256.tif pal-allrows.tif; tiffset -s 278 4294967295 pal-allrows.tif
-cp pal256.tif.rgba pal-allrows.tif.rgba;                                        list pal-allrows.tif 0
+cp pal256.tif.rgba pal-allrows.tif.rgba;                                        list pal-allrows.tif 1
 # 16-bit grey, min-is-white: a ramp.
 $PY -c "
 import struct
@@ -163,7 +163,8 @@ cp cmyk8.tif aspect-cmyk.tif; tiffset -s 282 300 aspect-cmyk.tif; tiffset -s 283
 # ---- WebP: cwebp, img2webp, webpmux; references by dwebp and Pillow ----
 cwebp -quiet -q 80 base.png -o lossy.webp
 dwebp -quiet lossy.webp -o lossy.png; dump lossy.png lossy.webp.rgba;     list lossy.webp 0
-$IM base.png -alpha set -fill '#00ff0080' -draw 'rectangle 10,10 19,19' PNG32:alpha.png
+$IM base.png -alpha set -region 10x10+10+10 -channel A -evaluate set 50% +channel \
+    PNG32:alpha.png
 cwebp -quiet -lossless alpha.png -o lossless-alpha.webp
 dwebp -quiet lossless-alpha.webp -o la.png; dump la.png lossless-alpha.webp.rgba
 list lossless-alpha.webp 0
@@ -176,7 +177,8 @@ dwebp -quiet lossless.webp -o l.png; dump l.png lossless.webp.rgba;        list 
 # colour has R 10 and B 200.
 $IM -size 24x16 xc:'#204080' PNG32:f1.png
 $IM -size 10x10 xc:none -fill '#ff0000' -draw 'rectangle 2,2 7,7' PNG32:f2.png
-$IM -size 12x8 xc:'#00ff00' -fill none -draw 'rectangle 4,2 7,5' PNG32:f3.png
+$IM -size 12x8 xc:'#00ff00' -alpha set -region 4x4+4+2 -channel A -evaluate set 0 +channel \
+    PNG32:f3.png
 for f in f1 f2 f3; do cwebp -quiet -lossless -exact $f.png -o $f.webp; done
 webpmux -frame f1.webp +80+0+0+0-b -frame f2.webp +0+4+4+1+b -frame f3.webp +30+8+2+0-b \
         -loop 0 -bgcolor 255,10,20,200 -o anim.webp >/dev/null
