@@ -47,10 +47,17 @@ bool SkipExtensionBlocks(GifFileType* gif, GifByteType* ext)
     return true;
 }
 
-void ClearRect(XBitmap& bmp, int left, int top, int width, int height)
+// The image descriptor's rectangle clipped to the screen; empty when nothing is left.
+RECT ImageRect(const GifImageDesc& d, int width, int height)
 {
-    const RECT r = {left, top, left + width, top + height};
-    bmp.FillRect(&r, 0);
+    RECT r = {d.Left < 0 ? 0 : d.Left, d.Top < 0 ? 0 : d.Top, 0, 0};
+    r.right = d.Width > width - r.left ? width : r.left + d.Width;
+    r.bottom = d.Height > height - r.top ? height : r.top + d.Height;
+    if (r.right < r.left)
+        r.right = r.left;
+    if (r.bottom < r.top)
+        r.bottom = r.top;
+    return r;
 }
 
 } // namespace
@@ -286,11 +293,16 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
             memcpy(frame->bits, canvas.bits, static_cast<size_t>(canvas.stride) * height);
             const int drawn = DecodeGifFrame(gif.get(), width, height, transparentIndex,
                                              frame->bits, frame->stride, frame.get());
-            const GifImageDesc& d = gif->Image;
-            if (disposal == 2)
-                ClearRect(canvas, d.Left, d.Top, d.Width, d.Height);
-            else if (disposal != 3)
-                memcpy(canvas.bits, frame->bits, static_cast<size_t>(canvas.stride) * height);
+            // Only the image's rectangle differs between the frame and the canvas.
+            const RECT r = ImageRect(gif->Image, width, height);
+            if (disposal == 2) {
+                canvas.FillRect(&r, 0);
+            } else if (disposal != 3) {
+                for (LONG y = r.top; y < r.bottom; y++)
+                    memcpy(canvas.bits + static_cast<ptrdiff_t>(y) * canvas.stride + r.left * 4,
+                           frame->bits + static_cast<ptrdiff_t>(y) * frame->stride + r.left * 4,
+                           static_cast<size_t>(r.right - r.left) * 4);
+            }
             AddFrameChecked(frame.release(), delay, true);
             if (!drawn) {
                 error = XBITMAP_ERR_TRUNCATED;

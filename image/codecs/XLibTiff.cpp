@@ -36,19 +36,22 @@ XBitmapStream* StreamOf(thandle_t handle)
     return static_cast<XBitmapStream*>(handle);
 }
 
-// Reads what the stream still holds of the request and returns that count (0 at the
-// end or when the read fails).
+// Reads the request, or what the stream still holds of it at its end; returns that count
+// (0 at the end or when the read fails). The whole request is tried first: the stream's
+// size is asked only when it falls short.
 tmsize_t TiffStreamRead(thandle_t handle, void* buffer, tmsize_t count)
 {
     XBitmapStream* s = StreamOf(handle);
     if (count <= 0)
         return 0;
-    const int64_t available = static_cast<int64_t>(s->GetSize()) - s->Tell();
-    int n = count < available ? static_cast<int>(count < INT_MAX ? count : INT_MAX)
-                              : static_cast<int>(available > 0 ? available : 0);
-    if (n <= 0 || !s->Read(buffer, n))
+    const int start = s->Tell();
+    if (count <= INT_MAX && s->Read(buffer, static_cast<int>(count)))
+        return count;
+    const int64_t available = static_cast<int64_t>(s->GetSize()) - start;
+    if (available <= 0 || available >= count || s->Seek(start, XBITMAP_SEEK_BEGIN) != start ||
+        !s->Read(buffer, static_cast<int>(available)))
         return 0;
-    return n;
+    return static_cast<tmsize_t>(available);
 }
 
 tmsize_t TiffStreamWrite(thandle_t, void*, tmsize_t)
@@ -70,7 +73,11 @@ toff_t TiffStreamSeek(thandle_t handle, toff_t offset, int origin)
     const int64_t target = base + static_cast<int64_t>(offset);
     if (target < 0 || target > INT_MAX)
         return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(s->Seek(static_cast<int>(target), XBITMAP_SEEK_BEGIN));
+    // The library seeks before every strip, mostly to where the stream already stands:
+    // such a seek costs nothing (a file stream would drop its buffer and ask the system).
+    if (origin != SEEK_SET || target != s->Tell())
+        return static_cast<toff_t>(s->Seek(static_cast<int>(target), XBITMAP_SEEK_BEGIN));
+    return static_cast<toff_t>(target);
 }
 
 int TiffStreamClose(thandle_t)
@@ -476,6 +483,48 @@ int DecodeRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int height,
     if (!read) {
         *error = XBITMAP_ERR_READ;
         return 0;
+    }
+    return 1;
+}
+
+// 8-bit RGB, the most common layout: the rows go from the strips or tiles straight into
+// the bitmap (the same pixels as the library's reader gives, without its raster).
+int DecodeRgb8(TIFF* tif, const TiffTags& t, int height, uint8_t* bits, int stride,
+               int bytesPerPixel, int* error)
+{
+    TiffRowSource source(tif, t, 1);
+    if (!source.Init()) {
+        *error = XBITMAP_ERR_NO_MEMORY;
+        return 0;
+    }
+    const Flips flips = FlipsOf(t.orientation);
+    const int width = static_cast<int>(t.width);
+    for (int y = 0; y < height; y++) {
+        bool ok = true;
+        const uint8_t* src = source.Row(static_cast<uint32_t>(y), 0, &ok);
+        if (!ok) {
+            *error = XBITMAP_ERR_READ;
+            return 0;
+        }
+        uint8_t* dst = bits + static_cast<ptrdiff_t>(flips.vertical ? height - 1 - y : y) * stride;
+        if (bytesPerPixel == 4) {
+            for (int x = 0; x < width; x++, src += 3, dst += 4) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+                dst[3] = 255;
+            }
+            dst -= static_cast<ptrdiff_t>(width) * 4;
+        } else {
+            for (int x = 0; x < width; x++, src += 3, dst += 3) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+            }
+            dst -= static_cast<ptrdiff_t>(width) * 3;
+        }
+        if (flips.horizontal)
+            MirrorRow(dst, width, bytesPerPixel);
     }
     return 1;
 }
@@ -927,6 +976,9 @@ int XLibTiff::DecodeImage(TIFF* tif, int width, int height, uint8_t* bits, int s
     case PHOTOMETRIC_YCBCR:
     case PHOTOMETRIC_LOGL:
     case PHOTOMETRIC_LOGLUV: {
+        if (t.photometric == PHOTOMETRIC_RGB && t.bits == 8 && t.samples == 3 &&
+            t.planar == PLANARCONFIG_CONTIG && static_cast<uint32_t>(width) == t.width)
+            return DecodeRgb8(tif, t, height, bits, stride, bytesPerPixel, error);
         const bool cmyk = IsInvertedCmykImage(t);
         char message[1024];
         if (cmyk || TIFFRGBAImageOK(tif, message))

@@ -12,6 +12,7 @@
 
 #include "image/XAnimBitmap.h"
 #include "image/XBitmap.h"
+#include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
@@ -45,16 +46,17 @@ COLORREF BackgroundColour(uint32_t value)
     return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
-// Draws a decoded frame onto a 32-bit canvas at (x, y) with the format's alpha blending:
-// straight source over straight destination, so that a frame over the transparent
-// canvas keeps its own colours. The frame lies inside the canvas (the demuxer checks it).
-void BlendOver(XBitmap& canvas, const XBitmap& frame, int x, int y)
+// Draws frame rows (w x h pixels of B, G, R, A, srcStride apart) onto a 32-bit bitmap at
+// (x, y) with the format's alpha blending: straight source over straight destination, so
+// that a frame over the transparent canvas keeps its own colours. The rectangle lies
+// inside the bitmap (the demuxer checks the frame against the canvas).
+void BlendOver(XBitmap& canvas, const uint8_t* src, int srcStride, int w, int h, int x, int y)
 {
-    for (int r = 0; r < frame.height; r++) {
-        const uint8_t* s = frame.bits + static_cast<ptrdiff_t>(r) * frame.stride;
+    for (int r = 0; r < h; r++) {
+        const uint8_t* s = src + static_cast<ptrdiff_t>(r) * srcStride;
         uint8_t* d = canvas.bits + static_cast<ptrdiff_t>(y + r) * canvas.stride +
                      static_cast<ptrdiff_t>(x) * 4;
-        for (int i = 0; i < frame.width; i++, s += 4, d += 4) {
+        for (int i = 0; i < w; i++, s += 4, d += 4) {
             const uint32_t sa = s[3];
             if (sa == 0)
                 continue;
@@ -62,14 +64,23 @@ void BlendOver(XBitmap& canvas, const XBitmap& frame, int x, int y)
                 memcpy(d, s, 4);
                 continue;
             }
-            const uint32_t src = sa * 255;                // source weight, scaled by 255
-            const uint32_t dst = d[3] * (255 - sa);       // what shows of the destination
-            const uint32_t total = src + dst;
+            const uint32_t own = sa * 255;          // the source's weight, scaled by 255
+            const uint32_t under = d[3] * (255 - sa); // what shows of the destination
+            const uint32_t total = own + under;
             for (int c = 0; c < 3; c++)
-                d[c] = static_cast<uint8_t>((s[c] * src + d[c] * dst + total / 2) / total);
+                d[c] = static_cast<uint8_t>((s[c] * own + d[c] * under + total / 2) / total);
             d[3] = static_cast<uint8_t>((total + 127) / 255);
         }
     }
+}
+
+// Copies rows of rowBytes bytes between two row layouts.
+void CopyRows(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int rows,
+              size_t rowBytes)
+{
+    for (int r = 0; r < rows; r++)
+        memcpy(dst + static_cast<ptrdiff_t>(r) * dstStride,
+               src + static_cast<ptrdiff_t>(r) * srcStride, rowBytes);
 }
 
 struct IteratorScope
@@ -227,6 +238,7 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         return 0;
     }
     const int bpp = ctx->nativeBpp;
+    const int bytes = bpp / 8;
     const COLORREF background = BackgroundColour(WebPDemuxGetI(demux, WEBP_FF_BACKGROUND_COLOR));
     XBitmap canvas;
     if (!canvas.Create(ctx->width, ctx->height, bpp)) {
@@ -235,6 +247,13 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
     }
     canvas.FillWithAlpha(background, 0);
     const size_t canvasBytes = static_cast<size_t>(canvas.stride) * canvas.height;
+    // Every frame is decoded into one block of the canvas's size (a frame lies inside
+    // the canvas), so that only the kept frames are new bitmaps.
+    XBitmapAutoByte decoded(canvas.stride * canvas.height);
+    if (!decoded.data) {
+        error = XBITMAP_ERR_NO_MEMORY;
+        return 0;
+    }
     int result = 0;
     for (int n = 1; n <= count; n++) {
         IteratorScope frame;
@@ -243,14 +262,10 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
             break;
         }
         const WebPIterator& it = frame.iter;
-        XBitmap decoded;
-        if (!decoded.Create(it.width, it.height, bpp)) {
-            error = decoded.error ? decoded.error : XBITMAP_ERR_CREATE;
-            break;
-        }
-        if (!XLibWebP::DecodeFrame(ctx, decoded.stride, &decoder, decoded.bits,
-                                   decoded.bytesPerPixel, it.fragment.bytes, it.fragment.size,
-                                   decoded.height)) {
+        const int rowBytes = it.width * bytes;
+        if (it.width > canvas.width || it.height > canvas.height ||
+            !XLibWebP::DecodeFrame(ctx, rowBytes, &decoder, decoded.data, bytes,
+                                   it.fragment.bytes, it.fragment.size, it.height)) {
             error = XBITMAP_ERR_TRUNCATED;
             break;
         }
@@ -264,11 +279,16 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         full->imageHeight = canvas.height;
         full->pixelFormat = ctx->pixelFormat;
         memcpy(full->bits, canvas.bits, canvasBytes);
+        uint8_t* at = full->bits + static_cast<ptrdiff_t>(it.y_offset) * full->stride +
+                      static_cast<ptrdiff_t>(it.x_offset) * bytes;
         if (bpp == 32 && it.blend_method == WEBP_MUX_BLEND)
-            BlendOver(*full, decoded, it.x_offset, it.y_offset);
+            BlendOver(*full, decoded.data, rowBytes, it.width, it.height, it.x_offset,
+                      it.y_offset);
         else
-            full->Blit(decoded, it.x_offset, it.y_offset, 0, 0, it.width, it.height, false);
-        memcpy(canvas.bits, full->bits, canvasBytes);
+            CopyRows(at, full->stride, decoded.data, rowBytes, it.height, rowBytes);
+        // Only the frame's rectangle changed: it goes back into the canvas.
+        uint8_t* canvasAt = canvas.bits + (at - full->bits);
+        CopyRows(canvasAt, canvas.stride, at, full->stride, it.height, rowBytes);
         if (it.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND) {
             const RECT r = {it.x_offset, it.y_offset, it.x_offset + it.width,
                             it.y_offset + it.height};

@@ -3,13 +3,17 @@
 //
 //   codec_bench --load PATH SECONDS
 //       loads the file through XAnimBitmap::Load (every frame, from the file on disk);
-//       prints the best ms and the frame count
+//       prints the best ms and the frame count, and the best ms of making as many new
+//       bitmaps of the frames' size and depth and writing every byte of them once (the
+//       first touch of fresh pages, which is dear under wine and which a decoder that
+//       reuses one buffer does not pay)
 //   codec_bench --save IN OUT QUALITY METHOD SECONDS
 //       loads IN as one 24-bit bitmap and saves it as lossy WebP (the encoder's own
 //       settings: sharper RGB-to-YUV conversion, one extra thread); prints the best ms
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "image/XAnimBitmap.h"
@@ -57,8 +61,21 @@ int Load(const wchar_t* path, double seconds)
         frames = anim.GetFrameCount();
         return true;
     });
-    printf("load %.2f ms frames %u\n", ms, static_cast<unsigned>(frames));
-    return ms < 0 ? 1 : 0;
+    XAnimBitmap anim;
+    if (ms < 0 || !anim.LoadFromFile(path))
+        return 1;
+    const XBitmap& first = *anim.frames[0].bitmap;
+    const double fresh = Best(seconds, [&] {
+        for (size_t i = 0; i < frames; i++) {
+            XBitmap b;
+            if (!b.Create(first.width, first.height, first.bitsPerPixel))
+                return false;
+            memset(b.bits, 1, static_cast<size_t>(b.stride) * b.height);
+        }
+        return true;
+    });
+    printf("load %.2f ms frames %u new %.2f ms\n", ms, static_cast<unsigned>(frames), fresh);
+    return 0;
 }
 
 int Save(const wchar_t* in, const wchar_t* out, int quality, int method, double seconds)

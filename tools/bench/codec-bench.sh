@@ -3,6 +3,8 @@
 # cwebp in the same run on the same files, and prints the figures with their ratios.
 # usage: tools/bench/codec-bench.sh [seconds per measurement]
 #
+# "new bmp" is what the load spends on making its new frame bitmaps (the first touch of
+# their pages, dear under wine); "w/o new" is the ratio without it.
 # 1. XAnimBitmap::Load of a 6000 x 4000 LZW TIFF, a 200-frame 800 x 600 GIF and a
 #    200-frame 800 x 600 animated WebP, against Pillow opening the file and loading every
 #    frame (best of several runs each). Targets: ratio <= 1.1; <= 1.25 for the TIFF
@@ -72,28 +74,30 @@ PYEOF
 tooltime() {
   local what=$1 best=; shift
   for run in 1 2 3 4 5; do
-    t=$("$@" 2>&1 | awk -v w="$what" 'index($0, w) {print $(NF-1) * 1000}' | tr -d 's')
+    t=$("$@" 2>&1 | awk -v w="$what" 'index($0, w) {sub("s$", "", $NF); print $NF * 1000}')
     if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
   done
   echo "$best"
 }
 
-printf '%-34s %10s %12s %8s %8s\n' work "ours ms" "reference" ratio target
-row() { awk -v n="$1" -v o="$2" -v r="$3" -v who="$4" -v t="$5" \
-  'BEGIN { printf "%-34s %10.1f %9.1f %-3s %8.2f %8s\n", n, o, r, who, o / r, t }'; }
+printf '%-30s %9s %9s %10s %7s %9s %7s\n' work "ours ms" "new bmp" reference ratio "w/o new" target
+row() { awk -v n="$1" -v o="$2" -v a="$3" -v r="$4" -v who="$5" -v t="$6" \
+  'BEGIN { printf "%-30s %9.1f %9.1f %7.1f %-2s %7.2f %9.2f %7s\n", n, o, a, r, who, o / r, (o - a) / r, t }'; }
 for f in photo.tif anim.gif anim.webp; do
-  ours=$(bench --load "$(win "$work/$f")" "$seconds" | awk '{print $2, $(NF)}')
-  ref=$(pillow "$work/$f")
-  [ "${ours#* }" = "${ref#* }" ] || echo "frame counts differ: ours ${ours#* }, Pillow ${ref#* }"
+  read -r ours frames fresh < <(bench --load "$(win "$work/$f")" "$seconds" | tr -d '\r' |
+                                awk '{print $2, $5, $7}')
+  read -r ref refFrames < <(pillow "$work/$f")
+  [ "$frames" = "$refFrames" ] || echo "frame counts differ: ours $frames, Pillow $refFrames"
   target=1.10; [ $f = photo.tif ] && target=1.25
-  row "load $f (${ours#* } frames)" "${ours% *}" "${ref% *}" PIL $target
+  row "load $f ($frames)" "$ours" "$fresh" "$ref" PI $target
 done
-ours=$(bench --load "$(win "$work/photo.webp")" "$seconds" | awk '{print $2}')
-ref=$(tooltime "Time to decode picture" dwebp -v -nooutput "$work/photo.webp")
-row "load photo.webp 6000x4000" "$ours" "$ref" dw 1.10
+read -r ours frames fresh < <(bench --load "$(win "$work/photo.webp")" "$seconds" | tr -d '\r' |
+                              awk '{print $2, $5, $7}')
+ref=$(tooltime "Time to decode picture" dwebp -v "$work/photo.webp")
+row "load photo.webp" "$ours" "$fresh" "$ref" dw 1.10
 ours=$(bench --save "$(win "$work/photo.png")" "$(win "$work/ours.webp")" 75 4 "$seconds" |
-       awk '{print $2}')
+       tr -d '\r' | awk '{print $2}')
 ref=$(tooltime "Time to encode picture" cwebp -v -q 75 -m 4 -sharp_yuv -mt "$work/photo.png" \
       -o "$work/cwebp.webp")
-row "save WebP q75 m4 6000x4000" "$ours" "$ref" cw 1.10
-echo "(PIL = Pillow $("$PY" -c 'import PIL; print(PIL.__version__)'), dw = dwebp, cw = cwebp; ours under wine64)"
+row "save photo.webp q75 m4" "$ours" 0 "$ref" cw 1.10
+echo "(PI = Pillow $("$PY" -c 'import PIL; print(PIL.__version__)'), dw = dwebp, cw = cwebp; ours under wine64)"
