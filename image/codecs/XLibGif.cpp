@@ -295,7 +295,9 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
                                              frame->bits, frame->stride, frame.get());
             // Only the image's rectangle differs between the frame and the canvas.
             const RECT r = ImageRect(gif->Image, width, height);
-            if (disposal == 2) {
+            if (r.right <= r.left || r.bottom <= r.top) {
+                // nothing of the image lies on the screen
+            } else if (disposal == 2) {
                 canvas.FillRect(&r, 0);
             } else if (disposal != 3) {
                 for (LONG y = r.top; y < r.bottom; y++)
