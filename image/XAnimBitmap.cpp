@@ -124,12 +124,22 @@ int XAnimBitmap::LoadFrames(XBitmapLoadContext* ctx)
     fileType = SniffFileType(ctx->stream, ctx->path);
     ctx->fileType = fileType;
 
-    // The animated PNG, GIF, multi-page TIFF, animated WebP and BPG, and Ugoira types
-    // have multi-frame loaders of their own; each is dispatched here once it is part of
-    // the build (PNG is). Until then such a file loads as one frame (Ugoira, which has no single-
-    // image codec, fails with XBITMAP_ERR_NOT_SUPPORTED).
-    if (fileType == XBFT_PNG)
+    // The animated and multi-page types and Ugoira have loaders of their own (BPG joins
+    // them with its codec); every other type is one frame.
+    switch (fileType) {
+    case XBFT_PNG:
         return LoadPng(ctx);
+    case XBFT_GIF:
+        return LoadGif(ctx->stream, ctx);
+    case XBFT_TIFF:
+        return LoadTiff(ctx->stream, ctx);
+    case XBFT_WEBP:
+        return LoadWebP(ctx);
+    case XBFT_UGOIRA:
+        return LoadUgoira(ctx->stream);
+    default:
+        break;
+    }
     Clear();
     std::unique_ptr<XBitmap> bitmap(new XBitmap());
     const int ok = bitmap->Load(ctx);

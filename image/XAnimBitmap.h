@@ -16,6 +16,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapFileType.h"
 
+class XBitmapStream;
 struct XBitmapLoadContext;
 
 struct XAnimBitmapFrame
@@ -68,6 +69,19 @@ public:
     // their delays and the loop count (image/codecs/XLibApng.cpp). 1 when at least one
     // frame was added; error tells what stopped the chunk walk.
     int LoadPng(XBitmapLoadContext* ctx);
+    // A GIF file: every image composed on the logical screen (image/codecs/XLibGif.cpp).
+    // A frame whose pixels fail stays with error XBITMAP_ERR_TRUNCATED; a broken record or
+    // a missing terminator gives 0 with the frames kept.
+    int LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx);
+    // A TIFF file: every page one 32-bit frame (image/codecs/XLibTiff.cpp). A page that
+    // fails ends the list; 1 when at least one page was decoded.
+    int LoadTiff(XBitmapStream* stream, XBitmapLoadContext* ctx);
+    // A WebP file: its frames composed on the canvas (image/codecs/XLibWebP.cpp). A frame
+    // that fails ends the list; 1 when at least one frame was added.
+    int LoadWebP(XBitmapLoadContext* ctx);
+    // A Ugoira archive: the frames that its "animation.json" lists, or every entry
+    // (image/codecs/XLibUgoira.cpp). 1 when it loaded to the end.
+    int LoadUgoira(XBitmapStream* stream);
 
     size_t GetFrameCount() const { return frames.GetCount(); }
 
