@@ -9,52 +9,123 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 
-void RotateBits(XBitmap& dst, const XBitmap& src, int kind)
+namespace {
+
+// Quarter turns and transposes move each source column into a destination row. Done
+// pixel by pixel down whole columns, every write (or read) lands on another row: a cache
+// miss per pixel on a large image. Done tile by tile, the source rows and destination
+// rows of one tile stay in the cache. 64 x 64 pixels of 4 bytes are 16 KiB each side.
+const int kTile = 64;
+
+// Destination pixel (dx, dy) takes source pixel (sx, sy) with sx = dy (or W - 1 - dy when
+// flipX) and sy = dx (or H - 1 - dx when flipY), for a W x H source.
+template <int Bpp>
+void TurnTiles(XBitmap& dst, const XBitmap& src, bool flipX, bool flipY)
 {
-    const int bpp = src.bytesPerPixel;
     const int w = src.width;
     const int h = src.height;
-    for (int y = 0; y < h; y++) {
-        const uint8_t* s = src.bits + static_cast<size_t>(y) * src.stride;
-        for (int x = 0; x < w; x++, s += bpp) {
-            int dx, dy;
-            if (kind == 0) {
-                dx = h - 1 - y;
-                dy = x;
-            } else if (kind == 1) {
-                dx = y;
-                dy = w - 1 - x;
-            } else {
-                dx = w - 1 - x;
-                dy = h - 1 - y;
+    const ptrdiff_t srcStride = src.stride;
+    // Walking along a destination row walks down (or up) a source column.
+    const ptrdiff_t step = flipY ? -srcStride : srcStride;
+    for (int ty = 0; ty < dst.height; ty += kTile) {
+        const int yEnd = ty + kTile < dst.height ? ty + kTile : dst.height;
+        for (int tx = 0; tx < dst.width; tx += kTile) {
+            const int xEnd = tx + kTile < dst.width ? tx + kTile : dst.width;
+            for (int dy = ty; dy < yEnd; dy++) {
+                const int sx = flipX ? w - 1 - dy : dy;
+                const int sy = flipY ? h - 1 - tx : tx;
+                const uint8_t* s = src.bits + sy * srcStride + static_cast<ptrdiff_t>(sx) * Bpp;
+                uint8_t* d = dst.bits + static_cast<ptrdiff_t>(dy) * dst.stride +
+                             static_cast<ptrdiff_t>(tx) * Bpp;
+                for (int dx = tx; dx < xEnd; dx++, s += step, d += Bpp)
+                    memcpy(d, s, Bpp);
             }
-            memcpy(dst.bits + static_cast<size_t>(dy) * dst.stride + static_cast<size_t>(dx) * bpp,
-                   s, bpp);
         }
     }
 }
 
-int XBitmap::Rotate(int kind)
+template <int Bpp> void HalfTurn(XBitmap& dst, const XBitmap& src)
 {
-    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || kind < 0 || kind > 2) {
-        error = XBITMAP_ERR_BAD_ORIENTATION;
+    const int w = src.width;
+    for (int y = 0; y < src.height; y++) {
+        const uint8_t* s = src.bits + static_cast<ptrdiff_t>(src.height - 1 - y) * src.stride +
+                           static_cast<ptrdiff_t>(w - 1) * Bpp;
+        uint8_t* d = dst.bits + static_cast<ptrdiff_t>(y) * dst.stride;
+        for (int x = 0; x < w; x++, s -= Bpp, d += Bpp)
+            memcpy(d, s, Bpp);
+    }
+}
+
+template <int Bpp> void RotateBitsAt(XBitmap& dst, const XBitmap& src, int kind)
+{
+    switch (kind) {
+    case 0:
+        TurnTiles<Bpp>(dst, src, false, true);
+        break;
+    case 1:
+        TurnTiles<Bpp>(dst, src, true, false);
+        break;
+    case 2:
+        HalfTurn<Bpp>(dst, src);
+        break;
+    case 3:
+        TurnTiles<Bpp>(dst, src, false, false);
+        break;
+    case 4:
+        TurnTiles<Bpp>(dst, src, true, true);
+        break;
+    default:
+        break;
+    }
+}
+
+// XBitmap::Rotate for kinds 0 to 4 (see RotateBits).
+int RotateKind(XBitmap& bmp, int kind)
+{
+    if ((bmp.bitsPerPixel != 24 && bmp.bitsPerPixel != 32) || kind < 0 || kind > 4) {
+        bmp.error = XBITMAP_ERR_BAD_ORIENTATION;
         return 0;
     }
     const bool quarter = kind != 2;
     XBitmap rotated;
-    if (!rotated.Create(quarter ? height : width, quarter ? width : height, bitsPerPixel)) {
+    if (!rotated.Create(quarter ? bmp.height : bmp.width, quarter ? bmp.width : bmp.height,
+                        bmp.bitsPerPixel)) {
         // The bitmap keeps its pixels.
-        error = XBITMAP_ERR_NO_MEMORY;
+        bmp.error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
     // rotated takes the old pixels and everything that describes them; this bitmap
     // takes the new pixels and the old properties back.
-    Swap(rotated, true);
-    CopyProperties(rotated);
+    bmp.Swap(rotated, true);
+    bmp.CopyProperties(rotated);
     if (quarter)
-        std::swap(originalWidth, originalHeight);
-    RotateBits(*this, rotated, kind);
+        std::swap(bmp.originalWidth, bmp.originalHeight);
+    RotateBits(bmp, rotated, kind);
     return 1; // rotated frees the old pixels, its DC and its name
+}
+
+} // namespace
+
+void RotateBits(XBitmap& dst, const XBitmap& src, int kind)
+{
+    if (src.bytesPerPixel == 4)
+        RotateBitsAt<4>(dst, src, kind);
+    else if (src.bytesPerPixel == 3)
+        RotateBitsAt<3>(dst, src, kind);
+}
+
+int XBitmap::Rotate(int kind)
+{
+    if (kind < 0 || kind > 2) {
+        error = XBITMAP_ERR_BAD_ORIENTATION;
+        return 0;
+    }
+    return RotateKind(*this, kind);
+}
+
+int TransposeBitmap(XBitmap* bitmap, bool transverse)
+{
+    return bitmap ? RotateKind(*bitmap, transverse ? 4 : 3) : 0;
 }
 
 int XBitmap::FlipVertical()
