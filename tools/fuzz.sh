@@ -6,6 +6,8 @@
 #
 # usage: tools/fuzz.sh [--count N] [--seed N] [--time-ms T] [--memory-mb M]
 #        tools/fuzz.sh --ci            the short fixed-seed pass that ctest runs
+#        tools/fuzz.sh --replay FILE   loads one file (a reproducer) and says what
+#                                      each load gave
 #   --count   files to make and load (default 100000; --ci: 4000)
 #   --seed    the run's seed (default 1): the same seed and seeds give the same files
 #   --time-ms, --memory-mb   the watchdog's limits per file (default 10000 ms, 1024 MiB)
@@ -18,15 +20,16 @@
 # there were findings.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-count=100000 seed=1 time_ms=10000 memory_mb=1024 budget_mb=256 B= ci=0
+count=100000 seed=1 time_ms=10000 memory_mb=1024 budget_mb=256 B= replay=
 while [ $# -gt 0 ]; do
   case $1 in
-    --ci) ci=1 count=4000; shift ;;
+    --ci) count=4000; shift ;;
     --count) count=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --time-ms) time_ms=$2; shift 2 ;;
     --memory-mb) memory_mb=$2; shift 2 ;;
     --build-dir) B=$2; shift 2 ;;
+    --replay) replay=$2; shift 2 ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
@@ -37,6 +40,10 @@ fi
 export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine}
 run() { sh "$here/tools/wine-run.sh" "$@"; }
 win() { local p=$1; echo "Z:${p//\//\\}"; }
+if [ -n "$replay" ]; then
+  run "$B/image_fuzz.exe" --replay "$(win "$(realpath "$replay")")" --budget-mb "$budget_mb"
+  exit
+fi
 
 seeds=$B/fuzz/seeds work=$B/fuzz/work repro=$B/fuzz/repro
 mkdir -p "$seeds" "$work" "$repro"
@@ -61,7 +68,7 @@ while [ "$first" -lt "$count" ]; do
   run "$B/image_fuzz.exe" --seeds "$(win "$seeds")" --work "$(win "$work")" \
     --repro "$(win "$repro")" --seed "$seed" --first "$first" --count $((count - first)) \
     --time-ms "$time_ms" --memory-mb "$memory_mb" --budget-mb "$budget_mb" | tee -a "$log" |
-    grep -v '^image_fuzz: [0-9]* files$'
+    grep -v -E '^image_fuzz: [0-9]+ files.?$'
   rc=${PIPESTATUS[0]}
   set -e
   case $rc in

@@ -318,5 +318,10 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
         // A library error or the budget: the frames so far stay.
         error = XBITMAP_ERR_TRUNCATED;
     }
+    // An animation that yields no frame (none announced, or none that could be read)
+    // shows its default image, as a viewer without animations would; it failed with no
+    // frame and no error code.
+    if (frames.GetCount() == 0 && image)
+        AddFrameChecked(image.release(), 0, true);
     return frames.GetCount() > 0 ? 1 : 0;
 }

@@ -146,6 +146,24 @@ TEST(Apng, BlendOverHonoursBothAlphas)
     EXPECT_EQ(FramePx(anim, 1, 0, 0), 0xC0AA0055u);
 }
 
+TEST(Apng, AnAnimationWithoutFramesShowsItsDefaultImage)
+{
+    // No frame announced, or the only frame unreadable: the load failed with no frame and
+    // no error code.
+    for (uint32_t announced : {0u, 1u}) {
+        PngWriter p;
+        Start(p, announced, false);
+        p.Fctl(0, 2, 2, 0, 0, 0, 0, 0, 0);
+        p.Fdat(1, Bytes(6, 0x55));
+        p.End();
+        XAnimBitmap anim;
+        ASSERT_EQ(Load(anim, p.bytes), 1) << announced;
+        ASSERT_EQ(anim.frames.GetCount(), 1u);
+        EXPECT_EQ(FramePx(anim, 0, 1, 1), kRed);
+        EXPECT_EQ(anim.error, announced ? XBITMAP_ERR_TRUNCATED : 0);
+    }
+}
+
 TEST(Apng, FramesStayWithinTheCanvasAndTheBudget)
 {
     // A region larger than the canvas is not made; the frames so far stay.
@@ -257,8 +275,8 @@ TEST(Apng, OvercountCutFilesAndBadFrameHeaders)
     empty.Fdat(1, Deflate({}));
     empty.End();
     XAnimBitmap a3;
-    EXPECT_EQ(Load(a3, empty.bytes), 0);
-    EXPECT_EQ(a3.frames.GetCount(), 0u);
+    EXPECT_EQ(Load(a3, empty.bytes), 1);
+    EXPECT_EQ(a3.frames.GetCount(), 1u) << "the default image";
     EXPECT_NE(a3.error, 0);
 }
 

@@ -4,6 +4,8 @@
 //
 //   image_fuzz --seeds DIR --work DIR --repro DIR [--seed N] [--first I] [--count N]
 //              [--time-ms T] [--memory-mb M] [--budget-mb B]
+//   image_fuzz --replay FILE [--budget-mb B]    loads one file (a reproducer) and says
+//                                               what each load gave
 //
 // File i of a run is seed file (h % seeds) of DIR with 1 to 3 mutations, h a hash of the
 // run's seed and i, so that any file of a run can be made again from its number. Each
@@ -340,11 +342,15 @@ std::string Mutate(Bytes& b, Random& r)
 struct Options
 {
     std::wstring seeds, work, repro;
+    std::wstring replay; // one file to load, saying what each load gave
     uint64_t seed = 1;
     uint64_t first = 0;
     uint64_t count = 1000;
     int64_t budget = 256ll << 20;
 };
+
+// What each load of a replayed file gave.
+bool g_verbose = false;
 
 // Both load paths over the file; the name of a finding, or null.
 const char* LoadBoth(const std::wstring& path, int64_t budget, uint64_t index)
@@ -360,6 +366,9 @@ const char* LoadBoth(const std::wstring& path, int64_t budget, uint64_t index)
         ctx.wantBpp = index % 3 == 0 ? 0 : index % 3 == 1 ? 24 : 32;
         ctx.exifReader = new XExifReader();
         const int ok = bmp.LoadFromFile(&ctx, path.c_str());
+        if (g_verbose)
+            printf("XBitmap::LoadFromFile: result %d, error %d, %d x %d, %d bits\n", ok, bmp.error,
+                   bmp.width, bmp.height, bmp.bitsPerPixel);
         if (ok && (!bmp.bits || bmp.width <= 0 || bmp.height <= 0))
             return "success-without-pixels";
         if (!ok && bmp.error == 0)
@@ -381,6 +390,9 @@ const char* LoadBoth(const std::wstring& path, int64_t budget, uint64_t index)
     XAnimBitmap anim;
     const int ok = anim.Load(&ctx);
     ctx.Free();
+    if (g_verbose)
+        printf("XAnimBitmap::Load: result %d, error %d, %u frames\n", ok, anim.error,
+               static_cast<unsigned>(anim.GetFrameCount()));
     if (ok && anim.GetFrameCount() == 0)
         return "success-without-frames";
     if (!ok && anim.GetFrameCount() == 0 && anim.error == 0)
@@ -393,7 +405,9 @@ bool ParseArgs(int argc, wchar_t** argv, Options* o)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::wstring key = argv[i];
         const wchar_t* v = argv[i + 1];
-        if (key == L"--seeds")
+        if (key == L"--replay")
+            o->replay = v;
+        else if (key == L"--seeds")
             o->seeds = v;
         else if (key == L"--work")
             o->work = v;
@@ -414,7 +428,7 @@ bool ParseArgs(int argc, wchar_t** argv, Options* o)
         else
             return false;
     }
-    return !o->seeds.empty() && !o->work.empty() && !o->repro.empty();
+    return !o->replay.empty() || (!o->seeds.empty() && !o->work.empty() && !o->repro.empty());
 }
 
 } // namespace
@@ -427,6 +441,12 @@ int wmain(int argc, wchar_t** argv)
                         "[--first I] [--count N] [--time-ms T] [--memory-mb M] [--budget-mb B]\n");
         return 2;
     }
+    if (!o.replay.empty()) {
+        g_verbose = true;
+        const char* finding = LoadBoth(o.replay, o.budget, 0);
+        printf("%s\n", finding ? finding : "no finding");
+        return finding ? 1 : 0;
+    }
     g_work = o.work;
     CreateDirectoryW(o.work.c_str(), nullptr);
     CreateDirectoryW(o.repro.c_str(), nullptr);
@@ -435,6 +455,8 @@ int wmain(int argc, wchar_t** argv)
         fprintf(stderr, "image_fuzz: no seed files in the seed folder\n");
         return 2;
     }
+    // The libraries' warnings about the damaged data would drown the findings.
+    freopen("NUL", "w", stderr);
     // Failures end the process through Abort; no error box may wait for a user.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(CrashFilter);
