@@ -2,12 +2,15 @@
 // mirror of the image caches and the batch conversion.
 #include "image/XBitmapRotate.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
+#include "ipp/XIppCpu.h"
 
 namespace {
 
@@ -44,6 +47,85 @@ void TurnTiles(XBitmap& dst, const XBitmap& src, bool flipX, bool flipY)
     }
 }
 
+// TurnTiles for 4-byte pixels in blocks of 4 x 4: four source rows of four pixels are
+// loaded, transposed in registers and stored as four destination rows; the pixels of a
+// tile's edge that fill no whole block go one by one.
+XIPP_TARGET_SSE2 void TurnTiles32Sse2(XBitmap& dst, const XBitmap& src, bool flipX, bool flipY)
+{
+    const int w = src.width;
+    const int h = src.height;
+    const ptrdiff_t srcStride = src.stride;
+    const ptrdiff_t step = flipY ? -srcStride : srcStride;
+    // Rows that start on 16 bytes (the section itself is page-aligned) take aligned
+    // stores at every block, since tiles start at multiples of 4 pixels.
+    const bool aligned =
+        dst.stride % 16 == 0 && (reinterpret_cast<uintptr_t>(dst.bits) & 15) == 0;
+    auto pixel = [&](int dx, int dy) -> const uint8_t* {
+        const int sx = flipX ? w - 1 - dy : dy;
+        const int sy = flipY ? h - 1 - dx : dx;
+        return src.bits + sy * srcStride + static_cast<ptrdiff_t>(sx) * 4;
+    };
+    for (int ty = 0; ty < dst.height; ty += kTile) {
+        const int yEnd = ty + kTile < dst.height ? ty + kTile : dst.height;
+        for (int tx = 0; tx < dst.width; tx += kTile) {
+            const int xEnd = tx + kTile < dst.width ? tx + kTile : dst.width;
+            const int xBlocks = tx + (xEnd - tx) / 4 * 4;
+            int dy = ty;
+            for (; dy + 4 <= yEnd; dy += 4) {
+                uint8_t* d = dst.bits + static_cast<ptrdiff_t>(dy) * dst.stride;
+                for (int dx = tx; dx < xBlocks; dx += 4) {
+                    // Source row of destination column dx + j; its four pixels, lowest
+                    // address first, are destination rows dy .. dy + 3 (reversed when
+                    // flipX).
+                    const uint8_t* s = pixel(dx, flipX ? dy + 3 : dy);
+                    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + step));
+                    __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * step));
+                    __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * step));
+                    if (flipX) {
+                        r0 = _mm_shuffle_epi32(r0, 0x1B);
+                        r1 = _mm_shuffle_epi32(r1, 0x1B);
+                        r2 = _mm_shuffle_epi32(r2, 0x1B);
+                        r3 = _mm_shuffle_epi32(r3, 0x1B);
+                    }
+                    const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
+                    const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
+                    const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
+                    const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
+                    __m128i* o = reinterpret_cast<__m128i*>(d + static_cast<ptrdiff_t>(dx) * 4);
+                    const ptrdiff_t next = dst.stride / 16;
+                    if (aligned) {
+                        // The new bitmap is written once and not read here: streamed past
+                        // the cache, its lines are not read in first.
+                        _mm_stream_si128(o, _mm_unpacklo_epi64(t0, t1));
+                        _mm_stream_si128(o + next, _mm_unpackhi_epi64(t0, t1));
+                        _mm_stream_si128(o + 2 * next, _mm_unpacklo_epi64(t2, t3));
+                        _mm_stream_si128(o + 3 * next, _mm_unpackhi_epi64(t2, t3));
+                    } else {
+                        uint8_t* b = reinterpret_cast<uint8_t*>(o);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm_unpacklo_epi64(t0, t1));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + dst.stride),
+                                         _mm_unpackhi_epi64(t0, t1));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 2 * dst.stride),
+                                         _mm_unpacklo_epi64(t2, t3));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 3 * dst.stride),
+                                         _mm_unpackhi_epi64(t2, t3));
+                    }
+                }
+                for (int i = 0; i < 4; i++)
+                    for (int dx = xBlocks; dx < xEnd; dx++)
+                        memcpy(dst.bits + static_cast<ptrdiff_t>(dy + i) * dst.stride + dx * 4,
+                               pixel(dx, dy + i), 4);
+            }
+            for (; dy < yEnd; dy++)
+                for (int dx = tx; dx < xEnd; dx++)
+                    memcpy(dst.bits + static_cast<ptrdiff_t>(dy) * dst.stride + dx * 4,
+                           pixel(dx, dy), 4);
+        }
+    }
+    _mm_sfence(); // the streamed stores are seen before the bitmap is used
+}
+
 template <int Bpp> void HalfTurn(XBitmap& dst, const XBitmap& src)
 {
     const int w = src.width;
@@ -58,6 +140,10 @@ template <int Bpp> void HalfTurn(XBitmap& dst, const XBitmap& src)
 
 template <int Bpp> void RotateBitsAt(XBitmap& dst, const XBitmap& src, int kind)
 {
+    if (Bpp == 4 && kind != 2 && xipp::GetCpuLevel() >= xipp::XIPP_CPU_SSE2) {
+        TurnTiles32Sse2(dst, src, kind == 1 || kind == 4, kind == 0 || kind == 4);
+        return;
+    }
     switch (kind) {
     case 0:
         TurnTiles<Bpp>(dst, src, false, true);

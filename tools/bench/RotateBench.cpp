@@ -1,8 +1,9 @@
 // Measurement program of the EXIF rotation (not a test: tools/bench/rotate-bench.sh runs
-// it under wine64). For each depth it times, on the same W x H bitmap, a plain copy
-// into a new bitmap (XBitmap::CopyFrom) and the orientations that turn the image by a
-// quarter (6 and 8: XBitmap::Rotate; 5 and 7: TransposeBitmap), each into a new bitmap
-// as the rotation makes one, and prints the best ms of each with its ratio to the copy.
+// it under wine64). For each depth it times, on the same W x H bitmap, a plain copy and
+// the orientations that turn the image by a quarter (6 and 8: XBitmap::Rotate; 5 and 7:
+// TransposeBitmap), both ways: into a new bitmap (the copy through XBitmap::CopyFrom,
+// as the rotation makes one) and the pixel loop alone into a bitmap made before (the
+// copy a memcpy), and prints the best ms of each with its ratio to the copy.
 //
 //   rotate_bench [WIDTH HEIGHT [SECONDS]]    default 6000 x 4000 (24 MP), 2 s each
 #include <windows.h>
@@ -51,8 +52,13 @@ int main(int argc, char** argv)
     const int w = argc > 2 ? atoi(argv[1]) : 6000;
     const int h = argc > 2 ? atoi(argv[2]) : 4000;
     const double seconds = argc > 3 ? atof(argv[3]) : 2.0;
-    printf("%d x %d (%.1f MP)\n", w, h, w * static_cast<double>(h) / 1e6);
-    printf("%-5s %-28s %10s %8s\n", "bits", "operation", "best ms", "/ copy");
+    printf("%d x %d (%.1f MP); best of each over %.1f s\n", w, h, w * static_cast<double>(h) / 1e6,
+           seconds);
+    printf("A: into a new bitmap, as the cache's orientation step does it (the new bitmap's\n"
+           "   first touch is part of both); B: the pixel loop alone, into a bitmap made and\n"
+           "   touched before, against memcpy of the same bytes.\n");
+    printf("%-5s %-28s %9s %7s %9s %7s\n", "bits", "operation", "A ms", "A/copy", "B ms",
+           "B/copy");
     for (int bpp : {32, 24}) {
         XBitmap source;
         if (!source.Create(w, h, bpp)) {
@@ -67,12 +73,20 @@ int main(int argc, char** argv)
                 row[i] = static_cast<uint8_t>(state >> 24);
             }
         }
-        // The copy makes a new bitmap each time, as the rotation does.
-        const double copy = Best(seconds, [&] {
+        const size_t bytes = static_cast<size_t>(source.stride) * source.height;
+        const double copyNew = Best(seconds, [&] {
             XBitmap fresh;
             return fresh.CopyFrom(source) == 1;
         });
-        XBitmap work;
+        XBitmap target;
+        if (!target.CopyFrom(source))
+            return 1;
+        const double copyLoop = Best(seconds, [&] {
+            memcpy(target.bits, source.bits, bytes);
+            return true;
+        });
+        printf("%-5d %-28s %9.1f %7.2f %9.1f %7.2f\n", bpp, "plain copy", copyNew, 1.0, copyLoop,
+               1.0);
         struct Op
         {
             const char* name;
@@ -82,34 +96,33 @@ int main(int argc, char** argv)
                           {"orientation 8 (Rotate 1)", 1},
                           {"orientation 5 (transpose)", 3},
                           {"orientation 7 (transverse)", 4}};
-        printf("%-5d %-28s %10.1f %8.2f\n", bpp, "plain copy (CopyFrom)", copy, 1.0);
+        XBitmap work;
+        XBitmap turned;
+        if (!turned.Create(h, w, bpp))
+            return 1;
+        memset(turned.bits, 0, static_cast<size_t>(turned.stride) * turned.height);
         for (const Op& op : ops) {
-            // Each run turns a fresh copy, timed from the new bitmap on, as the cache's
-            // orientation step does it.
-            double best = 1e30;
+            // A: each run turns a fresh copy of the source, timed from the new bitmap on.
+            double whole = 1e30;
             const double end = Now() + seconds * 1000.0;
             for (int i = 0; i < 3 || Now() < end; i++) {
                 if (!work.CopyFrom(source))
                     return 1;
                 const double t0 = Now();
-                const int ok = op.kind < 3 ? work.Rotate(op.kind) : TransposeBitmap(&work, op.kind == 4);
+                const int ok =
+                    op.kind < 3 ? work.Rotate(op.kind) : TransposeBitmap(&work, op.kind == 4);
                 const double t = Now() - t0;
                 if (!ok)
                     return 1;
-                if (t < best)
-                    best = t;
+                if (t < whole)
+                    whole = t;
             }
-            printf("%-5d %-28s %10.1f %8.2f\n", bpp, op.name, best, best / copy);
-            // The pixel loop alone, into a destination made and touched before.
-            XBitmap turned;
-            if (!turned.Create(h, w, bpp))
-                return 1;
-            memset(turned.bits, 0, static_cast<size_t>(turned.stride) * turned.height);
             const double loop = Best(seconds, [&] {
                 RotateBits(turned, source, op.kind);
                 return true;
             });
-            printf("%-5d %-28s %10.1f %8.2f\n", bpp, "  its pixel loop alone", loop, loop / copy);
+            printf("%-5d %-28s %9.1f %7.2f %9.1f %7.2f\n", bpp, op.name, whole, whole / copyNew,
+                   loop, loop / copyLoop);
         }
     }
     return 0;
