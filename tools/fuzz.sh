@@ -8,7 +8,7 @@
 #        tools/fuzz.sh --ci            the short fixed-seed pass that ctest runs
 #        tools/fuzz.sh --replay FILE   loads one file (a reproducer) and says what
 #                                      each load gave
-#   --count   files to make and load (default 100000; --ci: 4000)
+#   --count   files to make and load (default 100000; --ci: 6000)
 #   --seed    the run's seed (default 1): the same seed and seeds give the same files
 #   --time-ms, --memory-mb   the watchdog's limits per file (default 10000 ms, 1024 MiB)
 #   --build-dir DIR          the x64 build (default build/x64; nothing is built then)
@@ -23,7 +23,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 count=100000 seed=1 time_ms=10000 memory_mb=1024 budget_mb=256 B= replay=
 while [ $# -gt 0 ]; do
   case $1 in
-    --ci) count=4000; shift ;;
+    --ci) count=6000; shift ;;
     --count) count=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --time-ms) time_ms=$2; shift 2 ;;
