@@ -1,9 +1,11 @@
 #include "image/XAnimBitmap.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
 #include "image/XBitmapFileStream.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 
 namespace {
@@ -17,7 +19,7 @@ uint64_t FrameBytes(const XBitmap* bitmap)
 } // namespace
 
 XAnimBitmap::XAnimBitmap()
-    : fileType(XBFT_UNKNOWN), error(0), loopCount(0), budget(DEFAULT_BUDGET), byteTotal(0)
+    : fileType(XBFT_UNKNOWN), error(0), loopCount(0), budget(DefaultFrameBudget()), byteTotal(0)
 {
 }
 
@@ -142,7 +144,11 @@ int XAnimBitmap::LoadFrames(XBitmapLoadContext* ctx)
     }
     Clear();
     std::unique_ptr<XBitmap> bitmap(new XBitmap());
+    // The load refuses a bitmap larger than the context's budget before making it.
+    const int64_t callerBudget = ctx->frameBudget;
+    ctx->frameBudget = budget > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(budget);
     const int ok = bitmap->Load(ctx);
+    ctx->frameBudget = callerBudget;
     error = bitmap->error;
     if (!ok && !bitmap->handle)
         return 0; // nothing was decoded

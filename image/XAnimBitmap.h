@@ -28,9 +28,6 @@ struct XAnimBitmapFrame
 class XAnimBitmap
 {
 public:
-    // 10 GiB: the budget of an image whose loader is given none.
-    static constexpr uint64_t DEFAULT_BUDGET = 10737418240ULL;
-
     XAnimBitmap();
     virtual ~XAnimBitmap();
     XAnimBitmap(const XAnimBitmap&) = delete;
@@ -62,7 +59,8 @@ public:
     // 0 when the file cannot be opened.
     int LoadFromFile(const wchar_t* path);
     // Detects the type (also stored in ctx->fileType) and dispatches to its loader; any
-    // type without a multi-frame loader becomes one frame through XBitmap::Load. 0
+    // type without a multi-frame loader becomes one frame through XBitmap::Load, whose
+    // size is checked against the budget before it is made (XBITMAP_ERR_NO_MEMORY). 0
     // without a stream.
     int LoadFrames(XBitmapLoadContext* ctx);
     // A PNG file: a still one as one frame, an animated one as its composed frames with
@@ -89,7 +87,7 @@ public:
     XBitmapFileType fileType;           // of the loaded file
     int error;                          // XBITMAP_ERR of the last loader failure
     int loopCount;                      // plays of an animation; 0 unless the file says
-    uint64_t budget;                    // byte budget of the frames' pixel memory
+    uint64_t budget; // byte budget of the frames' pixel memory; DefaultFrameBudget() at first
     uint64_t byteTotal;                 // sum of height * stride over the frames
 };
 
