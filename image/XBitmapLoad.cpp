@@ -107,6 +107,12 @@ int XBitmap::Decode(XBitmapLoadContext* ctx)
 
     const int targetBpp = wantBpp ? wantBpp : nativeBpp;
     bool convert = wantBpp != 0 && wantBpp != nativeBpp && !ctx->anyDepth;
+    // A caller's frame budget is a limit on the bitmap too: a larger one is not made.
+    const int64_t targetBytes = (w * (targetBpp / 8) + 3) / 4 * 4 * h;
+    if (ctx->frameBudget > 0 && targetBytes > ctx->frameBudget) {
+        error = XBITMAP_ERR_NO_MEMORY;
+        return 0;
+    }
     // A decoder that writes every pixel gets a pooled block as it is; any other target
     // is cleared, as the conversion below and partial decodes rely on zero pixels.
     const bool uncleared = !convert && ctx->fillsTarget;
