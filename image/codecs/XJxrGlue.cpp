@@ -147,6 +147,38 @@ void EndOpenDecoding(PKImageDecode* d)
     d->WMP.ctxSC_Alpha = nullptr;
 }
 
+// The container's pixel format must be one the library knows, the codestream's colour
+// format, bit depth and orientation must agree with it, and a planar alpha codestream
+// must be of the image's size: a damaged file that mixes them makes the library index
+// its tables out of range or write more bytes per pixel or more rows than it allocated.
+bool LayoutIsConsistent(PKImageDecode* d)
+{
+    PKPixelInfo pi;
+    memset(&pi, 0, sizeof(pi));
+    pi.pGUIDPixFmt = &d->guidPixFormat;
+    if (Failed(PixelFormatLookup(&pi, LOOKUP_FORWARD)))
+        return false;
+    const CWMImageInfo& ii = d->WMP.wmiI;
+    if (!(ii.cWidth > 0 && ii.cHeight > 0 && ii.cWidth <= INT32_MAX && ii.cHeight <= INT32_MAX &&
+          pi.bdBitDepth == ii.bdBitDepth && pi.cfColorFormat == ii.cfColorFormat &&
+          pi.cbitUnit == ii.cBitsPerUnit && ii.oOrientation < O_MAX &&
+          d->WMP.wmiSCP.cfColorFormat < CFT_MAX && d->WMP.wmiSCP.bdBitDepth < BDB_MAX))
+        return false;
+    if (!d->WMP.bHasAlpha)
+        return true;
+    struct WMPStream* ws = d->pStream;
+    size_t at = 0;
+    if (Failed(ws->GetPos(ws, &at)) || Failed(ws->SetPos(ws, d->WMP.wmiDEMisc.uAlphaOffset)))
+        return false;
+    CWMImageInfo alpha;
+    memset(&alpha, 0, sizeof(alpha));
+    CWMIStrCodecParam param = d->WMP.wmiSCP;
+    param.pWStream = ws;
+    const bool same = ImageStrDecGetInfo(&alpha, &param) == ICERR_OK &&
+                      alpha.cWidth == ii.cWidth && alpha.cHeight == ii.cHeight;
+    return !Failed(ws->SetPos(ws, at)) && same;
+}
+
 } // namespace
 
 int JxrFormatBytes(XJxrFormat format)
@@ -189,6 +221,8 @@ int JxrOpen(XBitmapStream* stream, XJxrObjects* o)
         o->imageDecoder->fStreamOwner = !0;
         err = o->imageDecoder->Initialize(o->imageDecoder, ws);
     }
+    if (!Failed(err) && !LayoutIsConsistent(o->imageDecoder))
+        err = WMP_errUnsupportedFormat;
     if (Failed(err)) {
         JxrClose(o);
         return err ? err : WMP_errFail;
