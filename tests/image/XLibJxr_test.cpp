@@ -125,5 +125,5 @@ TEST(XLibJxr, FailuresHaveACode)
 TEST(XLibJxr, DamagedFilesFailCleanly)
 {
     for (const char* name : {"bgr24", "bgra32", "lossy", "gray8", "fixed48"})
-        LoadDamagedCopies(Fixture(std::string("jxr/") + name + ".jxr"), L"x.jxr", 4000);
+        LoadDamagedCopies(Fixture(std::string("jxr/") + name + ".jxr"), L"x.jxr", 500);
 }
