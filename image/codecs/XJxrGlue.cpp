@@ -149,7 +149,7 @@ void EndOpenDecoding(PKImageDecode* d)
 
 // The container's pixel format must be one the library knows, the codestream's colour
 // format, bit depth and orientation must agree with it, and a planar alpha codestream
-// must be of the image's size: a damaged file that mixes them makes the library index
+// must be of the image's size and bit depth: a damaged file that mixes them makes the library index
 // its tables out of range or write more bytes per pixel or more rows than it allocated.
 bool LayoutIsConsistent(PKImageDecode* d)
 {
@@ -175,7 +175,8 @@ bool LayoutIsConsistent(PKImageDecode* d)
     CWMIStrCodecParam param = d->WMP.wmiSCP;
     param.pWStream = ws;
     const bool same = ImageStrDecGetInfo(&alpha, &param) == ICERR_OK &&
-                      alpha.cWidth == ii.cWidth && alpha.cHeight == ii.cHeight;
+                      alpha.cWidth == ii.cWidth && alpha.cHeight == ii.cHeight &&
+                      alpha.bdBitDepth == ii.bdBitDepth;
     return !Failed(ws->SetPos(ws, at)) && same;
 }
 
