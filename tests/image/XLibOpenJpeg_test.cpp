@@ -19,7 +19,8 @@ TEST(XLibOpenJpeg, MatchesOpjDecompress)
 {
     // 16- and 12-bit samples show their top 8 bits, signed ones are offset by half their
     // range; 4:2:0 YCC is spread over its pixels and turned into RGB as opj_decompress
-    // does, to within its float rounding.
+    // does, to within its float rounding; an image whose first component is sampled
+    // 2 x 2 is that component's size, its tiles clipped to it.
     const struct
     {
         const char* file;
@@ -31,7 +32,7 @@ TEST(XLibOpenJpeg, MatchesOpjDecompress)
         {"lossy.jp2", "lossy.ref.ppm", 0},     {"tiles.j2k", "tiles.ref.ppm", 0},
         {"rgba.jp2", "rgba.ref.pam", 0},       {"graya.jp2", "graya.ref.pam", 0},
         {"gray12.j2k", "gray12.ref.pgm", 0},   {"signed8.j2k", "signed8.ref.pgm", 0},
-        {"ycc420.j2k", "ycc420.ref.ppm", 1},
+        {"ycc420.j2k", "ycc420.ref.ppm", 1},  {"sub22.j2k", "sub22.ref.ppm", 0},
     };
     for (const auto& c : cases) {
         const Bytes file = Fixture(std::string("jp2/") + c.file);
