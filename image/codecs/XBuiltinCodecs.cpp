@@ -3,6 +3,7 @@
 #include "image/XBitmapCodecRegistry.h"
 #include "image/codecs/XLibBmp.h"
 #include "image/codecs/XLibDDS.h"
+#include "image/codecs/XLibGif.h"
 #include "image/codecs/XLibJpeg.h"
 #include "image/codecs/XLibJxr.h"
 #include "image/codecs/XLibOpenJpeg.h"
@@ -11,6 +12,9 @@
 #include "image/codecs/XLibPnm.h"
 #include "image/codecs/XLibPsd.h"
 #include "image/codecs/XLibTga.h"
+#include "image/codecs/XLibTiff.h"
+#include "image/codecs/XLibWebP.h"
+#include "image/codecs/XLibWebPSave.h"
 
 void RegisterBuiltinCodecs(XBitmapCodecRegistry& registry)
 {
@@ -18,20 +22,20 @@ void RegisterBuiltinCodecs(XBitmapCodecRegistry& registry)
     // this build yet is absent from the list; when it is added it takes its own place.
     RegisterJpegCodec(registry); //  1 JPEG (decoder and encoder)
     RegisterPngCodec(registry);  //  2 PNG (decoder and encoder)
-    //  3 GIF
-    //  4 TIFF
-    RegisterJxrCodec(registry); //  5 JPEG XR
+    RegisterGifCodec(registry);  //  3 GIF
+    RegisterTiffCodec(registry); //  4 TIFF
+    RegisterJxrCodec(registry);  //  5 JPEG XR
     RegisterTgaCodec(registry); // 6 TGA
     RegisterPsdCodec(registry); //  7 PSD
     RegisterBmpCodec(registry); // 8 BMP (decoder and encoder)
     //  9 DNG
-    // 10 WebP decoder
-    RegisterDdsCodec(registry); // 11 DDS
+    RegisterWebPCodec(registry);     // 10 WebP decoder
+    RegisterDdsCodec(registry);      // 11 DDS
     RegisterOpenJpegCodec(registry); // 12, 13 JPEG 2000: JP2, then J2K
     RegisterPcxCodec(registry); // 14 PCX
     // 15-32 camera RAW, CR2 to MRW in type order
     RegisterPnmCodec(registry); // 33 PNM
-    // 34 WebP encoder
+    RegisterWebPEncoder(registry); // 34 WebP encoder
     // 35 BPG decoder
     // 36 BPG encoder
 }

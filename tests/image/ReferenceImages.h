@@ -142,6 +142,7 @@ inline void ExpectMatches(const XBitmap& bmp, const RefImage& ref, int tolerance
 // a read past the bytes).
 inline void LoadDamagedCopies(const Bytes& file, const wchar_t* name, int flips = 200)
 {
+    const SeedPauseScope pause;
     const size_t step = file.size() / 300 + 1;
     for (size_t n = 0; n < file.size(); n += step)
         LoadDamaged(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n)), name);

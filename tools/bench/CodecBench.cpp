@@ -1,116 +1,105 @@
-// Measurement program of the PSD, DDS, JPEG XR and JPEG 2000 decoders (not a test:
-// tools/bench/codec-bench.sh runs it under wine64 beside the reference decoders on the
-// same files).
+// Measurement program of the GIF, TIFF and WebP codecs (not a test: tools/bench/
+// codec-bench.sh runs it under wine64 beside Pillow, dwebp and cwebp on the same files).
 //
-//   codec_bench --dds PATH              writes a 6000 x 4000 DXT5 DDS of seeded blocks
-//   codec_bench --decode PATH SECONDS   decodes the file (held in memory) through
-//                                       XBitmap::Load at the decoder's own depth; prints
-//                                       the best ms, and the best ms of making and first
-//                                       touching a target bitmap of that size and depth
+//   codec_bench --load PATH SECONDS
+//       loads the file through XAnimBitmap::Load (every frame, from the file on disk);
+//       prints the best ms and the frame count, and the best ms of making as many new
+//       bitmaps of the frames' size and depth and writing every byte of them once (the
+//       first touch of fresh pages, which is dear under wine and which a decoder that
+//       reuses one buffer does not pay)
+//   codec_bench --save IN OUT QUALITY METHOD SECONDS
+//       loads IN as one 24-bit bitmap and saves it as lossy WebP (the encoder's own
+//       settings: sharper RGB-to-YUV conversion, one extra thread); prints the best ms
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <vector>
 
+#include "image/XAnimBitmap.h"
 #include "image/XBitmap.h"
+#include "image/XBitmapCodec.h"
 #include "image/XBitmapLoadContext.h"
 
 namespace {
 
-double Milliseconds()
+double Now()
 {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
 }
 
-// The fastest of at least three runs of op, repeated for `seconds`; -1 when op fails.
-template <typename Op> double Fastest(double seconds, Op op)
+// Best time of op over at least `seconds` (and at least 3 runs).
+template <typename Op> double Best(double seconds, Op op)
 {
-    double fastest = 1e30;
-    int runs = 0;
-    for (const double end = Milliseconds() + seconds * 1000.0;;) {
-        const double t0 = Milliseconds();
+    double best = 1e30;
+    const double start = Now();
+    for (int runs = 0; runs < 3 || Now() - start < seconds * 1000.0; runs++) {
+        const double t0 = Now();
         if (!op())
             return -1;
-        const double t = Milliseconds() - t0;
-        fastest = t < fastest ? t : fastest;
-        if (++runs >= 3 && Milliseconds() > end)
-            return fastest;
+        const double t = Now() - t0;
+        if (t < best)
+            best = t;
     }
+    return best;
 }
 
-int WriteDds(const wchar_t* path)
+int Load(const wchar_t* path, double seconds)
 {
-    const int w = 6000, h = 4000;
-    std::vector<uint8_t> b(128, 0);
-    auto put = [&b](size_t at, uint32_t v) { memcpy(&b[at], &v, 4); };
-    memcpy(&b[0], "DDS ", 4);
-    put(4, 124);
-    put(8, 0x81007);
-    put(12, h);
-    put(16, w);
-    put(76, 32);
-    put(80, 0x4);
-    memcpy(&b[84], "DXT5", 4);
-    // Blocks of seeded bytes: any 16 bytes are a valid DXT5 block, and decoding costs
-    // the same whatever they hold.
-    uint32_t state = 12345;
-    const size_t blocks = static_cast<size_t>(w / 4) * (h / 4);
-    for (size_t i = 0; i < blocks * 16; i++) {
-        state = state * 1664525u + 1013904223u;
-        b.push_back(static_cast<uint8_t>(state >> 24));
-    }
-    FILE* f = _wfopen(path, L"wb");
-    if (!f)
+    size_t frames = 0;
+    const double ms = Best(seconds, [&] {
+        XAnimBitmap anim;
+        if (!anim.LoadFromFile(path))
+            return false;
+        frames = anim.GetFrameCount();
+        return true;
+    });
+    XAnimBitmap anim;
+    if (ms < 0 || !anim.LoadFromFile(path))
         return 1;
-    const bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-    return fclose(f) == 0 && ok ? 0 : 1;
+    const XBitmap& first = *anim.frames[0].bitmap;
+    const double fresh = Best(seconds, [&] {
+        for (size_t i = 0; i < frames; i++) {
+            XBitmap b;
+            if (!b.Create(first.width, first.height, first.bitsPerPixel))
+                return false;
+            memset(b.bits, 1, static_cast<size_t>(b.stride) * b.height);
+        }
+        return true;
+    });
+    printf("load %.2f ms frames %u new %.2f ms\n", ms, static_cast<unsigned>(frames), fresh);
+    return 0;
 }
 
-int Decode(const wchar_t* path, double seconds)
+int Save(const wchar_t* in, const wchar_t* out, int quality, int method, double seconds)
 {
-    std::vector<uint8_t> file;
-    if (FILE* f = _wfopen(path, L"rb")) {
-        for (int c; (c = fgetc(f)) != EOF;)
-            file.push_back(static_cast<uint8_t>(c));
-        fclose(f);
-    }
-    if (file.empty())
+    XBitmapLoadContext ctx;
+    ctx.wantBpp = 24;
+    XBitmap bmp;
+    if (!bmp.LoadFromFile(&ctx, in))
         return 1;
-    int w = 0, h = 0, bpp = 0;
-    const double decode = Fastest(seconds, [&] {
-        XBitmapLoadContext ctx;
-        XBitmap bmp;
-        if (!bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())))
-            return false;
-        w = bmp.width;
-        h = bmp.height;
-        bpp = bmp.bitsPerPixel;
-        return true;
-    });
-    const double target = Fastest(seconds / 4, [&] {
-        XBitmap bmp;
-        if (!bmp.Create(w, h, bpp))
-            return false;
-        memset(bmp.bits, 1, static_cast<size_t>(bmp.stride) * h);
-        return true;
-    });
-    printf("decode %dx%dx%d %.2f ms\ntarget %.2f ms\n", w, h, bpp, decode, target);
-    return decode < 0 ? 1 : 0;
+    const XBitmapSaveOptions options = {quality, 0, method, XBFT_WEBP};
+    const double ms = Best(seconds, [&] { return bmp.SaveToFile(out, &options) != 0; });
+    printf("save %.2f ms\n", ms);
+    return ms < 0 ? 1 : 0;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc == 3 && wcscmp(argv[1], L"--dds") == 0)
-        return WriteDds(argv[2]);
-    if (argc == 4 && wcscmp(argv[1], L"--decode") == 0)
-        return Decode(argv[2], _wtof(argv[3]));
-    fprintf(stderr, "usage: codec_bench --dds PATH | --decode PATH SECONDS\n");
+    if (argc == 4 && wcscmp(argv[1], L"--load") == 0)
+        return Load(argv[2], _wtof(argv[3]));
+    if (argc == 7 && wcscmp(argv[1], L"--save") == 0)
+        return Save(argv[2], argv[3], _wtoi(argv[4]), _wtoi(argv[5]), _wtof(argv[6]));
+    fprintf(stderr, "usage: codec_bench --load PATH SECONDS | "
+                    "--save IN OUT QUALITY METHOD SECONDS\n");
     return 2;
 }
