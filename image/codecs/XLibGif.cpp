@@ -278,8 +278,14 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
             error = XBITMAP_ERR_FAILED;
             return 0;
         }
-        if (type == TERMINATE_RECORD_TYPE)
+        if (type == TERMINATE_RECORD_TYPE) {
+            // A file that ends before its first image has nothing to show.
+            if (GetFrameCount() == 0) {
+                error = XBITMAP_ERR_READ;
+                return 0;
+            }
             return 1;
+        }
         if (type == IMAGE_DESC_RECORD_TYPE) {
             std::unique_ptr<XBitmap> frame(new XBitmap());
             if (!frame->Create(width, height, 32)) {
