@@ -10,8 +10,9 @@ PKGS=(
   # test-time fixture makers
   imagemagick webp p7zip-full zip libjpeg-turbo-progs x11-apps giflib-tools libtiff-tools
   libjxr-tools libopenjp2-tools
-  # the reference of tools/bench/ipp-bench.sh
-  python3-pil
+  # the references of tools/bench (Pillow; tjbench and libturbojpeg come with
+  # libjpeg-turbo-progs above; libvips with its tools)
+  python3-pil libvips-tools
 )
 
 missing=()
