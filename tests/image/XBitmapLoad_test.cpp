@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/XPath.h"
 #include "image/XBitmapCodecRegistry.h"
 #include "image/XBitmapGlobals.h"
 #include "image/XBitmapLoadContext.h"
@@ -535,8 +536,11 @@ TEST(XBitmapSave, SaveAsBmpReadsBack)
 
 TEST(XBitmapGlobals, LibrariesLoadOnceAcrossThreads)
 {
+    // The BPG library is the build's own, in the "dll" folder beside this program (the
+    // default path); the camera-RAW library is not built, so its path names no file. The
+    // BPG codec's tests rely on the first answer, so it must be the real library.
     XBitmapGlobals& g = XBitmapGlobals::Instance();
-    g.bpgDllPath = L"version.dll"; // any library that exists
+    EXPECT_EQ(GetAppFolder() + L"dll\\libbpg32.dll", g.bpgDllPath);
     g.rawDllPath = L"Z:\\no\\such\\libraw32.dll";
     std::vector<HMODULE> bpg(8), raw(8);
     std::vector<std::thread> threads;
@@ -555,4 +559,7 @@ TEST(XBitmapGlobals, LibrariesLoadOnceAcrossThreads)
     // The first answer is final.
     g.rawDllPath = L"version.dll";
     EXPECT_EQ(nullptr, g.GetRawDll());
+    g.bpgDllPath = L"version.dll";
+    EXPECT_EQ(bpg[0], g.GetBpgDll());
+    g.bpgDllPath = GetAppFolder() + L"dll\\libbpg32.dll";
 }
