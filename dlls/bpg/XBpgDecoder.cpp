@@ -14,11 +14,16 @@ namespace {
 const int kFrameDurationSei = 257;
 const int kMaxWorkerThreads = 16;
 
+// Below this many pixels a picture is decoded on the calling thread: starting and
+// ending the worker threads costs more than they save (tens of milliseconds).
+const uint64_t kThreadedPixels = 1024 * 1024;
+
 // Worker threads of one HEVC decoder: one per processor, at most one per row of coding
-// tree blocks (what wavefront decoding can use at once), none for a small picture,
-// where starting them costs more than they save.
+// tree blocks (what wavefront decoding can use at once), none for a small picture.
 int WorkerThreads(const BpgFileHeader& h, const BpgHevcHeader& c)
 {
+    if (uint64_t(h.width) * h.height < kThreadedPixels)
+        return 0;
     SYSTEM_INFO si;
     GetSystemInfo(&si);
     const uint32_t ctb = 1u << (c.log2MinCbSizeMinus3 + 3 + c.log2DiffMaxMinCbSize);

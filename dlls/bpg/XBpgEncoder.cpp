@@ -82,6 +82,10 @@ void* OpenContext(const BpgHevcSettings* s)
     p->bEnableAccessUnitDelimiters = 0;
     p->decodedPictureHashSEI = s->pictureHash ? 1 : 0; // 1: MD5
     p->maxSlices = 1;
+    // One picture at a time: frame threads have nothing to share, and left at 0 x265
+    // counts processors by NUMA node, which can give 0 (a division by zero in encode
+    // when wavefront coding is off, as for a picture of one block row).
+    p->frameNumThreads = 1;
     p->bEnableRectInter = 1;
     p->bEnableAMP = 1;
     p->bEnableTemporalMvp = 1;
