@@ -12,6 +12,7 @@
 #include "foundation/XTrace.h"
 #include "image/XBitmapFileStream.h"
 #include "image/XBitmapMemoryStream.h"
+#include "image/XBitmapPool.h"
 #include "image/XCmykConverter.h"
 
 namespace {
@@ -200,8 +201,21 @@ int CImageMan::LimitMegabytes() const
     return isPreview ? IMAGEMAN_PREVIEW_LIMIT_MB : g_settings.nCacheMemorySizeMB;
 }
 
+int64_t CImageMan::PooledBytes() const
+{
+    // The pool is shared by the process; the full-size cache, whose evictions fill it,
+    // counts it once.
+    return isPreview ? 0 : XBitmapPool::Instance().GetPooledBytes();
+}
+
 bool CImageMan::IsOverLimitLocked() const
 {
+    return (cachedBytes + PooledBytes()) / kMiB > LimitMegabytes();
+}
+
+bool CImageMan::ImagesOverLimit()
+{
+    XAutoLock hold(lock);
     return cachedBytes / kMiB > LimitMegabytes();
 }
 
@@ -384,15 +398,24 @@ bool CImageMan::RemoveBucket(int slot)
 bool CImageMan::FreeCache()
 {
     XTrace(L"@@bFreeCache-----------");
+    // First the pixel blocks the pool kept since the last run (the decode that followed it
+    // did not take them): they hold memory and no page.
+    if (PooledBytes() > 0) {
+        XBitmapPool::Instance().Empty();
+        if (!IsOverLimit())
+            return true;
+    }
     int order[IMAGEMAN_BUCKET_COUNT];
     int count = 0;
     {
         XAutoLock hold(lock);
         count = EvictionOrder(order);
     }
+    // Then the oldest images until the images alone fit: the blocks they give to the pool
+    // are left for the coming decode, and a later run counts what it did not take.
     for (int i = 0; i < count; i++) {
         RemoveBucket(order[i]);
-        if (!IsOverLimit())
+        if (!ImagesOverLimit())
             return true;
     }
     return false;

@@ -25,8 +25,12 @@
 //   until the engine releases it. So `currentImage` and the pre-rendered view's sources stay
 //   valid while a load that timed out still runs on the cache thread and frees slots.
 // - The cache never changes an image once it is stored; holders only read it.
-// - The memory limit counts the images in the slots; an evicted image that the engine still
-//   holds is not counted (the engine holds few: its current pages and its rendered view).
+// - The memory limit counts the images in the slots and, for the full-size cache, the blocks
+//   the bitmap pool keeps; an evicted image that the engine still holds is not counted (the
+//   engine holds few: its current pages and its rendered view). Eviction first gives the
+//   pool's blocks back, then frees the oldest images until the images alone fit; the blocks
+//   those images leave in the pool serve the decode that follows, and the next eviction
+//   gives back what it did not take.
 // - Each load works on copies taken when it was asked for (CImageLoadRequest): the nine load
 //   options, the reduced-size request and the settings that steer the decode. New options
 //   the engine writes while a timed-out load runs on do not reach it.
@@ -156,7 +160,9 @@ public:
     // an image): its path and key. False when the cache holds nothing it would free.
     bool FindEvictable(CStringW* path, CStringW* key);
     // Whether the cached bytes in whole MiB exceed the limit: 0 with bCacheImage off, else
-    // 100 for the preview cache and nCacheMemorySizeMB for the full-size cache.
+    // 100 for the preview cache and nCacheMemorySizeMB for the full-size cache. The
+    // full-size cache also counts the pixel blocks that the bitmap pool keeps for reuse
+    // (XBitmapPool): freed image memory the process still holds.
     bool IsOverLimit();
 
     // ---- engine thread: options ----
@@ -220,8 +226,8 @@ private:
     void LoadMonitorProfile();
 
     // ---- eviction (cache thread, also used by the engine's removals) ----
-    // Runs RemoveBucket from the oldest slot on until the cache is within its limit; false
-    // when the order is used up first.
+    // Empties the bitmap pool (full-size cache), then runs RemoveBucket from the oldest slot
+    // on until the images fit the limit; false when the order is used up first.
     bool FreeCache();
     // Empties one filled slot; false for a slot number of 200 or more or a free slot.
     bool RemoveBucket(int slot);
@@ -233,6 +239,12 @@ private:
     // Under `lock`: the slot order of FreeCache for the current ringIndex (count entries).
     int EvictionOrder(int* order);
     bool IsOverLimitLocked() const;
+    // cachedBytes alone over the limit, without the pool's blocks.
+    bool ImagesOverLimit();
+    // The bytes of the bitmap pool that count in this cache's budget: all of them for the
+    // full-size cache, none for the preview cache. Takes the pool's lock (after `lock`
+    // when that is held; the pool calls nothing back).
+    int64_t PooledBytes() const;
     int LimitMegabytes() const;
 };
 
