@@ -68,8 +68,7 @@ bool StartHostTool(const wchar_t* pszTool, const std::wstring& args)
 
 // Polls until the condition holds; false when it still does not after a minute (a host
 // tool that never ran), which fails the test rather than hanging it.
-template <typename Condition>
-bool WaitUntil(Condition condition)
+template <typename Condition> bool WaitUntil(Condition condition)
 {
     const ULONGLONG start = GetTickCount64();
     while (!condition()) {
@@ -488,8 +487,8 @@ std::wstring SelectedTreeText(HWND dialog)
     HWND tree = FindWindowExW(dialog, nullptr, L"SysTreeView32", nullptr);
     if (!tree)
         return std::wstring();
-    HTREEITEM item = reinterpret_cast<HTREEITEM>(
-        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    HTREEITEM item =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (!item)
         return std::wstring();
     wchar_t text[MAX_PATH] = {};
@@ -508,6 +507,7 @@ struct PressRequest
     std::wstring selectedLeaf; // wait for this selection first; empty: press once shown
     HANDLE browserReturned;    // set by the caller when BrowseForFolder has returned
     bool pressed;              // the button went to the dialog in the wanted state
+    std::wstring lastSelected; // what the dialog had selected when last looked at
 };
 
 // Presses a button of the first dialog this process shows, from a thread of its own, once
@@ -524,7 +524,8 @@ DWORD WINAPI PressWhenShown(void* param)
         EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&f));
         if (!f.found)
             continue;
-        if (req->selectedLeaf.empty() || SelectedTreeText(f.found) == req->selectedLeaf) {
+        req->lastSelected = SelectedTreeText(f.found);
+        if (req->selectedLeaf.empty() || req->lastSelected == req->selectedLeaf) {
             req->pressed = true;
             PostMessageW(f.found, WM_COMMAND, req->button, 0);
             return 1;
@@ -542,9 +543,9 @@ DWORD WINAPI PressWhenShown(void* param)
 // Runs the folder browser with a helper that presses the button; false in pressed when the
 // dialog never reached the wanted state.
 CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button, const std::wstring& leaf,
-                        bool& pressed)
+                        bool& pressed, std::wstring& lastSelected)
 {
-    PressRequest req = {button, leaf, CreateEventW(nullptr, TRUE, FALSE, nullptr), false};
+    PressRequest req = {button, leaf, CreateEventW(nullptr, TRUE, FALSE, nullptr), false, L""};
     HANDLE thread = CreateThread(nullptr, 0, PressWhenShown, &req, 0, nullptr);
     CStringW chosen = BrowseForFolder(pszStart, nullptr, L"Choose a folder");
     SetEvent(req.browserReturned);
@@ -552,6 +553,7 @@ CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button, const std::wstri
     CloseHandle(thread);
     CloseHandle(req.browserReturned);
     pressed = req.pressed;
+    lastSelected = req.lastSelected;
     return chosen;
 }
 
@@ -566,9 +568,14 @@ TEST(XPathShell, BrowseForFolderStartsAtTheGivenFolder)
     const std::wstring& path = dir.Path();
     const std::wstring leaf = path.substr(path.find_last_of(L'\\') + 1);
     bool pressed = false;
-    EXPECT_STREQ(path.c_str(), BrowseAndPress(path.c_str(), IDOK, leaf, pressed).GetString());
-    EXPECT_TRUE(pressed) << "the browser never selected " << std::string(leaf.begin(), leaf.end());
-    EXPECT_STREQ(L"", BrowseAndPress(path.c_str(), IDCANCEL, std::wstring(), pressed).GetString());
+    std::wstring selected;
+    EXPECT_STREQ(path.c_str(),
+                 BrowseAndPress(path.c_str(), IDOK, leaf, pressed, selected).GetString());
+    EXPECT_TRUE(pressed) << "the browser selected \""
+                         << std::string(selected.begin(), selected.end()) << "\", never "
+                         << std::string(leaf.begin(), leaf.end());
+    EXPECT_STREQ(
+        L"", BrowseAndPress(path.c_str(), IDCANCEL, std::wstring(), pressed, selected).GetString());
     EXPECT_TRUE(pressed) << "the browser never showed";
     OleUninitialize();
 }

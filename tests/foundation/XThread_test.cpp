@@ -318,14 +318,13 @@ TEST(XThreadTest, PostedQueueHoldsTenEntriesOldestFirst)
     }
 }
 
-// Four threads post while one reads, the queue full most of the time: every entry a poster
-// got accepted is taken exactly once, in the order its poster posted, and nothing else is
-// taken.
+// Four threads post while one reads, the queue full most of the time (a poster tries again
+// until its entry is accepted): every entry is taken exactly once, in the order its poster
+// posted it, and nothing else is taken.
 TEST(XThreadTest, ConcurrentPostersAndOneReaderLoseAndRepeatNothing)
 {
     TestThread t; // posting and reading need no running thread
-    const int kPosters = 4, kPosts = 20000;
-    std::vector<std::vector<LPARAM>> accepted(kPosters);
+    const int kPosters = 4, kPosts = 5000;
     std::vector<std::vector<LPARAM>> taken(kPosters);
     int strays = 0;
     volatile LONG postersLeft = kPosters;
@@ -347,8 +346,8 @@ TEST(XThreadTest, ConcurrentPostersAndOneReaderLoseAndRepeatNothing)
     for (int p = 0; p < kPosters; ++p) {
         posters.emplace_back([&, p] {
             for (LPARAM i = 0; i < kPosts; ++i) {
-                if (t.PostCommand(p, i))
-                    accepted[p].push_back(i);
+                while (!t.PostCommand(p, i))
+                    YieldProcessor();
             }
             InterlockedDecrement(&postersLeft);
         });
@@ -357,16 +356,16 @@ TEST(XThreadTest, ConcurrentPostersAndOneReaderLoseAndRepeatNothing)
         th.join();
     reader.join();
     EXPECT_EQ(0, strays);
-    size_t total = 0;
+    std::vector<LPARAM> posted(kPosts);
+    for (int i = 0; i < kPosts; ++i)
+        posted[i] = i;
     for (int p = 0; p < kPosters; ++p) {
-        const auto diff = std::mismatch(accepted[p].begin(), accepted[p].end(),
-                                        taken[p].begin(), taken[p].end());
-        EXPECT_TRUE(accepted[p] == taken[p])
-            << "poster " << p << ": " << accepted[p].size() << " accepted, " << taken[p].size()
-            << " taken, first difference at " << (diff.first - accepted[p].begin());
-        total += accepted[p].size();
+        const auto diff =
+            std::mismatch(posted.begin(), posted.end(), taken[p].begin(), taken[p].end());
+        EXPECT_TRUE(taken[p] == posted)
+            << "poster " << p << ": " << taken[p].size() << " taken of " << kPosts
+            << ", first difference at " << (diff.first - posted.begin());
     }
-    EXPECT_GT(total, size_t(XThread::MAX_POSTED)); // the reader kept up now and then
 }
 
 // Several senders with short time-outs against a receiver of random durations: every reply

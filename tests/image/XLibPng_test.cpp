@@ -4,6 +4,8 @@
 #include "image/XColorManagement.h"
 #include "image/codecs/XLibPng.h"
 
+#include <algorithm>
+
 using namespace codectest;
 
 namespace {
@@ -287,7 +289,11 @@ TEST(LibPng, StrideShorterThanTheRowIsRefused)
         Bytes buffer(rowsBytes + 64, 0xA5);
         const int padding = k.stride - w * k.bytesPerPixel;
         const int result = dec.Decode(&load.ctx, buffer.data(), k.stride, padding, k.bytesPerPixel);
-        EXPECT_EQ(Bytes(buffer.begin() + rowsBytes, buffer.end()), Bytes(64, 0xA5)) << k.stride;
+        const auto untouched = [&](size_t from, size_t to) {
+            return std::all_of(buffer.begin() + from, buffer.begin() + to,
+                               [](uint8_t b) { return b == 0xA5; });
+        };
+        EXPECT_TRUE(untouched(rowsBytes, buffer.size())) << k.stride << ": written past the rows";
         if (k.decodes) {
             EXPECT_EQ(result, 1) << k.stride;
             // Last pixel of the last row, B G R from the gradient's R G B.
@@ -296,8 +302,7 @@ TEST(LibPng, StrideShorterThanTheRowIsRefused)
         } else {
             EXPECT_EQ(result, 0) << k.stride;
             EXPECT_EQ(dec.GetError(), XBITMAP_ERR_READ) << k.stride;
-            EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + rowsBytes), Bytes(rowsBytes, 0xA5))
-                << k.stride << ": nothing is written";
+            EXPECT_TRUE(untouched(0, rowsBytes)) << k.stride << ": nothing is written";
         }
     }
 }

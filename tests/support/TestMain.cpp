@@ -95,8 +95,8 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
     }
     line.Add("\n");
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length),
-              &written, nullptr);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written,
+              nullptr);
     TerminateProcess(GetCurrentProcess(), kCrashExitCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -127,8 +127,8 @@ void CheckBlock(void* p)
     }
     line.Add("\n");
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length),
-              &written, nullptr);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written,
+              nullptr);
     TerminateProcess(GetCurrentProcess(), kCrashExitCode);
 }
 
@@ -159,14 +159,14 @@ void CheckFreedBlocks()
         return;
     g_crtHeap = reinterpret_cast<HANDLE>(getHeap());
     g_crtFree = reinterpret_cast<void(__cdecl*)(void*)>(GetProcAddress(crt, "free"));
-    g_crtRealloc =
-        reinterpret_cast<void*(__cdecl*)(void*, size_t)>(GetProcAddress(crt, "realloc"));
+    g_crtRealloc = reinterpret_cast<void*(__cdecl*)(void*, size_t)>(GetProcAddress(crt, "realloc"));
     if (!g_crtHeap || !g_crtFree || !g_crtRealloc)
         return;
     BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
     const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
         base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (!dir.VirtualAddress)
         return;
     for (const IMAGE_IMPORT_DESCRIPTOR* d =
