@@ -49,6 +49,23 @@ struct ReportLine
     }
 };
 
+// Completes the report with the running test, writes it to stderr and ends the process.
+void EndWithReport(ReportLine& line)
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test) {
+        line.Add(", in test ");
+        line.Add(test->test_suite_name());
+        line.Add(".");
+        line.Add(test->name());
+    }
+    line.Add("\n");
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written,
+              nullptr);
+    TerminateProcess(GetCurrentProcess(), kCrashExitCode);
+}
+
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
 {
     static LONG s_reporting = 0;
@@ -86,18 +103,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
     }
     line.Add(", thread ");
     line.AddHex(GetCurrentThreadId());
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    if (test) {
-        line.Add(", in test ");
-        line.Add(test->test_suite_name());
-        line.Add(".");
-        line.Add(test->name());
-    }
-    line.Add("\n");
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written,
-              nullptr);
-    TerminateProcess(GetCurrentProcess(), kCrashExitCode);
+    EndWithReport(line);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -118,18 +124,7 @@ void CheckBlock(void* p)
     line.Add("\nHEAP: block ");
     line.AddHex(reinterpret_cast<ULONG_PTR>(p));
     line.Add(" was written past its end or is no heap block");
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    if (test) {
-        line.Add(", in test ");
-        line.Add(test->test_suite_name());
-        line.Add(".");
-        line.Add(test->name());
-    }
-    line.Add("\n");
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written,
-              nullptr);
-    TerminateProcess(GetCurrentProcess(), kCrashExitCode);
+    EndWithReport(line);
 }
 
 void __cdecl CheckedFree(void* p)
