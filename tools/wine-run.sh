@@ -46,9 +46,17 @@ mkdir -p "$WINEPREFIX"
   fi
 ) 9>"$WINEPREFIX/.wine-run.lock"
 out=$(mktemp) err=$(mktemp)
-"$WINE" "$@" >"$out" 2>"$err"
+"$WINE" "$@" >"$out" 2>"$err" &
+wine_pid=$!
+# Shown as it comes, so that a program killed at its time-out still leaves its output in the
+# log; each tail ends (after a last read) when the program has ended.
+tail -n +1 -f --pid=$wine_pid "$out" &
+tail_out=$!
+tail -n +1 -f --pid=$wine_pid "$err" >&2 &
+tail_err=$!
+wait $wine_pid
 rc=$?
-cat "$out"; cat "$err" >&2
+wait $tail_out $tail_err
 if [ "$heapcheck" = 1 ] && [ "$rc" = 0 ] &&
    grep -Eq ':err:heap:|:warn:heap:.*(freed block|invalid|overwritten)' "$err"; then
   echo "wine-run: wine found a damaged heap or a block freed twice (heap lines above)" >&2

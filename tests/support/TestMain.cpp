@@ -204,6 +204,35 @@ class HeapCheck : public testing::EmptyTestEventListener
     }
 };
 
+// Names a test that runs for minutes (once per test), so that a program ended at its
+// time-out says where it hung. Changes nothing else.
+DWORD WINAPI WatchForLongTests(void*)
+{
+    const testing::TestInfo* reported = nullptr;
+    const testing::TestInfo* seen = nullptr;
+    ULONGLONG since = GetTickCount64();
+    for (;;) {
+        Sleep(1000);
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        if (test != seen) {
+            seen = test;
+            since = GetTickCount64();
+        } else if (test && test != reported && GetTickCount64() - since > 120000) {
+            reported = test;
+            ReportLine line;
+            line.Add("\nSLOW: running for 2 minutes");
+            line.Add(", test ");
+            line.Add(test->test_suite_name());
+            line.Add(".");
+            line.Add(test->name());
+            line.Add("\n");
+            DWORD written = 0;
+            WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length),
+                      &written, nullptr);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -216,5 +245,6 @@ int main(int argc, char** argv)
     CheckFreedBlocks();
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new HeapCheck);
+    CloseHandle(CreateThread(nullptr, 0, WatchForLongTests, nullptr, 0, nullptr));
     return RUN_ALL_TESTS();
 }
