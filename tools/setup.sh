@@ -9,6 +9,8 @@ PKGS=(
   wine64 xvfb xauth cmake ninja-build nasm dpkg-dev make python3 xz-utils
   # test-time fixture makers
   imagemagick webp p7zip-full zip libjpeg-turbo-progs x11-apps giflib-tools libtiff-tools
+  # the reference developer of the raw decoders' tests and benchmark
+  libraw-bin
   # the reference of tools/bench/ipp-bench.sh
   python3-pil
 )
