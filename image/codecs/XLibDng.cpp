@@ -65,7 +65,7 @@ int XLibDng::ReadHeader(XBitmapLoadContext* ctx)
     if (!raw)
         return Fail(XBITMAP_ERR_NO_MEMORY);
     libraw_output_params_t& params = raw->imgdata.params;
-    params.raw_processing_options |= LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
+    params.raw_processing_options = DngRawProcessingOptions();
     if (!ctx->applyOrientation)
         params.user_flip = 0;
 
@@ -115,6 +115,18 @@ int XLibDng::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
         return Fail(XBITMAP_ERR_FAILED);
     Close();
     return 1;
+}
+
+unsigned DngRawProcessingOptions()
+{
+    // LibRaw's defaults, as a new object has them.
+    static const unsigned defaults = [] {
+        LibRaw* raw = CreateDevelopingLibRaw();
+        const unsigned options = raw ? raw->imgdata.params.raw_processing_options : 0;
+        delete raw;
+        return options;
+    }();
+    return defaults | LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
 }
 
 XBitmapDecoder* CreateDngDecoder()

@@ -50,6 +50,10 @@ private:
     int Fail(int code);
 };
 
+// The raw processing options XLibDng gives LibRaw: LibRaw's defaults and the DNG default
+// crop (what dcraw_emu's "-R" takes to develop as this decoder does).
+unsigned DngRawProcessingOptions();
+
 XBitmapDecoder* CreateDngDecoder();
 // Registers {CreateDngDecoder, null, XBFT_DNG}.
 void RegisterDngCodec(XBitmapCodecRegistry& registry);

@@ -212,6 +212,9 @@ struct DngSpec
     uint32_t declaredWidth = 0, declaredHeight = 0, stripOffset = 0;
     // The preview (index into previews) whose strip is said to lie past the file's end.
     int previewPastTheEnd = -1;
+    // The 12-bit linear value of colour c (0 red, 1 green, 2 blue) at (x, y); null for
+    // SceneSample.
+    std::function<uint32_t(int x, int y, int c)> sample;
 };
 
 // The scene every test file shows, 12-bit linear values of red, green and blue: a
@@ -298,11 +301,14 @@ inline Bytes MakeDng(const DngSpec& spec)
     TiffFile file;
     const bool linear = spec.layout == RawLayout::Linear;
     const int samples = linear ? 3 : 1;
+    const std::function<uint32_t(int, int, int)> sample =
+        spec.sample ? spec.sample : SceneSample;
     Bytes data;
+    data.reserve(static_cast<size_t>(spec.width) * spec.height * samples * 2);
     for (int y = 0; y < spec.height; y++)
         for (int x = 0; x < spec.width; x++)
             for (int s = 0; s < samples; s++)
-                Put16(data, SceneSample(x, y, linear ? s : FilterColour(spec.layout, x, y)));
+                Put16(data, sample(x, y, linear ? s : FilterColour(spec.layout, x, y)));
     const uint32_t dataAt = file.Add(data);
 
     TiffIfd raw;
@@ -414,13 +420,6 @@ inline Bytes MakeFakeRaw(const FakeRawSpec& spec)
 inline uint32_t FakePixel(int x, int r)
 {
     return uint32_t((3 * (x + r)) & 255) << 16 | uint32_t(r & 255) << 8 | uint32_t(x & 255);
-}
-
-// A stand-in library of the test build (fake_libraw32.dll or
-// fake_libraw32_noexport.dll), loaded once and kept.
-inline HMODULE FakeLibrary(const char* name)
-{
-    return LoadLibraryW(WinePath(std::string(PN_TEST_DLL_DIR "/") + name).c_str());
 }
 
 // ---- dcraw_emu ----

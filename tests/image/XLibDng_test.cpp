@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "dlls/libraw/XLibRawDevelop.h"
 #include "image/XBitmap.h"
 #include "image/XBitmapLoadContext.h"
 #include "tests/image/CodecFixtures.h"
@@ -23,17 +22,6 @@ using imagetest::Pixel;
 using imagetest::ScratchDir;
 
 namespace {
-
-// dcraw_emu's "-R" for what XLibDng sets: LibRaw's default raw processing options and
-// the DNG default crop.
-std::string DngCropOption()
-{
-    LibRaw* raw = CreateDevelopingLibRaw();
-    const unsigned options =
-        raw->imgdata.params.raw_processing_options | LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
-    delete raw;
-    return "-R " + std::to_string(options);
-}
 
 // Loads the file from disk as the viewer does.
 int LoadFile(XBitmap& bmp, const std::wstring& path, int applyOrientation, int wantBpp = 0)
@@ -87,7 +75,7 @@ TEST(XLibDng, DevelopsAsDcrawEmuDoes)
     cases.push_back({"orientation 6, not applied", turned, 0});
 
     ScratchDir dir;
-    const std::string crop = DngCropOption();
+    const std::string crop = "-R " + std::to_string(DngRawProcessingOptions());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes file = MakeDng(c.spec);

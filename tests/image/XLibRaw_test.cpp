@@ -21,6 +21,13 @@ using imagetest::Pixel;
 
 namespace {
 
+// A stand-in library of the test build (fake_libraw32.dll or
+// fake_libraw32_noexport.dll), loaded by path and kept.
+HMODULE FakeLibrary(const char* name)
+{
+    return LoadLibraryW(WinePath(std::string(PN_TEST_DLL_DIR "/") + name).c_str());
+}
+
 HMODULE FakeModule()
 {
     static const HMODULE module = FakeLibrary("fake_libraw32.dll");
