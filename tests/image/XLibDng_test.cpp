@@ -153,6 +153,7 @@ TEST(XLibDng, ThePreviewIsTheLastJpegOfTheWalk)
         spec.previews = {first, second};
         spec.previews.resize(previews);
         const Bytes file = MakeDng(spec);
+        imagetest::KeepSeed(file, L"previews.dng");
         codectest::MemoryLoad load(file);
         load.ctx.wantPreview = 1;
         XLibDng dec;

@@ -220,7 +220,9 @@ TEST(XLibRaw, TheLibraryHandsOutJpegAndBitmapThumbnails)
     withBitmap.thumbnailHeight = 12;
     for (const DngSpec& spec : {withJpeg, withBitmap}) {
         SCOPED_TRACE(spec.thumbnailWidth ? "bitmap" : "jpeg");
-        codectest::MemoryLoad load(MakeDng(spec));
+        const Bytes file = MakeDng(spec);
+        imagetest::KeepSeed(file, L"thumbnail.nef");
+        codectest::MemoryLoad load(file);
         load.ctx.wantPreview = 1;
         XLibRaw dec;
         ASSERT_EQ(1, dec.ReadHeader(&load.ctx)) << dec.GetError();
