@@ -37,7 +37,7 @@ while [ $# -gt 0 ]; do
 done
 if [ -z "$B" ]; then
   B=${PN_BUILD_DIR:-$here/build}/x64
-  bash "$here/tools/build.sh" x64 image_fuzz image_tests >/dev/null
+  bash "$here/tools/build.sh" x64 --target image_fuzz image_tests >/dev/null
 fi
 export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine}
 run() { sh "$here/tools/wine-run.sh" "$@"; }
