@@ -33,10 +33,17 @@ template <typename T> int CompareValues(T a, T b)
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// Whether two folder texts are equal as lstrcmpW sees them. Texts equal unit by unit are
+// equal to it too; only the others need the (much slower) locale comparison.
+bool SameFolder(const wchar_t* a, const wchar_t* b)
+{
+    return wcscmp(a, b) == 0 || lstrcmpW(a, b) == 0;
+}
+
 // The name order of two different items, ascending.
 int CompareNamesAscending(const CFileItem* a, const CFileItem* b)
 {
-    if (lstrcmpW(a->folder, b->folder) == 0)
+    if (SameFolder(a->folder, b->folder))
         return Sign(NaturalCompare(a->name, b->name));
     return Sign(NaturalCompare(a->path, b->path));
 }
