@@ -150,8 +150,8 @@ bool CFileList::AddFolder(const wchar_t* folder)
         if (g_settings.bDoNotLoadRawImageFile && IsRawFileExt(extension))
             continue;
         // The whole 64-bit size: a file of 4 GiB or more is not taken for a small one.
-        const INT64 size = static_cast<INT64>(
-            (static_cast<UINT64>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
+        const INT64 size =
+            static_cast<INT64>((static_cast<UINT64>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
         AddFile(JoinPath(folder, fd.cFileName, L"\\"), &fd.ftLastWriteTime, size);
     } while (search.Next(fd));
     XTrace(L"AddFolder-%dms", static_cast<int>(GetTickCount() - start));

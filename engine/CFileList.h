@@ -47,15 +47,15 @@ struct CFileItem
     wchar_t name[FILEITEM_TEXT_CHARS];
     // For an archive entry the entry name in the archive library's 8-bit form; else empty.
     char archiveName[FILEITEM_TEXT_CHARS];
-    INT64 size;        // bytes; -1 when unknown
-    int encrypted;     // the archive entry is encrypted
-    int width;         // first frame of the decoded image, 0 until the engine decoded the page
-    int height;        // (SetItemImageInfo)
-    int frameCount;    // frames of the decoded image, 0 until decoded
+    INT64 size;         // bytes; -1 when unknown
+    int encrypted;      // the archive entry is encrypted
+    int width;          // first frame of the decoded image, 0 until the engine decoded the page
+    int height;         // (SetItemImageInfo)
+    int frameCount;     // frames of the decoded image, 0 until decoded
     int prefetchFailed; // loading the page in advance failed; the prefetcher leaves it alone
-    INT64 time;        // last-write time as FileTimeToTime gives it (seconds since 1970 UTC);
-                       // for an archive entry the time the archive library reports
-    int removeMark;    // scratch mark of RemoveRawWithJpeg
+    INT64 time;         // last-write time as FileTimeToTime gives it (seconds since 1970 UTC);
+                        // for an archive entry the time the archive library reports
+    int removeMark;     // scratch mark of RemoveRawWithJpeg
 };
 
 class CFileList

@@ -68,19 +68,37 @@ int CompareExtensions(const wchar_t* a, const wchar_t* b)
     }
 }
 
-// A key comparison whose ties go to the name in ascending order, reversed as a whole when
-// descending, so that equal keys keep ascending names in both directions.
-int WithNameTies(const CFileItem* a, const CFileItem* b, int keyResult)
+int CompareTimes(const CFileItem* a, const CFileItem* b)
 {
-    const bool descending = g_settings.bSortDescending != 0;
-    if (keyResult != 0)
-        return descending ? -keyResult : keyResult;
-    return CompareNamesAscending(a, b);
+    return CompareValues(a->time, b->time);
+}
+
+int CompareSizes(const CFileItem* a, const CFileItem* b)
+{
+    return CompareValues(a->size, b->size);
+}
+
+int CompareItemExtensions(const CFileItem* a, const CFileItem* b)
+{
+    return CompareExtensions(ExtensionOfName(a->name), ExtensionOfName(b->name));
+}
+
+// A comparison by a key whose ties go to the name in ascending order, the key's order
+// reversed when descending: equal keys keep ascending names in both directions.
+template <int (*Key)(const CFileItem*, const CFileItem*)>
+int CompareByKeyThenName(const void* a, const void* b)
+{
+    const CFileItem* itemA = ItemAt(a);
+    const CFileItem* itemB = ItemAt(b);
+    if (itemA == itemB)
+        return 0;
+    const int result = Key(itemA, itemB);
+    if (result != 0)
+        return g_settings.bSortDescending ? -result : result;
+    return CompareNamesAscending(itemA, itemB);
 }
 
 // ---- Threads and memory ----
-
-unsigned __stdcall SortThreadProc(void* argument);
 
 HANDLE StartThreadDefault(unsigned(__stdcall* proc)(void*), void* argument)
 {
@@ -135,7 +153,8 @@ private:
 class MergeBlock
 {
 public:
-    explicit MergeBlock(size_t bytes) : m_p(s_services.allocate(bytes)), m_release(s_services.release)
+    explicit MergeBlock(size_t bytes)
+        : m_p(s_services.allocate(bytes)), m_release(s_services.release)
     {
     }
     ~MergeBlock()
@@ -161,8 +180,8 @@ char* ElementAt(void* array, int index, size_t elementSize)
 void SortOnThisThread(void* array, int first, int last, size_t elementSize,
                       CFileItemCompare compare)
 {
-    qsort(ElementAt(array, first, elementSize), static_cast<size_t>(last - first) + 1,
-          elementSize, compare);
+    qsort(ElementAt(array, first, elementSize), static_cast<size_t>(last - first) + 1, elementSize,
+          compare);
 }
 
 } // namespace
@@ -181,30 +200,17 @@ int __cdecl CompareItemsByName(const void* a, const void* b)
 
 int __cdecl CompareItemsByDate(const void* a, const void* b)
 {
-    const CFileItem* itemA = ItemAt(a);
-    const CFileItem* itemB = ItemAt(b);
-    if (itemA == itemB)
-        return 0;
-    return WithNameTies(itemA, itemB, CompareValues(itemA->time, itemB->time));
+    return CompareByKeyThenName<CompareTimes>(a, b);
 }
 
 int __cdecl CompareItemsBySize(const void* a, const void* b)
 {
-    const CFileItem* itemA = ItemAt(a);
-    const CFileItem* itemB = ItemAt(b);
-    if (itemA == itemB)
-        return 0;
-    return WithNameTies(itemA, itemB, CompareValues(itemA->size, itemB->size));
+    return CompareByKeyThenName<CompareSizes>(a, b);
 }
 
 int __cdecl CompareItemsByExtension(const void* a, const void* b)
 {
-    const CFileItem* itemA = ItemAt(a);
-    const CFileItem* itemB = ItemAt(b);
-    if (itemA == itemB)
-        return 0;
-    return WithNameTies(itemA, itemB,
-                        CompareExtensions(ExtensionOfName(itemA->name), ExtensionOfName(itemB->name)));
+    return CompareByKeyThenName<CompareItemExtensions>(a, b);
 }
 
 // ---- The threaded sort ----

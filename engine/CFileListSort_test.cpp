@@ -78,7 +78,8 @@ std::vector<std::wstring> ScrambledPaths(int count, std::vector<std::wstring>& s
     unsigned state = 12345;
     for (int i = count - 1; i > 0; i--) {
         state = state * 1664525u + 1013904223u;
-        std::swap(paths[static_cast<size_t>(i)], paths[(state >> 8) % static_cast<unsigned>(i + 1)]);
+        std::swap(paths[static_cast<size_t>(i)],
+                  paths[(state >> 8) % static_cast<unsigned>(i + 1)]);
     }
     return paths;
 }

@@ -90,24 +90,21 @@ CFileItem* MakeEntry(const char* entryName, INT64 size, bool encrypted = false)
     return item;
 }
 
-// A list of count items "0.jpg" .. whose decoded sizes and frame counts are given (width,
-// height, frames per item; an item left out is not decoded).
-struct Decoded
-{
-    int width;
-    int height;
-    int frames;
-};
-
-void FillDecoded(CFileList& list, int count, const std::vector<Decoded>& decoded)
+// A list of count items "0.jpg" .. whose first pages are decoded as the letters say, one a
+// page: P portrait (600 x 800), S square, L landscape, A animated portrait (3 frames), and
+// "." or a page past the text not decoded.
+void FillDecoded(CFileList& list, int count, const char* decoded = "")
 {
     std::vector<std::wstring> paths;
     for (int i = 0; i < count; i++)
         paths.push_back(L"C:\\p\\" + std::to_wstring(i) + L".jpg");
     AddPaths(list, paths);
-    for (size_t i = 0; i < decoded.size(); i++) {
-        list.SetItemImageInfo(static_cast<int>(i), paths[i].c_str(), decoded[i].width,
-                              decoded[i].height, decoded[i].frames);
+    for (int i = 0; decoded[i] && i < count; i++) {
+        const char kind = decoded[i];
+        const int width = kind == 'S' ? 500 : kind == 'L' ? 800 : kind == '.' ? 0 : 600;
+        const int height = kind == 'S' ? 500 : kind == 'L' ? 600 : kind == '.' ? 0 : 800;
+        const int frames = kind == 'A' ? 3 : kind == '.' ? 0 : 1;
+        list.SetItemImageInfo(i, paths[static_cast<size_t>(i)].c_str(), width, height, frames);
     }
 }
 
@@ -340,11 +337,6 @@ TEST_F(FileListTest, ArchiveListingOfOnlyDroppedEntriesLeavesNoCurrentItem)
 
 TEST_F(FileListTest, Stepping)
 {
-    const Decoded portrait = {600, 800, 1};
-    const Decoded square = {500, 500, 1};
-    const Decoded landscape = {800, 600, 1};
-    const Decoded animated = {600, 800, 3};
-    const Decoded undecoded = {0, 0, 0};
     struct Case
     {
         const char* what;
@@ -352,34 +344,29 @@ TEST_F(FileListTest, Stepping)
         int current;
         int twoPageMode;
         int showingTwoPages;
-        std::vector<Decoded> decoded;
+        const char* decoded; // see FillDecoded
         int delta;
         int expectedReturn;
         int expectedCurrent;
     } cases[] = {
-        {"forward", 5, 1, 0, 0, {}, 1, 2, 2},
-        {"forward from the last page", 5, 4, 0, 0, {}, 1, 5, 4},
-        {"back from the first page", 5, 0, 0, 0, {}, -1, -1, 0},
-        {"ten ahead past the end", 5, 2, 0, 0, {}, 10, 12, 4},
-        {"hundred back past the start", 5, 2, 0, 0, {}, -100, -98, 0},
-        {"empty list", 0, -1, 0, 0, {}, 1, 0, -1},
-        {"two shown: +1 is two pages", 5, 0, 1, 1, {}, 1, 2, 2},
-        {"two shown: from an animation one page", 5, 0, 1, 1, {animated}, 1, 1, 1},
-        {"two shown: two pages past the end", 5, 3, 1, 1, {}, 1, 5, 4},
-        {"two shown: by two pages stays two", 5, 0, 1, 1, {}, 2, 2, 2},
-        {"two-page mode: back two over portraits", 5, 4, 1, 0,
-         {undecoded, undecoded, portrait, portrait}, -1, 2, 2},
-        {"two-page mode: back two over squares", 5, 4, 1, 0, {undecoded, undecoded, square, square},
-         -1, 2, 2},
-        {"two-page mode: a landscape page steps one", 5, 4, 1, 0,
-         {undecoded, undecoded, portrait, landscape}, -1, 3, 3},
-        {"two-page mode: an animation steps one", 5, 4, 1, 0,
-         {undecoded, undecoded, animated, portrait}, -1, 3, 3},
-        {"two-page mode: undecoded pages step one", 5, 4, 1, 0, {}, -1, 3, 3},
-        {"two-page mode: one page before", 5, 1, 1, 0, {portrait, portrait}, -1, 0, 0},
-        {"two-page mode: back two pages at once", 5, 4, 1, 0, {}, -2, 2, 2},
-        {"one-page mode: portraits step one", 5, 4, 0, 0,
-         {undecoded, undecoded, portrait, portrait}, -1, 3, 3},
+        {"forward", 5, 1, 0, 0, "", 1, 2, 2},
+        {"forward from the last page", 5, 4, 0, 0, "", 1, 5, 4},
+        {"back from the first page", 5, 0, 0, 0, "", -1, -1, 0},
+        {"ten ahead past the end", 5, 2, 0, 0, "", 10, 12, 4},
+        {"hundred back past the start", 5, 2, 0, 0, "", -100, -98, 0},
+        {"empty list", 0, -1, 0, 0, "", 1, 0, -1},
+        {"two shown: +1 is two pages", 5, 0, 1, 1, "", 1, 2, 2},
+        {"two shown: from an animation one page", 5, 0, 1, 1, "A", 1, 1, 1},
+        {"two shown: two pages past the end", 5, 3, 1, 1, "", 1, 5, 4},
+        {"two shown: by two pages stays two", 5, 0, 1, 1, "", 2, 2, 2},
+        {"two-page mode: back two over portraits", 5, 4, 1, 0, "..PP", -1, 2, 2},
+        {"two-page mode: back two over squares", 5, 4, 1, 0, "..SS", -1, 2, 2},
+        {"two-page mode: a landscape page steps one", 5, 4, 1, 0, "..PL", -1, 3, 3},
+        {"two-page mode: an animation steps one", 5, 4, 1, 0, "..AP", -1, 3, 3},
+        {"two-page mode: undecoded pages step one", 5, 4, 1, 0, "", -1, 3, 3},
+        {"two-page mode: one page before", 5, 1, 1, 0, "PP", -1, 0, 0},
+        {"two-page mode: back two pages at once", 5, 4, 1, 0, "", -2, 2, 2},
+        {"one-page mode: portraits step one", 5, 4, 0, 0, "..PP", -1, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,7 +385,7 @@ TEST_F(FileListTest, SetCurrentClampsAndLastPageCountsTwoShownPages)
     CFileList list;
     EXPECT_EQ(1, list.SetCurrent(3));
     EXPECT_EQ(-1, list.GetCurrentIndex());
-    FillDecoded(list, 5, {});
+    FillDecoded(list, 5);
     struct Case
     {
         int index;
@@ -434,7 +421,7 @@ TEST_F(FileListTest, RemoveCurrent)
     };
     for (const Case& c : cases) {
         CFileList list;
-        FillDecoded(list, c.count, {});
+        FillDecoded(list, c.count);
         list.SetCurrent(c.current);
         list.RemoveCurrent();
         EXPECT_EQ(c.names, NamesOf(list));
@@ -517,8 +504,8 @@ TEST(FileItem, PortraitTest)
         bool defaultValue;
         bool expected;
     } cases[] = {
-        {0, 0, true, true},     {0, 0, false, false}, {100, 0, true, false},
-        {0, 100, false, true},  {99, 100, false, true}, {100, 100, false, true},
+        {0, 0, true, true},      {0, 0, false, false},   {100, 0, true, false},
+        {0, 100, false, true},   {99, 100, false, true}, {100, 100, false, true},
         {101, 100, true, false},
     };
     for (const Case& c : cases) {

@@ -58,8 +58,8 @@ int NaturalCompare(const wchar_t* a, const wchar_t* b)
 
 int CompareTextIgnoreCase(const wchar_t* a, const wchar_t* b)
 {
-    const int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a ? a : L"", -1,
-                                      b ? b : L"", -1);
+    const int result =
+        CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a ? a : L"", -1, b ? b : L"", -1);
     if (result == CSTR_LESS_THAN)
         return -1;
     if (result == CSTR_GREATER_THAN)

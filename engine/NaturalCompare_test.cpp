@@ -18,9 +18,12 @@ TEST(NaturalCompare, NumbersByValue)
         const wchar_t* b;
         int expected;
     } cases[] = {
-        {L"2", L"10", -1},           {L"page2.jpg", L"page10.jpg", -1},
-        {L"page10.jpg", L"page9.jpg", 1}, {L"ABC.jpg", L"abc.jpg", 0},
-        {L"a", L"B", -1},            {nullptr, L"", 0},
+        {L"2", L"10", -1},
+        {L"page2.jpg", L"page10.jpg", -1},
+        {L"page10.jpg", L"page9.jpg", 1},
+        {L"ABC.jpg", L"abc.jpg", 0},
+        {L"a", L"B", -1},
+        {nullptr, L"", 0},
         {L"", L"a", -1},
     };
     for (const Case& c : cases)
@@ -36,8 +39,8 @@ TEST(NaturalCompare, CaseInsensitiveFallback)
         const wchar_t* b;
         int expected;
     } cases[] = {
-        {L"a", L"B", -1},   {L"b", L"A", 1},     {L"abc", L"ABC", 0}, {L"10", L"2", -1},
-        {nullptr, L"", 0}, {L"x", nullptr, 1},
+        {L"a", L"B", -1},  {L"b", L"A", 1},   {L"abc", L"ABC", 0},
+        {L"10", L"2", -1}, {nullptr, L"", 0}, {L"x", nullptr, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CompareTextIgnoreCase(c.a, c.b));
