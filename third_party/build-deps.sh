@@ -106,7 +106,16 @@ step_lz4() {
     -DLZ4_BUILD_CLI=OFF -DLZ4_BUILD_LEGACY_LZ4C=OFF -DLZ4_BUNDLED_MODE=OFF
 }
 step_jpeg() {      # JPEG 8 interface: the codec reads its error codes and scaled-decode API
-  cmake_build jpeg "$SRC/libjpeg-turbo-2.1.5" \
+  # The SIMD dispatch reads its processor flags in every call (once per 8 x 8 block):
+  # as thread-local variables they cost an emulated-TLS lookup each time under mingw
+  # (about a tenth of a full-size decode). They hold the same processor-derived value
+  # in every thread, so plain statics do.
+  copy_src jpeg-src "$SRC/libjpeg-turbo-2.1.5"
+  sed -i 's/^static THREAD_LOCAL unsigned int simd_/static unsigned int simd_/' \
+    simd/x86_64/jsimd.c simd/i386/jsimd.c
+  [ "$(grep -c '^static unsigned int simd_' simd/x86_64/jsimd.c simd/i386/jsimd.c |
+       awk -F: '{n += $2} END {print n}')" = 4 ] || { echo "jsimd.c changed" >&2; return 1; }
+  cmake_build jpeg "$B/jpeg-src" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON -DWITH_SIMD=ON \
     -DREQUIRE_SIMD=ON -DWITH_JPEG8=ON -DCMAKE_ASM_NASM_COMPILER=nasm
   rm -f "$P"/bin/{cjpeg,djpeg,jpegtran,rdjpgcom,wrjpgcom,tjbench}*.exe
