@@ -4,10 +4,11 @@
 // each thread depth (as 1, 2, 4 and 8 processors give them, and as this machine's count
 // does) against a plain single-threaded std::sort of the same names with the same
 // natural-order comparison: once over the name texts, once over the item pointers with the
-// list's own comparator. It prints the best ms of each and the ratios to the std::sort of
-// the names, and checks that every sort gave the same order.
+// list's own comparator. Each is timed RUNS times after one untimed warm-up (every run on a
+// freshly scrambled copy); it prints the median and the least ms of each with the ratio of
+// the medians to the std::sort of the names, and checks that every sort gave the same order.
 //
-//   sort_bench [N [RUNS]]    default 100000 items, best of 5 runs
+//   sort_bench [N [RUNS]]    default 100000 items, 5 timed runs
 #include "engine/CFileList.h"
 #include "engine/CFileListSort.h"
 #include "engine/CSettings.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,28 @@ double Now()
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
+
+struct Timing
+{
+    double median;
+    double least;
+};
+
+// Runs prepare (untimed) and op (timed) once as a warm-up and then runs times.
+Timing Measure(int runs, const std::function<void()>& prepare, const std::function<void()>& op)
+{
+    std::vector<double> times;
+    for (int r = 0; r <= runs; r++) {
+        prepare();
+        const double t0 = Now();
+        op();
+        if (r > 0)
+            times.push_back(Now() - t0);
+    }
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    return {n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2, times[0]};
 }
 
 std::wstring Number(unsigned value, size_t width)
@@ -119,65 +143,61 @@ int main(int argc, char** argv)
     g_settings.bSortDescending = 0;
 
     const std::vector<std::wstring> names = MakeNames(count);
-    printf("%d items of one folder, scrambled; sort by name (natural order); best of %d runs;\n"
-           "this machine: %d processors\n",
+    printf("%d items of one folder, scrambled; sort by name (natural order); %d timed runs\n"
+           "after a warm-up; this machine: %d processors\n",
            count, runs, machine);
 
     // Reference 1: std::sort of the name texts with the same natural-order comparison.
-    std::vector<std::wstring> expected;
-    double refNames = 1e30;
-    for (int r = 0; r < runs; r++) {
-        std::vector<std::wstring> work = names;
-        const double t0 = Now();
-        std::sort(work.begin(), work.end(), [](const std::wstring& a, const std::wstring& b) {
-            return NaturalCompare(a.c_str(), b.c_str()) < 0;
+    std::vector<std::wstring> sortedNames;
+    const Timing refNames = Measure(
+        runs, [&] { sortedNames = names; },
+        [&] {
+            std::sort(sortedNames.begin(), sortedNames.end(),
+                      [](const std::wstring& a, const std::wstring& b) {
+                          return NaturalCompare(a.c_str(), b.c_str()) < 0;
+                      });
         });
-        refNames = std::min(refNames, Now() - t0);
-        expected.swap(work);
-    }
-
-    CFileList list;
-    bool allSame = true;
 
     // Reference 2: std::sort of the item pointers with the list's own comparator.
-    double refItems = 1e30;
-    for (int r = 0; r < runs; r++) {
-        Fill(list, names);
-        std::vector<CFileItem*> items;
-        for (int i = 0; i < list.GetCount(); i++)
-            items.push_back(list.GetItem(i));
-        const double t0 = Now();
-        std::sort(items.begin(), items.end(), [](CFileItem* const& a, CFileItem* const& b) {
-            return CompareItemsByName(&a, &b) < 0;
+    CFileList list;
+    std::vector<CFileItem*> items;
+    bool allSame = true;
+    const Timing refItems = Measure(
+        runs,
+        [&] {
+            Fill(list, names);
+            items.clear();
+            for (int i = 0; i < list.GetCount(); i++)
+                items.push_back(list.GetItem(i));
+        },
+        [&] {
+            std::sort(items.begin(), items.end(), [](CFileItem* const& a, CFileItem* const& b) {
+                return CompareItemsByName(&a, &b) < 0;
+            });
         });
-        refItems = std::min(refItems, Now() - t0);
-        for (size_t i = 0; i < items.size(); i++)
-            allSame = allSame && expected[i] == items[i]->name;
-    }
+    for (size_t i = 0; i < items.size(); i++)
+        allSame = allSame && sortedNames[i] == items[i]->name;
 
-    printf("%-44s %10s %8s\n", "sort", "best ms", "ratio");
-    printf("%-44s %10.1f %8.2f\n", "std::sort of the names (reference)", refNames, 1.0);
-    printf("%-44s %10.1f %8.2f\n", "std::sort of the items, list comparator", refItems,
-           refItems / refNames);
+    printf("%-44s %10s %10s %8s\n", "sort", "median ms", "least ms", "ratio");
+    const auto print = [&](const char* label, const Timing& t) {
+        printf("%-44s %10.1f %10.1f %8.2f\n", label, t.median, t.least, t.median / refNames.median);
+    };
+    print("std::sort of the names (reference)", refNames);
+    print("std::sort of the items, list comparator", refItems);
 
     std::vector<int> processorCounts = {1, 2, 4, 8};
     if (std::find(processorCounts.begin(), processorCounts.end(), machine) == processorCounts.end())
         processorCounts.push_back(machine);
     for (int processors : processorCounts) {
         g_appState.nProcessorCount = processors;
-        double best = 1e30;
-        for (int r = 0; r < runs; r++) {
-            Fill(list, names);
-            const double t0 = Now();
-            list.Sort(false);
-            best = std::min(best, Now() - t0);
-            allSame = allSame && NamesOf(list) == expected;
-        }
+        const Timing t = Measure(
+            runs, [&] { Fill(list, names); }, [&] { list.Sort(false); });
+        allSame = allSame && NamesOf(list) == sortedNames;
         char label[80];
         snprintf(label, sizeof(label), "CFileList::Sort, depth %d (%d processor%s)%s",
                  GetSortDepth(processors), processors, processors == 1 ? "" : "s",
                  processors == machine ? " *" : "");
-        printf("%-44s %10.1f %8.2f\n", label, best, best / refNames);
+        print(label, t);
     }
     g_appState.nProcessorCount = machine;
     printf("* this machine's own depth\n");
