@@ -15,6 +15,7 @@ P=${2:?usage: build-deps.sh TRIPLET PREFIX [STEP...]}
 shift 2
 SRC=${SRC:?set SRC}
 B=${WORK:-$P.work}
+PATCHES=$(cd "$(dirname "$0")" && pwd)/patches
 L=$B/logs
 JOBS=${JOBS:-$(nproc)}
 mkdir -p "$B" "$P/lib/pkgconfig" "$P/include" "$L"
@@ -173,12 +174,16 @@ step_squish() {    # its CMake drops SSE2 on WIN32
 }
 step_jxr() {
   copy_src jxr "$SRC/jxrlib"
+  # fixes for damaged files (see the patch's head)
+  patch -p1 < "$PATCHES/jxrlib-damaged-input.patch"
   # Win64 is LLP64: its pointer-size test only knows __LP64__
   sed -i 's/^#if __LP64__$/#if defined(__LP64__) || defined(_WIN64)/' image/sys/ansi.h
   # mingw declares _byteswap_ulong already; jxrlib defines its own unless WIN32
   sed -i 's/^#if (defined(WIN32) && !defined(UNDER_CE)) || (defined(UNDER_CE) && defined(_ARM_))$/#if (defined(_WIN32) \&\& !defined(UNDER_CE)) || (defined(UNDER_CE) \&\& defined(_ARM_))/' image/sys/strcodec.c
-  # the WIN32 paths want MSVC; take the portable __ANSI__ ones
-  local cf="-I. -Icommon/include -Iimage/sys -D__ANSI__ -DDISABLE_PERF_MEASUREMENT -UWIN32 -w $OPT"
+  # the WIN32 paths want MSVC; take the portable __ANSI__ ones. Its asserts check file
+  # contents (they would end the program on a damaged file): NDEBUG, the checks that
+  # matter are in the patch and in the decoder's glue.
+  local cf="-I. -Icommon/include -Iimage/sys -D__ANSI__ -DDISABLE_PERF_MEASUREMENT -DNDEBUG -UWIN32 -w $OPT"
   make -j"$JOBS" CC="$CC" CFLAGS="$cf" DIR_BUILD="$B/jxr/build" \
     "$B/jxr/build/libjpegxr.a" "$B/jxr/build/libjxrglue.a"
   $RANLIB build/libjpegxr.a; $RANLIB build/libjxrglue.a
