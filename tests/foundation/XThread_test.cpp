@@ -216,6 +216,23 @@ TEST(XThreadTest, LateReplyIsNeverTakenByTheNextSender)
     EXPECT_EQ(444, t.SendCommand(TestThread::CMD_ECHO, Data(444), 0, 5000, &status));
 }
 
+// A sender that has its reply finds the channel idle at once: a caller that tests IsReady
+// before its next send (the image cache does) must not take a finished command for a busy
+// thread.
+TEST(XThreadTest, AnAnsweredSenderFindsTheChannelIdle)
+{
+    TestThread t;
+    ASSERT_TRUE(t.Start(0));
+    int busy = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const DWORD timeout = i % 2 ? INFINITE : 5000;
+        ASSERT_EQ(i, t.SendCommand(TestThread::CMD_ECHO, Data(i), 0, timeout, nullptr));
+        if (!t.IsReady())
+            ++busy;
+    }
+    EXPECT_EQ(0, busy);
+}
+
 TEST(XThreadTest, CommandNotYetTakenIsNotOverwrittenByTheNextSender)
 {
     TestThread t;
@@ -315,6 +332,56 @@ TEST(XThreadTest, PostedQueueHoldsTenEntriesOldestFirst)
         ASSERT_TRUE(t.PopCommand(&e));
         EXPECT_EQ(WPARAM(100 * round + 50), e.wParam);
         EXPECT_FALSE(t.PopCommand(&e));
+    }
+}
+
+// Four threads post while one reads, the queue full most of the time (a poster tries again
+// until its entry is accepted): every entry is taken exactly once, in the order its poster
+// posted it, and nothing else is taken.
+TEST(XThreadTest, ConcurrentPostersAndOneReaderLoseAndRepeatNothing)
+{
+    TestThread t; // posting and reading need no running thread
+    const int kPosters = 4, kPosts = 5000;
+    std::vector<std::vector<LPARAM>> taken(kPosters);
+    int strays = 0;
+    volatile LONG postersLeft = kPosters;
+    std::thread reader([&] {
+        XThreadMsg e;
+        for (;;) {
+            const bool done = postersLeft == 0; // read before the pop: nothing comes after
+            if (t.PopCommand(&e)) {
+                if (e.message == XThread::POSTED_MESSAGE && e.wParam < WPARAM(kPosters))
+                    taken[e.wParam].push_back(e.lParam);
+                else
+                    ++strays;
+            } else if (done) {
+                break;
+            }
+        }
+    });
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p) {
+        posters.emplace_back([&, p] {
+            for (LPARAM i = 0; i < kPosts; ++i) {
+                while (!t.PostCommand(p, i))
+                    YieldProcessor();
+            }
+            InterlockedDecrement(&postersLeft);
+        });
+    }
+    for (std::thread& th : posters)
+        th.join();
+    reader.join();
+    EXPECT_EQ(0, strays);
+    std::vector<LPARAM> posted(kPosts);
+    for (int i = 0; i < kPosts; ++i)
+        posted[i] = i;
+    for (int p = 0; p < kPosters; ++p) {
+        const auto diff =
+            std::mismatch(posted.begin(), posted.end(), taken[p].begin(), taken[p].end());
+        EXPECT_TRUE(taken[p] == posted)
+            << "poster " << p << ": " << taken[p].size() << " taken of " << kPosts
+            << ", first difference at " << (diff.first - posted.begin());
     }
 }
 
