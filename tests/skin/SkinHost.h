@@ -161,6 +161,8 @@ public:
     XSkinRoot root;
     std::vector<HostMessage> log; // WM_COMMAND and the skin's notifications
     std::function<void(UINT command)> onCommand;
+    // WM_ENTERIDLE: a menu or dialog of this owner waits for input.
+    std::function<void(WPARAM kind)> onEnterIdle;
 
     BEGIN_MSG_MAP(SkinHost)
         MESSAGE_HANDLER(WM_SIZE, OnSize)
@@ -179,6 +181,7 @@ public:
         MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
         MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
         MESSAGE_HANDLER(WM_COMMAND, OnCommand)
+        MESSAGE_HANDLER(WM_ENTERIDLE, OnEnterIdle)
         MESSAGE_HANDLER(WM_XSKIN_PROCESS_NEXTPOPUPMENU2, OnNotify)
         MESSAGE_HANDLER(WM_XSKINNOTIFY_MOUSEOVER, OnNotify)
         MESSAGE_HANDLER(WM_XSKINNOTIFY_MOUSELEAVE, OnNotify)
@@ -262,6 +265,13 @@ private:
         log.push_back(HostMessage{message, wParam, lParam, m_inInput > 0});
         if (onCommand)
             onCommand(LOWORD(wParam));
+        return 0;
+    }
+    LRESULT OnEnterIdle(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+    {
+        if (onEnterIdle)
+            onEnterIdle(wParam);
+        handled = FALSE;
         return 0;
     }
     LRESULT OnNotify(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
