@@ -46,11 +46,14 @@ int XSkinRegion::LoadFromXml(const XXmlNode* element, XAlignInfo* align)
         if (align) {
             align->width = image->width;
             align->height = image->height;
-            align->alwaysPlace = 1; // the hole is cut again on every layout pass
         }
     } else {
         m_rectangleMode = 1;
     }
+    // the root builds the window region anew on every layout pass: every region control
+    // cuts its hole again, also where its rectangle did not change
+    if (align)
+        align->alwaysPlace = 1;
     m_lastLeft = m_lastTop = 0;
     return XSkinControl::LoadFromXml(element, align);
 }

@@ -11,7 +11,6 @@
 #include "skin/XSkinProgress.h"
 #include "skin/XSkinRegion.h"
 #include "skin/XSkinStatic.h"
-#include "skin/XSkinText.h"
 #include "skin/XSkinValues.h"
 
 #include <cwchar>
@@ -168,8 +167,7 @@ XSkinRoot::XSkinRoot()
       m_menuOwner(nullptr), m_menuButtonId(0), m_nextMenuButton(nullptr), m_width(0),
       m_height(0), m_leaveTracking(0), m_host(nullptr), m_instance(nullptr), m_hidden(nullptr),
       m_focus(nullptr), m_windowRegion(nullptr), m_regionApplied(0), m_captured(nullptr),
-      m_bodyColor(static_cast<COLORREF>(-1)), m_debugSkin(0), m_sharedText(nullptr),
-      m_radioGroups(nullptr)
+      m_bodyColor(static_cast<COLORREF>(-1)), m_debugSkin(0), m_radioGroups(nullptr)
 {
     m_tooltipSettings = TooltipSettings{0, 0, kTooltipColor, 0, 0};
     m_defaultFont.size = 9;
@@ -246,18 +244,7 @@ void XSkinRoot::Unload()
     ResetDefaultFont();
     m_bodyColor = static_cast<COLORREF>(-1);
     m_debugSkin = 0;
-    delete m_sharedText;
-    m_sharedText = nullptr;
     m_error.Clear();
-}
-
-XSkinText* XSkinRoot::GetSharedText()
-{
-    if (!m_sharedText) {
-        m_sharedText = new XSkinText;
-        m_sharedText->LoadFromXml(nullptr, nullptr);
-    }
-    return m_sharedText;
 }
 
 XSkinRadioGroups& XSkinRoot::GetRadioGroups()

@@ -31,7 +31,6 @@
 
 class XLanguage;
 class XSkinCheckBox;
-class XSkinText;
 class XXmlNode;
 
 // Makes a new control of a host-registered class; param is the registration's.
@@ -214,8 +213,6 @@ public:
         int showDelay; // milliseconds
     };
     const TooltipSettings& GetTooltipSettings() const { return m_tooltipSettings; }
-    // The text object buttons share, made on first use and freed at unload.
-    XSkinText* GetSharedText();
 
     // Set by the host before loading; forgotten by Reset (the flags stay).
     XLanguage* m_language;
@@ -290,6 +287,5 @@ private:
     DefaultFont m_defaultFont;
     COLORREF m_bodyColor; // -1 for none
     int m_debugSkin;
-    XSkinText* m_sharedText;
     XSkinRadioGroups* m_radioGroups;
 };

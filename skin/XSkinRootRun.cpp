@@ -5,7 +5,6 @@
 
 #include "foundation/XWindowMessages.h"
 #include "skin/XSkinButton.h"
-#include "skin/XSkinText.h"
 #include "skin/XSkinValues.h"
 
 #include <algorithm>

@@ -7,10 +7,12 @@
 
 #include <string>
 
+#include "foundation/XLanguage.h"
 #include "foundation/XXml.h"
 #include "skin/XSkinButton.h"
 #include "skin/XSkinError.h"
 #include "skin/XSkinStatic.h"
+#include "skin/XSkinText.h"
 #include "skin/XSkinValues.h"
 #include "tests/foundation/ZipBuilder.h"
 #include "tests/skin/SkinHost.h"
@@ -349,6 +351,42 @@ TEST(XSkinRootLoadTest, AlignAttributesAreReadIntoTheLayout)
     EXPECT_EQ(0, fit->width);
     EXPECT_EQ(0, fit->show);
     EXPECT_FALSE(host.root.GetControl(IDYES)->IsShown());
+}
+
+TEST(XSkinRootLoadTest, DollarValuesAreLanguageTextsOfSectionSkin)
+{
+    SkinFolder skin;
+    WriteImages(skin);
+    const std::wstring ini = L"[SKIN]\n$TITLE=Hello skin\n$TIP=first\\nsecond\n$FACE=Tahoma\n"
+                             L"$SIZE=-20\n$IMAGE=button.png\n";
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(ini.data()), ini.size() * sizeof(wchar_t));
+    SkinFolder::WriteBytes(skin.Scratch() / L"English.ini", bytes);
+    XLanguage language;
+    ASSERT_TRUE(language.Load(L"", (skin.Scratch() / L"English.ini").c_str(), L"", false));
+    skin.Text(L"dollar.xml",
+              SkinXml("", "<Static ID=\"IDOK\" Align=\"top\" Height=\"30\" Text=\"$TITLE\" "
+                          "Tooltip=\"$TIP\" FontFace=\"$FACE\" FontSize=\"$SIZE\"/>"
+                          "<Button ID=\"IDCANCEL\" Align=\"top\" Image=\"$IMAGE\"/>"));
+    SkinHost host;
+    ASSERT_TRUE(host.Open(50, 50, 200, 100));
+    ASSERT_EQ(1, host.Load(skin.Path(), L"dollar.xml", [&](XSkinRoot& root) {
+        root.m_language = &language;
+    })) << host.root.GetError().code;
+    const XSkinControl* text = host.root.GetControl(IDOK);
+    EXPECT_STREQ(L"Hello skin", text->GetText());
+    EXPECT_STREQ(L"first\nsecond", text->GetTooltip()) << "backslash n becomes a line feed";
+    LOGFONTW lf = {};
+    GetObjectW(text->GetTextObject()->GetFont(), sizeof(lf), &lf);
+    EXPECT_STREQ(L"Tahoma", lf.lfFaceName);
+    EXPECT_EQ(-20, lf.lfHeight);
+    EXPECT_EQ(kStrip[0], skintest::PixelAt(host.root, 10, 40)) << "an image named by a text";
+
+    // without a language table "$" values are empty
+    skin.Text(L"plain.xml", SkinXml("", "<Static ID=\"IDOK\" Align=\"top\" Text=\"$TITLE\"/>"));
+    ASSERT_EQ(1, host.Load(skin.Path(), L"plain.xml"));
+    EXPECT_STREQ(L"", host.root.GetControl(IDOK)->GetText());
+    EXPECT_STREQ(L"", host.root.ResolveName(L"$TITLE"));
 }
 
 } // namespace
