@@ -76,13 +76,13 @@ void ParseSize(const CStringW& value, int& size, int& percent, int& fitText)
     }
 }
 
-int ScreenDpi()
+// The index of the value in the keyword list, or -1.
+template <size_t N> int FindKeyword(const CStringW& value, const wchar_t* const (&keywords)[N])
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
+    for (size_t i = 0; i < N; i++)
+        if (value == keywords[i])
+            return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
@@ -192,7 +192,7 @@ void XSkinRoot::ResetDefaultFont()
 {
     int height = 0;
     m_defaultFont.face = GetGuiFontName(&height);
-    m_defaultFont.size = MulDiv(height, 96, ScreenDpi());
+    m_defaultFont.size = MulDiv(height, 96, XSkinScreenDpi());
     m_defaultFont.bold = 0;
     m_defaultFont.color = 0;
 }
@@ -424,29 +424,21 @@ int XSkinRoot::LoadHead(const XXmlNode* head, int& width, int& height)
     }
     if (const XXmlNode* style = head->FindChild(L"Style")) {
         const int line = style->GetLine(), column = style->GetColumn();
+        static const wchar_t* const kStyles[] = {L"control", L"window", L"hide"};
+        static const wchar_t* const kPositions[] = {L"bottom", L"top", L"left", L"right"};
         if (style->GetAttribute(L"TooltipStyle", value)) {
-            static const wchar_t* const kStyles[] = {L"control", L"window", L"hide"};
-            int found = -1;
-            for (int i = 0; i < 3; i++)
-                if (value == kStyles[i])
-                    found = i;
-            if (found < 0) {
+            m_tooltipSettings.style = FindKeyword(value, kStyles);
+            if (m_tooltipSettings.style < 0) {
                 SetError(XSKIN_ERR_TOOLTIPSTYLE, L"TooltipStyle", value, line, column);
                 return 0;
             }
-            m_tooltipSettings.style = found;
         }
         if (style->GetAttribute(L"TooltipPosition", value)) {
-            static const wchar_t* const kPositions[] = {L"bottom", L"top", L"left", L"right"};
-            int found = -1;
-            for (int i = 0; i < 4; i++)
-                if (value == kPositions[i])
-                    found = i;
-            if (found < 0) {
+            m_tooltipSettings.position = FindKeyword(value, kPositions);
+            if (m_tooltipSettings.position < 0) {
                 SetError(XSKIN_ERR_TOOLTIPPOSITION, L"TooltipPosition", value, line, column);
                 return 0;
             }
-            m_tooltipSettings.position = found;
         }
         if (style->GetAttribute(L"TooltipColor", value))
             m_tooltipSettings.color = XSkinParseColor(value);
@@ -462,10 +454,10 @@ int XSkinRoot::LoadHead(const XXmlNode* head, int& width, int& height)
             int fontHeight = 0;
             if (value == L"DefaultGUIFont") {
                 m_defaultFont.face = GetGuiFontName(&fontHeight);
-                m_defaultFont.size = MulDiv(fontHeight, 96, ScreenDpi());
+                m_defaultFont.size = MulDiv(fontHeight, 96, XSkinScreenDpi());
             } else if (value == L"SystemIconFont") {
                 m_defaultFont.face = GetIconTitleFontName(&fontHeight);
-                m_defaultFont.size = MulDiv(fontHeight, 96, ScreenDpi());
+                m_defaultFont.size = MulDiv(fontHeight, 96, XSkinScreenDpi());
             } else {
                 m_defaultFont.face = value;
                 m_defaultFont.size = 10;

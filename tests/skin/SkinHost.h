@@ -18,6 +18,12 @@
 #include "tests/foundation/ScratchFolder.h"
 #include "tests/skin/SkinTestSupport.h"
 
+// Rectangles compare by their four sides.
+inline bool operator==(const RECT& a, const RECT& b)
+{
+    return EqualRect(&a, &b) != FALSE;
+}
+
 namespace skintest {
 
 // The signed client coordinates of a mouse message (windowsx.h would clash with the
@@ -59,7 +65,7 @@ public:
 
     void Text(const std::wstring& name, const std::string& utf8) const
     {
-        WriteBytes(File(name), utf8);
+        m_scratch.WriteFile(L"skin\\" + name, utf8);
     }
     bool Png(const std::wstring& name, XBitmap& bitmap) const { return SavePng(bitmap, File(name)); }
     // A solid image.
@@ -77,17 +83,6 @@ public:
         return MakeBitmap(bitmap, frameWidth * 4, height, 32,
                           [&](int x, int) { return colours[x / frameWidth]; }) &&
                Png(name, bitmap);
-    }
-
-    static void WriteBytes(const std::wstring& path, const std::string& bytes)
-    {
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            DWORD n = 0;
-            ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-            CloseHandle(h);
-        }
     }
 
 private:

@@ -290,6 +290,16 @@ TEST(XSkinButtonTest, CheckBoxImageAlign)
     EXPECT_EQ(0u, PixelAt(s.root(), 55, 40));
 }
 
+// Moves the real cursor to the client point of the host at (100, 100) of the screen and
+// clicks there, as the host's messages carry it.
+void ClickWithCursor(HWND host, int x, int y)
+{
+    SetCursorPos(100 + x, 100 + y);
+    SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(host, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
 // Menu buttons: the command reaches the host synchronously; while a menu is open, moving
 // over the other menu button closes it and opens the other one. The test steers with the
 // real cursor from the menus' idle notices and closes the last menu with Esc.
@@ -341,10 +351,7 @@ TEST(XSkinButtonTest, MenuButtonsSwitchTheirMenus)
     // a watchdog that ends any menu still open after 5 s
     const UINT_PTR watchdog = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
 
-    SetCursorPos(100 + 20, 100 + 20);
-    SendMessageW(s.host, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
-    SendMessageW(s.host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
-    SendMessageW(s.host, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    ClickWithCursor(s.host, 20, 20);
     ASSERT_EQ(1u, opened.size()) << "the first menu was tracked inside the click";
     EXPECT_TRUE(opened[0].insideClick) << "sent, not posted";
     EXPECT_EQ(0u, opened[0].chosen) << "closed by the move to the other button";
@@ -401,10 +408,7 @@ TEST(XSkinButtonTest, MenuTimerIgnoresButtonsThatAreNoMenuButtons)
         });
     };
     const UINT_PTR watchdog = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
-    SetCursorPos(100 + 20, 100 + 20);
-    SendMessageW(s.host, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
-    SendMessageW(s.host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
-    SendMessageW(s.host, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    ClickWithCursor(s.host, 20, 20);
     KillTimer(nullptr, esc);
     KillTimer(nullptr, watchdog);
     EXPECT_EQ(1, menus);

@@ -17,11 +17,6 @@
 #include "tests/foundation/ZipBuilder.h"
 #include "tests/skin/SkinHost.h"
 
-inline bool operator==(const RECT& a, const RECT& b)
-{
-    return EqualRect(&a, &b) != FALSE;
-}
-
 namespace {
 
 using skintest::SkinFolder;
@@ -265,8 +260,8 @@ TEST(XSkinRootLoadTest, ZipSourceIsClosedAfterTheLoadAndFolderStaysReadable)
     zip.Add(ZipItem{"ui/skin.xml", Bytes(xml.begin(), xml.end())});
     zip.Add(ZipItem{"ui/images/button.png", Bytes(png.begin(), png.end())});
     const Bytes archive = zip.Build();
-    const std::wstring zipPath = skin.Scratch() / L"skin.data";
-    SkinFolder::WriteBytes(zipPath, std::string(archive.begin(), archive.end()));
+    const std::wstring zipPath =
+        skin.Scratch().WriteFile(L"skin.data", std::string(archive.begin(), archive.end()));
 
     SkinHost host;
     ASSERT_TRUE(host.Open(50, 50, 200, 100));
@@ -361,7 +356,7 @@ TEST(XSkinRootLoadTest, DollarValuesAreLanguageTextsOfSectionSkin)
                              L"$SIZE=-20\n$IMAGE=button.png\n";
     std::string bytes = "\xFF\xFE";
     bytes.append(reinterpret_cast<const char*>(ini.data()), ini.size() * sizeof(wchar_t));
-    SkinFolder::WriteBytes(skin.Scratch() / L"English.ini", bytes);
+    skin.Scratch().WriteFile(L"English.ini", bytes);
     XLanguage language;
     ASSERT_TRUE(language.Load(L"", (skin.Scratch() / L"English.ini").c_str(), L"", false));
     skin.Text(L"dollar.xml",

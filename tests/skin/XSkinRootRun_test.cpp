@@ -14,11 +14,6 @@
 #include "skin/XSkinStatic.h"
 #include "tests/skin/SkinHost.h"
 
-inline bool operator==(const RECT& a, const RECT& b)
-{
-    return EqualRect(&a, &b) != FALSE;
-}
-
 namespace {
 
 using skintest::PixelAt;
