@@ -300,13 +300,19 @@ void XSkinControl::ApplyCursor() const
 
 int XSkinControl::OnMouseMove(int x, int y)
 {
+    if (!m_tooltip.IsEmpty() && m_root)
+        m_root->ArmTooltip(this);
     ApplyCursor();
     if (m_root)
         m_root->AddHoverControl(this);
     return 0;
 }
 
-void XSkinControl::OnMouseLeave() {}
+void XSkinControl::OnMouseLeave()
+{
+    if (!m_tooltip.IsEmpty() && m_root)
+        m_root->HideTooltipOf(this);
+}
 
 int XSkinControl::OnMouseWheel(UINT keyState, UINT delta, int x, int y)
 {
