@@ -8,11 +8,14 @@
 #include "foundation/XXml.h"
 #include "skin/XSkinButton.h"
 #include "skin/XSkinCheckBox.h"
+#include "skin/XSkinComboBox.h"
+#include "skin/XSkinListBox.h"
 #include "skin/XSkinProgress.h"
 #include "skin/XSkinRegion.h"
 #include "skin/XSkinSelectionSlider.h"
 #include "skin/XSkinStatic.h"
 #include "skin/XSkinValues.h"
+#include "skin/XSkinWindow.h"
 
 #include <cwchar>
 
@@ -24,9 +27,7 @@ const wchar_t kRootProperty[] = L"XSKIN_PROP";
 const COLORREF kTooltipColor = RGB(241, 255, 188);
 const UINT_PTR kFadeTimer = 3;
 
-// The control classes built into the toolkit, by element name. The list box, combo box,
-// hosted window and sliders join this table when they are built; until then their
-// elements are unknown like any name a host did not register.
+// The control classes built into the toolkit, by element name.
 template <class T>
 XSkinControl* Make()
 {
@@ -42,6 +43,9 @@ const struct
     {L"Splitter", Make<XSkinSplitter>}, {L"Progress", Make<XSkinProgress>},
     {L"Slider", Make<XSkinSlider>},
     {L"SelectionSlider", Make<XSkinSelectionSlider>},
+    {L"ListBox", Make<XSkinListBox>},
+    {L"ComboBox", Make<XSkinComboBox>},
+    {L"Window", Make<XSkinWindow>},
 };
 
 const struct
