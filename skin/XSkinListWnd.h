@@ -9,6 +9,7 @@
 // Owned by its combo box; it keeps its own copy of the items. User-interface thread.
 #pragma once
 
+#include "atl/XAtl.h"
 #include "atl/XAtlWin.h"
 
 class XSkinComboBox;

@@ -399,15 +399,15 @@ TEST(XSkinSelectionSliderTest, HitTestPartBreaksTiesByPosition)
 TEST(XSkinSelectionSliderTest, VerticalPositionsOfLargeRangesDoNotOverflow)
 {
     Skin s("<SelectionSlider ID=\"ID_S\" Align=\"fixed\" Left=\"0\" Top=\"0\" Width=\"20\" "
-           "Height=\"110\" ThumbImageLeft=\"left.png\" ThumbImageRight=\"right.png\" Min=\"0\" "
+           "Height=\"90\" ThumbImageLeft=\"left.png\" ThumbImageRight=\"right.png\" Min=\"0\" "
            "Max=\"2000000000\" Direction=\"vertical\"/>");
     ASSERT_EQ(1, s.result);
     XBitmap thumb;
     skintest::MakeSolid(thumb, 40, 10, 0);
     const XSkinSelectionSlider::PartPosition p =
         s.selection()->GetPartPosition(&thumb, 1, 1500000000);
-    EXPECT_EQ(75, p.y) << "(110 - 10) x 1.5e9 / 2e9";
-    EXPECT_EQ(80, p.centre);
+    EXPECT_EQ(60, p.y) << "(90 - 10) x 1.5e9 / 2e9";
+    EXPECT_EQ(65, p.centre);
     EXPECT_EQ(5, p.x);
 }
 
