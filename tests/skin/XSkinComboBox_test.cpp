@@ -216,8 +216,10 @@ TEST(XSkinComboBoxTest, TheHostsCaptionStaysActiveWhileTheListIsOpen)
 
     s.ClickFace(); // closed without a choice
     EXPECT_FALSE(s.Open());
+    skintest::Pump();
+    skintest::TakePosted(s.host, WM_NCACTIVATE);
     SendMessageW(s.host, WM_NCACTIVATE, FALSE, 0);
-    EXPECT_EQ(0, skintest::TakePosted(s.host, WM_NCACTIVATE));
+    EXPECT_EQ(0, skintest::TakePosted(s.host, WM_NCACTIVATE)) << "closed: the host's own answer";
 
     // switching to another application: the list reports the host inactive
     s.ClickFace();
