@@ -18,9 +18,20 @@ COLORREF Resolve(COLORREF color)
     return value < 0 ? GetSysColor(-value) : color;
 }
 
+bool IsSystemColor(COLORREF color)
+{
+    return color != kNone && static_cast<LONG>(color) < 0;
+}
+
+// A system colour's brush is the system's (it follows the colour and is never deleted);
+// any other is made here.
 HBRUSH MakeBrush(COLORREF color)
 {
-    return color == kNone ? nullptr : CreateSolidBrush(Resolve(color));
+    if (color == kNone)
+        return nullptr;
+    if (IsSystemColor(color))
+        return GetSysColorBrush(-static_cast<LONG>(color));
+    return CreateSolidBrush(color);
 }
 
 } // namespace
@@ -43,10 +54,17 @@ XSkinWindowSubClasser::~XSkinWindowSubClasser()
 
 void XSkinWindowSubClasser::DeleteBrushes()
 {
-    for (HBRUSH* brush : {&m_background, &m_disabledBackground, &m_readOnlyBackground}) {
-        if (*brush)
-            DeleteObject(*brush);
-        *brush = nullptr;
+    struct Owned
+    {
+        HBRUSH* brush;
+        COLORREF color;
+    } brushes[] = {{&m_background, m_backgroundColor},
+                   {&m_disabledBackground, m_disabledBackgroundColor},
+                   {&m_readOnlyBackground, m_readOnlyBackgroundColor}};
+    for (const Owned& b : brushes) {
+        if (*b.brush && !IsSystemColor(b.color))
+            DeleteObject(*b.brush);
+        *b.brush = nullptr;
     }
 }
 
@@ -61,14 +79,14 @@ bool XSkinWindowSubClasser::Init(HWND parent, HWND colored, COLORREF text, COLOR
     m_parent = parent;
     m_colored = colored;
     DeleteBrushes();
-    m_background = MakeBrush(background);
-    m_disabledBackground = MakeBrush(disabledBackground);
-    m_readOnlyBackground = MakeBrush(readOnlyBackground);
     m_textColor = text;
     m_backgroundColor = background;
     m_disabledBackgroundColor = disabledBackground;
     m_readOnlyTextColor = readOnlyText;
     m_readOnlyBackgroundColor = readOnlyBackground;
+    m_background = MakeBrush(background);
+    m_disabledBackground = MakeBrush(disabledBackground);
+    m_readOnlyBackground = MakeBrush(readOnlyBackground);
     return true;
 }
 

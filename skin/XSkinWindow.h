@@ -15,8 +15,8 @@
 // Answers WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC of one child of the host window with the
 // colours of the skin (through the program's one subclassing helper, so several of these
 // and the root's own subclasser may leave the host in any order). Colours are COLORREFs,
-// a negative one a system colour (its negated index, resolved when the message is
-// answered), -1 "not given".
+// a negative one a system colour (its negated index: its current value, and the system's
+// brush of it, are what the message gets), -1 "not given".
 class XSkinWindowSubClasser
 {
 public:

@@ -62,6 +62,8 @@ public:
                                    RGB(90, 90, 90)};
         skin.Strip(L"thumb.png", 10, 10, strip);
         skin.Solid(L"bknd31.png", 100, 31, RGB(1, 2, 3));
+        skin.Solid(L"normal.png", 30, 30, RGB(10, 20, 30));
+        skin.Solid(L"selected.png", 30, 30, RGB(200, 100, 0));
         skin.Text(L"skin.xml", SkinXml("", body));
         host.Open(100, 100, 300, 200);
         result = host.Load(skin.Path(), L"skin.xml",
@@ -286,6 +288,31 @@ TEST(XSkinListBoxTest, DoubleAndRightClicksAndColumns)
     EXPECT_STREQ(L"b", cols.list()->GetItem(1)->GetColumn(1));
     EXPECT_STREQ(L"c", cols.list()->GetItem(1)->GetColumn(2));
     EXPECT_STREQ(L"", cols.list()->GetItem(2)->GetColumn(1));
+}
+
+TEST(XSkinListBoxTest, AHeaderGivesColumnsWithTheirOwnBackgrounds)
+{
+    Skin s("<ListBox ID=\"ID_L\" Align=\"fixed\" Left=\"0\" Top=\"0\" Width=\"200\" "
+           "Height=\"100\" ListItemBknd=\"normal.png\" ListItemBkndSel=\"selected.png\">" +
+           Items(3, " Col1=\"second\"") +
+           "<Static Align=\"top\" Height=\"20\" Color=\"#000000\">"
+           "<Static Align=\"left\" Width=\"60\" Text=\"first\"/>"
+           "<Static Align=\"client\" Text=\"second\"/></Static></ListBox>");
+    ASSERT_EQ(1, s.result) << s.root().GetError().code;
+    XSkinListBox* list = s.list();
+    ASSERT_NE(nullptr, list->GetHeader());
+    EXPECT_EQ(20, list->GetListRect().top) << "the rows start under the header";
+    list->SetSel(1, 1);
+    s.root().ProcessInvalidate();
+    // every column cell of a row shows the item background, the selected row its own
+    EXPECT_EQ(RGB(0, 0, 0), PixelAt(s.root(), 100, 10)) << "the header";
+    EXPECT_EQ(RGB(10, 20, 30), PixelAt(s.root(), 1, 21));
+    EXPECT_EQ(RGB(10, 20, 30), PixelAt(s.root(), 198, 21));
+    EXPECT_EQ(RGB(200, 100, 0), PixelAt(s.root(), 1, 41));
+    EXPECT_EQ(RGB(200, 100, 0), PixelAt(s.root(), 198, 41));
+    // a click under the header picks the row under the point
+    s.Click(100, 20 + 2 * 20 + 5);
+    EXPECT_EQ(std::vector<int>{2}, s.Selected());
 }
 
 TEST(XSkinListBoxTest, LoadErrors)
