@@ -747,12 +747,8 @@ int XSkinListBox::OnLButtonDown(int x, int y)
     const int index = HitTestItem(POINT{x, y});
     ClickSelect(CLICK_LEFT, index);
     m_pressedItem = index;
-    if (IsValid(index) && GetCount() > 1 && m_root) {
-        m_root->SetCapturedControl(this);
-        if (m_root->GetHostWindow())
-            SetCapture(m_root->GetHostWindow());
-        m_dragging = 1;
-    }
+    if (IsValid(index) && GetCount() > 1)
+        BeginDrag();
     return 1;
 }
 
@@ -772,12 +768,7 @@ int XSkinListBox::OnLButtonUp(int x, int y)
 {
     ApplyCursor();
     int target = HitTestItem(POINT{x, y});
-    const int wasDragging = m_dragging;
-    if (m_root && m_root->GetCapturedControl() == this)
-        m_root->SetCapturedControl(nullptr);
-    if (wasDragging)
-        ReleaseCapture();
-    m_dragging = 0;
+    const int wasDragging = EndDrag();
     if (!wasDragging || m_pressedItem == -1) {
         m_dropAfter = 0;
         return 1;

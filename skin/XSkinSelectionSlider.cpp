@@ -90,10 +90,10 @@ int XSkinSelectionSlider::LoadFromXml(const XXmlNode* element, XAlignInfo* align
             ReportError(XSKIN_ERR_NO_THUMBIMAGE_LEFTRIGHT, L"", L"", line, column);
             return 0;
         }
-        if (!(*sides[i] = LoadThumbStrip(value, element)))
+        if (!(*sides[i] = LoadStripImage(value, element)))
             return 0;
     }
-    if (element->GetAttribute(L"ThumbImage", value) && !(m_thumb = LoadThumbStrip(value, element)))
+    if (element->GetAttribute(L"ThumbImage", value) && !(m_thumb = LoadStripImage(value, element)))
         return 0;
     if (element->GetAttribute(L"MinimumSelectionLength", value))
         m_minSelection = static_cast<int>(wcstol(value, nullptr, 10));
@@ -262,12 +262,7 @@ int XSkinSelectionSlider::OnMouseMove(int x, int y)
 int XSkinSelectionSlider::OnLButtonDown(int x, int y)
 {
     ApplyCursor();
-    if (m_root) {
-        m_root->SetCapturedControl(this);
-        if (m_root->GetHostWindow())
-            SetCapture(m_root->GetHostWindow());
-    }
-    m_dragging = 1;
+    BeginDrag();
     if (!m_enabled)
         return 0;
     switch (HitTestPart(x, y)) {
@@ -300,12 +295,7 @@ int XSkinSelectionSlider::OnLButtonDown(int x, int y)
 int XSkinSelectionSlider::OnLButtonUp(int x, int y)
 {
     ApplyCursor();
-    const int wasDragging = m_dragging;
-    if (m_root && m_root->GetCapturedControl() == this)
-        m_root->SetCapturedControl(nullptr);
-    if (wasDragging)
-        ReleaseCapture();
-    m_dragging = 0;
+    const int wasDragging = EndDrag();
     if (!m_enabled)
         return 0;
     bool changed = false;

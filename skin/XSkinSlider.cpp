@@ -63,21 +63,6 @@ int XSkinSlider::SetRect(const RECT* rect)
     return SetRectAndRender(rect);
 }
 
-XBitmap* XSkinSlider::LoadThumbStrip(const wchar_t* value, const XXmlNode* element)
-{
-    XBitmap* image = m_root->GetResourceStore().LoadImageStrip(value, m_dpiImageResize);
-    if (!image) {
-        ReportError(XSKIN_ERR_FILE, L"Image", value, element->GetLine(), element->GetColumn());
-        return nullptr;
-    }
-    if (image->width % 4 != 0) {
-        ReportError(XSKIN_ERR_IMAGE_SIZE_4, L"Image", value, element->GetLine(),
-                    element->GetColumn());
-        return nullptr;
-    }
-    return image;
-}
-
 int XSkinSlider::ClampPos(int value) const
 {
     const int low = std::max(value, m_min);
@@ -93,7 +78,7 @@ int XSkinSlider::LoadFromXml(const XXmlNode* element, XAlignInfo* align)
     const int line = element->GetLine(), column = element->GetColumn();
     CStringW value;
     if (!m_noThumbAttributes) {
-        if (element->GetAttribute(L"ThumbImage", value) && !(m_thumb = LoadThumbStrip(value, element)))
+        if (element->GetAttribute(L"ThumbImage", value) && !(m_thumb = LoadStripImage(value, element)))
             return 0;
         if (element->GetAttribute(L"ThumbImageType", value) &&
             !XSkinParseImageType(value, m_thumbType)) {
@@ -328,12 +313,7 @@ int XSkinSlider::OnMouseMove(int x, int y)
 int XSkinSlider::OnLButtonDown(int x, int y)
 {
     ApplyCursor();
-    if (m_root) {
-        m_root->SetCapturedControl(this);
-        if (m_root->GetHostWindow())
-            SetCapture(m_root->GetHostWindow());
-    }
-    m_dragging = 1;
+    BeginDrag();
     if (!m_enabled || m_look == 2)
         return 0;
     m_look = 2;
@@ -348,12 +328,7 @@ int XSkinSlider::OnLButtonDown(int x, int y)
 int XSkinSlider::OnLButtonUp(int x, int y)
 {
     ApplyCursor();
-    const int wasDragging = m_dragging;
-    if (m_root && m_root->GetCapturedControl() == this)
-        m_root->SetCapturedControl(nullptr);
-    if (wasDragging)
-        ReleaseCapture();
-    m_dragging = 0;
+    const int wasDragging = EndDrag();
     if (!m_enabled || m_look == 1)
         return 0;
     m_look = 1;

@@ -93,9 +93,6 @@ protected:
     void DrawTrack();
     // Blends frame `look` of a four-frame strip at (x, y), w x h, by the thumb image type.
     void DrawThumbFrame(const XBitmap* strip, int look, int x, int y, int w, int h, int type);
-    // A four-frame strip of the value: 770 when it cannot be loaded, 773 when its width is
-    // not a multiple of 4 (str1 "Image"); null after recording the error.
-    XBitmap* LoadThumbStrip(const wchar_t* value, const XXmlNode* element);
     int ClampPos(int value) const;
     int Width() const { return m_rect.right - m_rect.left; }
     int Height() const { return m_rect.bottom - m_rect.top; }

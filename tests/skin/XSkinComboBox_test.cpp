@@ -178,6 +178,21 @@ TEST(XSkinComboBoxTest, WheelGoesByItsSignAndAShortListHasNoScrollBar)
         SendMessageW(*list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)), 0);
         EXPECT_EQ(c.top, list->GetScrollTop()) << "delta " << c.delta;
     }
+    // the scroll bar's own requests
+    const struct
+    {
+        WPARAM request;
+        int top;
+    } scrolls[] = {{SB_LINEDOWN, 1},
+                   {SB_PAGEDOWN, 1 + list->GetPageSize()},
+                   {MAKEWPARAM(SB_THUMBTRACK, 3), 3},
+                   {SB_LINEUP, 2},
+                   {SB_PAGEUP, 0},
+                   {SB_LINEUP, 0}};
+    for (const auto& c : scrolls) {
+        SendMessageW(*list, WM_VSCROLL, c.request, reinterpret_cast<LPARAM>(list->GetScrollBar()));
+        EXPECT_EQ(c.top, list->GetScrollTop()) << "request " << c.request;
+    }
     s.Key(VK_END);
     EXPECT_EQ(19, list->GetHighlighted());
     EXPECT_EQ(20 - list->GetPageSize(), list->GetScrollTop()) << "the last item at the bottom";

@@ -279,6 +279,12 @@ TEST(XSkinListBoxTest, DoubleAndRightClicksAndColumns)
     SendMessageW(s.host, WM_RBUTTONUP, 0, MAKELPARAM(50, 50));
     EXPECT_EQ(std::vector<int>{2}, s.Selected()) << "a right click selects an unselected item";
     EXPECT_EQ("SC2", s.Notices());
+    // moving by one place, not past the ends
+    EXPECT_TRUE(s.list()->MoveItem(0, 1, 1));
+    EXPECT_STREQ(L"item0", s.list()->GetItem(1)->GetColumn(0));
+    EXPECT_FALSE(s.list()->MoveItem(2, 1, 1));
+    EXPECT_FALSE(s.list()->MoveItem(0, 0, 1));
+    EXPECT_FALSE(s.list()->MoveItemTo(0, 3, 1));
 
     Skin cols("<ListBox ID=\"ID_L\" Align=\"fixed\" Width=\"100\" Height=\"100\">" +
               Items(3, " Col1=\"b\" Col2=\"c\"") + "<Data/><Data Text=\"\"/></ListBox>");
@@ -317,13 +323,7 @@ TEST(XSkinListBoxTest, AHeaderGivesColumnsWithTheirOwnBackgrounds)
 
 TEST(XSkinListBoxTest, LoadErrors)
 {
-    const struct
-    {
-        const char* body;
-        int code;
-        const wchar_t* str1;
-        const wchar_t* str2;
-    } cases[] = {
+    const skintest::LoadErrorCase cases[] = {
         {"<ListBox Align=\"fixed\" ListItemHeight=\"fit2image\"/>", XSKIN_ERR_ATTRIBUTE_VALUE,
          L"ListItemHeight", L"fit2image"},
         {"<ListBox Align=\"fixed\" ListItemWidth=\"Fit2Image\"/>", XSKIN_ERR_ATTRIBUTE_VALUE,
@@ -333,13 +333,7 @@ TEST(XSkinListBoxTest, LoadErrors)
         {"<ListBox Align=\"fixed\" ListDefaultIcon=\"none.png\"/>", XSKIN_ERR_FILE, L"Image",
          L"none.png"},
     };
-    for (const auto& c : cases) {
-        Skin s(c.body);
-        EXPECT_EQ(0, s.result) << c.body;
-        EXPECT_EQ(c.code, s.root().GetError().code) << c.body;
-        EXPECT_STREQ(c.str1, s.root().GetError().str1) << c.body;
-        EXPECT_STREQ(c.str2, s.root().GetError().str2) << c.body;
-    }
+    skintest::ExpectLoadErrors<Skin>(cases);
 }
 
 } // namespace

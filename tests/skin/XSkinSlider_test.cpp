@@ -254,13 +254,7 @@ TEST(XSkinSliderTest, FillRunsFromTheStartToTheThumbCentreAndVerticalSlidersMapY
 
 TEST(XSkinSliderTest, LoadErrors)
 {
-    const struct
-    {
-        const char* body;
-        int code;
-        const wchar_t* str1;
-        const wchar_t* str2;
-    } cases[] = {
+    const skintest::LoadErrorCase cases[] = {
         {"<Slider Align=\"fixed\" Direction=\"diagonal\"/>", XSKIN_ERR_ATTRIBUTE_VALUE,
          L"Direction", L"diagonal"},
         {"<Slider Align=\"fixed\" ThumbImageType=\"wavy\"/>", XSKIN_ERR_ATTRIBUTE_VALUE,
@@ -281,15 +275,7 @@ TEST(XSkinSliderTest, LoadErrors)
          "ThumbImageRight=\"right.png\" Direction=\"up\"/>",
          XSKIN_ERR_ATTRIBUTE_VALUE, L"Direction", L"up"},
     };
-    for (const auto& c : cases) {
-        Skin s(c.body);
-        EXPECT_EQ(0, s.result) << c.body;
-        const XSkinError& e = s.root().GetError();
-        EXPECT_EQ(c.code, e.code) << c.body;
-        EXPECT_STREQ(c.str1, e.str1) << c.body;
-        EXPECT_STREQ(c.str2, e.str2) << c.body;
-        EXPECT_EQ(5, e.line) << c.body;
-    }
+    skintest::ExpectLoadErrors<Skin>(cases, 5);
 }
 
 // A horizontal selection slider 200 x 20, 0..10 (the selection is the range the element

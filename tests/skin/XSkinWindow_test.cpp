@@ -201,26 +201,14 @@ TEST(XSkinWindowTest, ATextColourAloneAnswersWithANullBrush)
 
 TEST(XSkinWindowTest, LoadErrors)
 {
-    const struct
-    {
-        const char* body;
-        int code;
-        const wchar_t* str1;
-        const wchar_t* str2;
-    } cases[] = {
+    const skintest::LoadErrorCase cases[] = {
         {"<Window Align=\"fixed\"/>", XSKIN_ERR_NO_WINDOWHANDLE, L"", L""},
         {"<Window Align=\"fixed\" WindowHandle=\"NOPE\"/>", XSKIN_ERR_ID_NOT_FOUND,
          L"WindowHandle", L"NOPE"},
         {"<Window Align=\"fixed\" WindowClass=\"NoSuchClass\"/>", XSKIN_ERR_CREATE_WINDOW, L"",
          L""},
     };
-    for (const auto& c : cases) {
-        Skin s(c.body);
-        EXPECT_EQ(0, s.result) << c.body;
-        EXPECT_EQ(c.code, s.host.root.GetError().code) << c.body;
-        EXPECT_STREQ(c.str1, s.host.root.GetError().str1) << c.body;
-        EXPECT_STREQ(c.str2, s.host.root.GetError().str2) << c.body;
-    }
+    skintest::ExpectLoadErrors<Skin>(cases);
 }
 
 } // namespace
