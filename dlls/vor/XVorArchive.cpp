@@ -479,6 +479,7 @@ int XVorArchive::ExtractAll(const wchar_t* folder)
         if (!reader.Open(m_volumes, PasswordForms()))
             return Fail(reader.IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_DAMAGED);
         DWORD writeError = 0;
+        XVorFileOutput output(folder);
         for (size_t i = 0; i < m_entries.size(); ++i) {
             DWORD error = ReadHeader(reader);
             if (error)
@@ -487,7 +488,6 @@ int XVorArchive::ExtractAll(const wchar_t* folder)
             // names that would leave the folder, and links, are not written
             if (entry.kind != kFile || !IsSafeRelativePath(entry.name))
                 continue;
-            XVorFileOutput output(folder);
             error = CopyEntry(reader, entry, output);
             if (reader.Failed())
                 return Fail(error);

@@ -3,6 +3,7 @@
 #include "foundation/XFileSystem.h"
 #include "foundation/XPath.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -11,6 +12,8 @@ namespace {
 
 // The largest entry an in-memory stream can hold: its sizes are ints.
 const INT64 kMaxStreamSize = INT_MAX;
+// Bytes gathered before each write to a file.
+const size_t kFileBlock = 1024 * 1024;
 
 } // namespace
 
@@ -75,28 +78,55 @@ DWORD XVorFileOutput::Begin(const wchar_t* entryName, INT64)
     if (!IsSafeRelativePath(entryName))
         return VOR_ERR_UNSAFE_NAME;
     m_path = JoinPath(m_folder, entryName, L"\\");
-    if (!CreateFolderTree(GetParentFolder(m_path)))
-        return VOR_ERR_WRITE;
+    CStringW parent = GetParentFolder(m_path);
+    if (parent.Compare(m_madeFolder) != 0) {
+        if (!CreateFolderTree(parent))
+            return VOR_ERR_WRITE;
+        m_madeFolder = parent;
+    }
     m_file.Attach(CreateFileW(MakeLongPath(m_path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_used = 0;
     return m_file.IsValid() ? 0 : VOR_ERR_WRITE;
 }
 
 DWORD XVorFileOutput::Write(const void* data, size_t length)
 {
-    DWORD written = 0;
-    if (!WriteFile(m_file.Get(), data, static_cast<DWORD>(length), &written, nullptr) ||
-        written != length)
-        return VOR_ERR_WRITE;
+    if (m_block.empty())
+        m_block.resize(kFileBlock);
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    while (length) {
+        size_t n = (std::min)(length, m_block.size() - m_used);
+        memcpy(m_block.data() + m_used, bytes, n);
+        m_used += n;
+        bytes += n;
+        length -= n;
+        if (m_used == m_block.size()) {
+            DWORD error = Flush();
+            if (error)
+                return error;
+        }
+    }
     return 0;
+}
+
+DWORD XVorFileOutput::Flush()
+{
+    DWORD written = 0;
+    bool ok =
+        WriteFile(m_file.Get(), m_block.data(), static_cast<DWORD>(m_used), &written, nullptr) &&
+        written == m_used;
+    m_used = 0;
+    return ok ? 0 : VOR_ERR_WRITE;
 }
 
 DWORD XVorFileOutput::End(bool complete)
 {
     if (!m_file.IsValid())
         return 0;
+    DWORD error = complete && m_used ? Flush() : 0;
     m_file.Close();
-    if (!complete)
+    if (!complete || error)
         DeleteFileW(MakeLongPath(m_path));
-    return 0;
+    return error;
 }

@@ -58,17 +58,23 @@ private:
 
 // The file folder + "\" + entry name, with the folders it needs. The name must have passed
 // IsSafeRelativePath. An existing file is replaced; a file that is not complete at the end
-// is deleted, so that no truncated file is taken for the entry later.
+// is deleted, so that no truncated file is taken for the entry later. Writes go out in
+// blocks of 1 MiB. One output serves the entries of a whole extraction one after another.
 class XVorFileOutput : public XVorOutput
 {
 public:
-    explicit XVorFileOutput(const wchar_t* folder) : m_folder(folder) {}
+    explicit XVorFileOutput(const wchar_t* folder) : m_folder(folder), m_used(0) {}
     DWORD Begin(const wchar_t* entryName, INT64 size) override;
     DWORD Write(const void* data, size_t length) override;
     DWORD End(bool complete) override;
 
 private:
+    DWORD Flush();
+
     CStringW m_folder;
+    CStringW m_madeFolder; // the folder made (or found) for the entry before
     CStringW m_path;
     XAutoFileHandle m_file;
+    std::vector<BYTE> m_block;
+    size_t m_used;
 };

@@ -7,8 +7,11 @@
 # Archives: a 500-page CBZ (pages of 150 to 250 KB of JPEG-like, incompressible bytes,
 # stored) and the same pages as a solid CB7 (LZMA2). For each: listing every entry, and
 # extracting the first, middle and last page into memory with a new object, against
-# `bsdtar -tf` and `bsdtar -xOf ARCHIVE PAGE >/dev/null`; then, ours only, the same pages
-# with the archive already open (the viewer paging through it). Best of [runs] (default 5).
+# `bsdtar -tf` and `bsdtar -xOf ARCHIVE PAGE >/dev/null`; extracting every page into a new
+# folder (the viewer's road for a solid archive) against `bsdtar -xf ARCHIVE -C FOLDER`,
+# with the time that merely writing files of those sizes takes under wine beside it;
+# then, ours only, the pages with the archive already open (the viewer paging through it).
+# Best of [runs] (default 5).
 # bsdtar's times include its process start (about 1 ms); ours leave wine's start out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -55,8 +58,10 @@ best_ms() {
 
 for archive in book.cbz book.cb7; do
   file=$work/$archive
+  mkdir -p "$work/ours-$archive"
   "$here/tools/wine-run.sh" "$B/tools/bench/vor_bench.exe" "$(win "$B/release/dll/Vor32.dll")" \
-    "$(win "$file")" "$runs" "${pages[@]}" >"$work/ours.txt"
+    "$(win "$file")" "$runs" "$(win "$work/ours-$archive")" "${pages[@]}" >"$work/ours.txt"
+  rm -rf "$work/ours-$archive"
   echo "$archive: 500 pages, $(( $(stat -c %s "$file") / 1048576 )) MiB"
   printf '  %-22s %10s %10s %7s\n' "" "ours ms" "bsdtar ms" ratio
   ours=$(awk '$1 == "list" {print $2}' "$work/ours.txt")
@@ -68,6 +73,20 @@ for archive in book.cbz book.cb7; do
     awk -v o="$ours" -v r="$ref" -v p="$page" \
       'BEGIN { printf "  %-22s %10.2f %10.2f %7.2f\n", "open+extract " p, o, r, o / r }'
   done
+  ours=$(awk '$1 == "all" {print $2}' "$work/ours.txt")
+  best=
+  for run in $(seq "$runs"); do
+    rm -rf "$work/ref"; mkdir "$work/ref"
+    t0=$(date +%s%N)
+    bsdtar -xf "$file" -C "$work/ref"
+    t=$(( ($(date +%s%N) - t0) / 1000 ))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  rm -rf "$work/ref"
+  awk -v o="$ours" -v r="$best" \
+    'BEGIN { printf "  %-22s %10.2f %10.2f %7.2f\n", "extract all", o, r / 1000, o / (r / 1000) }'
+  ours=$(awk '$1 == "floor" {print $2}' "$work/ours.txt")
+  awk -v o="$ours" 'BEGIN { printf "  %-22s %10.2f %10s %7s\n", "  same files, bare write", o, "-", "-" }'
   for page in "${pages[@]}"; do
     ours=$(awk -v p="$page" '$1 == "open" && $2 == p {print $3}' "$work/ours.txt")
     awk -v o="$ours" -v p="$page" \
