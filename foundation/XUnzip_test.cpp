@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/foundation/ZipBuilder.h"
 #include "tests/foundation/ZlibRaw.h"
 
 namespace {
@@ -30,118 +31,6 @@ Bytes Mixed(size_t n, unsigned seed)
     b.resize(n);
     return b;
 }
-
-// One entry of an archive made by ZipBuilder. The declared fields default to the truth.
-struct Item
-{
-    std::string name;
-    Bytes data;
-    int method = 8; // 0 and 8 are encoded; any other number is stored as is
-    WORD flags = 0;
-    DWORD attributes = 0;
-    long long declaredCrc = -1;
-    long long declaredSize = -1; // uncompressed size in the central directory
-    long long declaredCompressed = -1;
-    Bytes localExtra; // an extra field the local header has and the central one not
-    bool badLocalSignature = false;
-};
-
-class ZipBuilder
-{
-public:
-    ZipBuilder& Add(const Item& item)
-    {
-        m_items.push_back(item);
-        return *this;
-    }
-    ZipBuilder& Comment(const std::string& c)
-    {
-        m_comment = c;
-        return *this;
-    }
-    ZipBuilder& Prefix(const Bytes& p)
-    {
-        m_prefix = p;
-        return *this;
-    }
-
-    Bytes Build()
-    {
-        Bytes z = m_prefix;
-        Bytes central;
-        m_payloadOffsets.clear();
-        for (const Item& it : m_items) {
-            Bytes payload = it.method == 8 ? RawDeflate(it.data, 6) : it.data;
-            DWORD crc = crc32(0, it.data.data(), static_cast<uInt>(it.data.size()));
-            DWORD localOffset = static_cast<DWORD>(z.size());
-            Put32(z, it.badLocalSignature ? 0x04034b51 : 0x04034b50);
-            Put16(z, 20);
-            Put16(z, it.flags);
-            Put16(z, static_cast<WORD>(it.method));
-            Put32(z, 0); // time and date
-            Put32(z, crc);
-            Put32(z, static_cast<DWORD>(payload.size()));
-            Put32(z, static_cast<DWORD>(it.data.size()));
-            Put16(z, static_cast<WORD>(it.name.size()));
-            Put16(z, static_cast<WORD>(it.localExtra.size()));
-            z.insert(z.end(), it.name.begin(), it.name.end());
-            z.insert(z.end(), it.localExtra.begin(), it.localExtra.end());
-            m_payloadOffsets.push_back(z.size());
-            z.insert(z.end(), payload.begin(), payload.end());
-
-            Put32(central, 0x02014b50);
-            Put16(central, 20);
-            Put16(central, 20);
-            Put16(central, it.flags);
-            Put16(central, static_cast<WORD>(it.method));
-            Put32(central, 0);
-            Put32(central, it.declaredCrc >= 0 ? static_cast<DWORD>(it.declaredCrc) : crc);
-            Put32(central, it.declaredCompressed >= 0 ? static_cast<DWORD>(it.declaredCompressed)
-                                                      : static_cast<DWORD>(payload.size()));
-            Put32(central, it.declaredSize >= 0 ? static_cast<DWORD>(it.declaredSize)
-                                                : static_cast<DWORD>(it.data.size()));
-            Put16(central, static_cast<WORD>(it.name.size()));
-            Put16(central, 0); // extra
-            Put16(central, 0); // comment
-            Put16(central, 0); // disk
-            Put16(central, 0); // internal attributes
-            Put32(central, it.attributes);
-            Put32(central, localOffset);
-            central.insert(central.end(), it.name.begin(), it.name.end());
-        }
-        DWORD centralOffset = static_cast<DWORD>(z.size());
-        z.insert(z.end(), central.begin(), central.end());
-        Put32(z, 0x06054b50);
-        Put16(z, 0);
-        Put16(z, 0);
-        Put16(z, static_cast<WORD>(m_items.size()));
-        Put16(z, static_cast<WORD>(m_items.size()));
-        Put32(z, static_cast<DWORD>(central.size()));
-        Put32(z, centralOffset);
-        Put16(z, static_cast<WORD>(m_comment.size()));
-        z.insert(z.end(), m_comment.begin(), m_comment.end());
-        return z;
-    }
-
-    // where the compressed bytes of the i-th item start in the last build
-    size_t PayloadOffset(size_t i) const { return m_payloadOffsets[i]; }
-
-private:
-    static void Put16(Bytes& b, unsigned v)
-    {
-        b.push_back(static_cast<unsigned char>(v));
-        b.push_back(static_cast<unsigned char>(v >> 8));
-    }
-    static void Put32(Bytes& b, DWORD v)
-    {
-        Put16(b, v & 0xFFFF);
-        Put16(b, v >> 16);
-    }
-    std::vector<Item> m_items;
-    std::string m_comment;
-    Bytes m_prefix;
-    std::vector<size_t> m_payloadOffsets;
-};
 
 // An input stream over memory that clamps seeks to [0, size] like the image library's
 // memory stream, and reports its own deletion.
@@ -255,9 +144,9 @@ TEST(XUnzip, ListsAndExtractsFromAFileAndFromAStream)
     const Bytes readme = Text("stored text\r\n");
     const Bytes button = Mixed(20000, 1);
     const Bytes big = Mixed(900000, 2); // many read chunks and a growing decoder buffer
-    Item folder{"images/", {}, 0};
+    ZipItem folder{"images/", {}, 0};
     folder.attributes = FILE_ATTRIBUTE_DIRECTORY;
-    Item withLocalExtra{"extra.bin", Mixed(5000, 3), 8};
+    ZipItem withLocalExtra{"extra.bin", Mixed(5000, 3), 8};
     withLocalExtra.localExtra = Bytes(7, 0xEE);
     ZipBuilder zb;
     zb.Add({"readme.txt", readme, 0})
@@ -333,9 +222,9 @@ TEST(XUnzip, OpensAFileThatAWriterHolds)
 
 TEST(XUnzip, RefusesArchivesItCannotList)
 {
-    Item encrypted{"secret.txt", Text("x"), 0};
+    ZipItem encrypted{"secret.txt", Text("x"), 0};
     encrypted.flags = 1;
-    Item bzip2{"other.txt", Text("x"), 12};
+    ZipItem bzip2{"other.txt", Text("x"), 12};
     Bytes sfx = Text("MZ self-extracting stub");
     Bytes badCentral = ZipBuilder().Add({"a", Text("abc"), 0}).Build();
     badCentral[badCentral.size() - 6] += 1; // the directory offset now points inside it
@@ -388,15 +277,15 @@ TEST(XUnzip, RefusesArchivesItCannotList)
 TEST(XUnzip, BadEntriesFailAndLeaveTheOthersUsable)
 {
     const Bytes data = Mixed(40000, 5);
-    Item badCrc{"badcrc", data, 8};
+    ZipItem badCrc{"badcrc", data, 8};
     badCrc.declaredCrc = 0x12345678;
-    Item tooSmall{"toosmall", data, 8};
+    ZipItem tooSmall{"toosmall", data, 8};
     tooSmall.declaredSize = 1000;
-    Item tooLarge{"toolarge", data, 8};
+    ZipItem tooLarge{"toolarge", data, 8};
     tooLarge.declaredSize = data.size() + 10;
-    Item storedSizes{"storedsizes", Text("0123456789"), 0};
+    ZipItem storedSizes{"storedsizes", Text("0123456789"), 0};
     storedSizes.declaredSize = 8;
-    Item badLocal{"badlocal", data, 8};
+    ZipItem badLocal{"badlocal", data, 8};
     badLocal.badLocalSignature = true;
     ZipBuilder zb;
     zb.Add({"good1", Text("first"), 8})
@@ -458,12 +347,12 @@ TEST(XUnzip, BadEntriesFailAndLeaveTheOthersUsable)
 TEST(XUnzip, ImpossibleDeclaredSizesAreRefusedBeforeAllocating)
 {
     const Bytes data = Mixed(3000, 6);
-    Item deflated{"deflated", data, 8};
+    ZipItem deflated{"deflated", data, 8};
     deflated.declaredSize = 0xFFFFFFFF;
-    Item stored{"stored", data, 0}; // both sizes agree, but the data is not there
+    ZipItem stored{"stored", data, 0}; // both sizes agree, but the data is not there
     stored.declaredSize = 0xFFFFFFFF;
     stored.declaredCompressed = 0xFFFFFFFF;
-    Item beyondRatio{"ratio", data, 8}; // more than its compressed bytes can ever yield
+    ZipItem beyondRatio{"ratio", data, 8}; // more than its compressed bytes can ever yield
     beyondRatio.declaredSize = RawDeflate(data, 6).size() * XUnzip::MAX_DEFLATE_RATIO + 1;
     const Bytes archive = ZipBuilder().Add(deflated).Add(stored).Add(beyondRatio).Build();
     XUnzip zip;

@@ -1,9 +1,11 @@
 #include "image/XAnimBitmap.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
 #include "image/XBitmapFileStream.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 
 namespace {
@@ -17,7 +19,7 @@ uint64_t FrameBytes(const XBitmap* bitmap)
 } // namespace
 
 XAnimBitmap::XAnimBitmap()
-    : fileType(XBFT_UNKNOWN), error(0), loopCount(0), budget(DEFAULT_BUDGET), byteTotal(0)
+    : fileType(XBFT_UNKNOWN), error(0), loopCount(0), budget(DefaultFrameBudget()), byteTotal(0)
 {
 }
 
@@ -124,15 +126,29 @@ int XAnimBitmap::LoadFrames(XBitmapLoadContext* ctx)
     fileType = SniffFileType(ctx->stream, ctx->path);
     ctx->fileType = fileType;
 
-    // The animated PNG, GIF, multi-page TIFF, animated WebP and BPG, and Ugoira types
-    // have multi-frame loaders of their own; each is dispatched here once it is part of
-    // the build (PNG is). Until then such a file loads as one frame (Ugoira, which has no single-
-    // image codec, fails with XBITMAP_ERR_NOT_SUPPORTED).
-    if (fileType == XBFT_PNG)
+    // The animated and multi-page types and Ugoira have loaders of their own (BPG joins
+    // them with its codec); every other type is one frame.
+    switch (fileType) {
+    case XBFT_PNG:
         return LoadPng(ctx);
+    case XBFT_GIF:
+        return LoadGif(ctx->stream, ctx);
+    case XBFT_TIFF:
+        return LoadTiff(ctx->stream, ctx);
+    case XBFT_WEBP:
+        return LoadWebP(ctx);
+    case XBFT_UGOIRA:
+        return LoadUgoira(ctx->stream);
+    default:
+        break;
+    }
     Clear();
     std::unique_ptr<XBitmap> bitmap(new XBitmap());
+    // The load refuses a bitmap larger than the context's budget before making it.
+    const int64_t callerBudget = ctx->frameBudget;
+    ctx->frameBudget = budget > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(budget);
     const int ok = bitmap->Load(ctx);
+    ctx->frameBudget = callerBudget;
     error = bitmap->error;
     if (!ok && !bitmap->handle)
         return 0; // nothing was decoded

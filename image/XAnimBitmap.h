@@ -16,6 +16,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapFileType.h"
 
+class XBitmapStream;
 struct XBitmapLoadContext;
 
 struct XAnimBitmapFrame
@@ -27,9 +28,6 @@ struct XAnimBitmapFrame
 class XAnimBitmap
 {
 public:
-    // 10 GiB: the budget of an image whose loader is given none.
-    static constexpr uint64_t DEFAULT_BUDGET = 10737418240ULL;
-
     XAnimBitmap();
     virtual ~XAnimBitmap();
     XAnimBitmap(const XAnimBitmap&) = delete;
@@ -61,13 +59,27 @@ public:
     // 0 when the file cannot be opened.
     int LoadFromFile(const wchar_t* path);
     // Detects the type (also stored in ctx->fileType) and dispatches to its loader; any
-    // type without a multi-frame loader becomes one frame through XBitmap::Load. 0
+    // type without a multi-frame loader becomes one frame through XBitmap::Load, whose
+    // size is checked against the budget before it is made (XBITMAP_ERR_NO_MEMORY). 0
     // without a stream.
     int LoadFrames(XBitmapLoadContext* ctx);
     // A PNG file: a still one as one frame, an animated one as its composed frames with
     // their delays and the loop count (image/codecs/XLibApng.cpp). 1 when at least one
     // frame was added; error tells what stopped the chunk walk.
     int LoadPng(XBitmapLoadContext* ctx);
+    // A GIF file: every image composed on the logical screen (image/codecs/XLibGif.cpp).
+    // A frame whose pixels fail stays with error XBITMAP_ERR_TRUNCATED; a broken record or
+    // a missing terminator gives 0 with the frames kept.
+    int LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx);
+    // A TIFF file: every page one 32-bit frame (image/codecs/XLibTiff.cpp). A page that
+    // fails ends the list; 1 when at least one page was decoded.
+    int LoadTiff(XBitmapStream* stream, XBitmapLoadContext* ctx);
+    // A WebP file: its frames composed on the canvas (image/codecs/XLibWebP.cpp). A frame
+    // that fails ends the list; 1 when at least one frame was added.
+    int LoadWebP(XBitmapLoadContext* ctx);
+    // A Ugoira archive: the frames that its "animation.json" lists, or every entry
+    // (image/codecs/XLibUgoira.cpp). 1 when it loaded to the end.
+    int LoadUgoira(XBitmapStream* stream);
 
     size_t GetFrameCount() const { return frames.GetCount(); }
 
@@ -75,7 +87,7 @@ public:
     XBitmapFileType fileType;           // of the loaded file
     int error;                          // XBITMAP_ERR of the last loader failure
     int loopCount;                      // plays of an animation; 0 unless the file says
-    uint64_t budget;                    // byte budget of the frames' pixel memory
+    uint64_t budget; // byte budget of the frames' pixel memory; DefaultFrameBudget() at first
     uint64_t byteTotal;                 // sum of height * stride over the frames
 };
 

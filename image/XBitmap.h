@@ -39,7 +39,8 @@ enum XBITMAP_ERR
     XBITMAP_ERR_BAD_DEPTH = 2,        // depth or output format not supported
     XBITMAP_ERR_CREATE = 3,           // the target bitmap cannot be created
     XBITMAP_ERR_DECODE = 4,           // the BPG decoder or its start step failed
-    XBITMAP_ERR_TRUNCATED = 6,        // a frame failed; the frames so far stay
+    XBITMAP_ERR_TRUNCATED = 6,        // a frame failed (the frames so far stay), or the data
+                                      // cannot hold the image the header claims
     XBITMAP_ERR_CANCELLED = 7,        // the progress sink asked to stop
     XBITMAP_ERR_UNKNOWN_TYPE = 9,     // type detection found no known type
     XBITMAP_ERR_NOT_SUPPORTED = 10,   // no codec for the type, or a mode not handled
@@ -52,7 +53,7 @@ enum XBITMAP_ERR
     XBITMAP_ERR_PIXEL_SIZE = 17, // the asked bytes per pixel is not written
     XBITMAP_ERR_NO_MEMORY = 18,  // out of memory; also an XAnimBitmap over budget
     XBITMAP_ERR_WRITE = 19,      // writing to the stream failed
-    XBITMAP_ERR_LIBRARY = 999,   // any other library error reading a JPEG header
+    XBITMAP_ERR_LIBRARY = 999,   // any other error of the JPEG library (header or data)
 };
 
 class XBitmap

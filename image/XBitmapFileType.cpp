@@ -135,8 +135,12 @@ XBitmapFileType SniffFileType(XBitmapStream* stream, const wchar_t* path)
     if (!stream)
         return XBFT_UNKNOWN;
     const int start = stream->Tell();
-    uint8_t header[XBITMAP_SNIFF_SIZE];
-    if (!stream->Read(header, XBITMAP_SNIFF_SIZE))
+    // A valid file can be shorter than the header the tests look at (a 1 x 1 grey map
+    // or TGA): what there is is tested, padded with zeros.
+    uint8_t header[XBITMAP_SNIFF_SIZE] = {};
+    const int left = stream->GetSize() - start;
+    const int n = left < XBITMAP_SNIFF_SIZE ? left : XBITMAP_SNIFF_SIZE;
+    if (n <= 0 || !stream->Read(header, n))
         return XBFT_UNKNOWN;
     stream->Seek(start, XBITMAP_SEEK_BEGIN);
     return DetectFileType(header, path);

@@ -113,10 +113,10 @@ const wchar_t* GetFileTypeName(XBitmapFileType type);
 // Display name of a pixel format ("RGB24", "PAL8", ...); "Error" for any other value.
 const wchar_t* GetPixelFormatName(XBitmapPixelFormat format);
 
-// Reads the first 26 bytes from the stream's current position and detects the type
-// from them and the path's extension (path may be null). On success the stream is put
-// back where it was; when fewer than 26 bytes are left the result is XBFT_UNKNOWN and
-// the stream stays where the failed read left it. A null stream gives XBFT_UNKNOWN.
+// Reads up to 26 bytes from the stream's current position (a shorter stream is tested
+// on what it has, padded with zeros) and detects the type from them and the path's
+// extension (path may be null); the stream is then put back where it was. A null or
+// empty stream, or a failed read, gives XBFT_UNKNOWN.
 XBitmapFileType SniffFileType(XBitmapStream* stream, const wchar_t* path);
 
 // Decides the type from the magic bytes of a 26-byte header, using the path's

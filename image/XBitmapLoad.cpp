@@ -104,6 +104,12 @@ int XBitmap::Decode(XBitmapLoadContext* ctx)
 
     const int targetBpp = wantBpp ? wantBpp : nativeBpp;
     bool convert = wantBpp != 0 && wantBpp != nativeBpp && !ctx->anyDepth;
+    // A caller's frame budget is a limit on the bitmap too: a larger one is not made.
+    const int64_t targetBytes = (w * (targetBpp / 8) + 3) / 4 * 4 * h;
+    if (ctx->frameBudget > 0 && targetBytes > ctx->frameBudget) {
+        error = XBITMAP_ERR_NO_MEMORY;
+        return 0;
+    }
     if (!Create(tw, th, targetBpp)) {
         error = XBITMAP_ERR_CREATE;
         return 0;

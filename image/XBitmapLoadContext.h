@@ -75,5 +75,8 @@ struct XBitmapLoadContext
     int anyDepth = 0;           // writes 3 or 4 bytes per pixel as asked
 
     // ---- caller ----
-    int64_t frameBudget = 0; // byte budget of an XAnimBitmap's frames; 0 keeps its own
+    // Byte budget of an XAnimBitmap's frames (0 keeps its own); when set, also the
+    // largest bitmap XBitmap::Decode makes and the memory limit of decoders that keep
+    // whole-image arrays (DecodeMemoryLimit).
+    int64_t frameBudget = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/XBitmap.h"
+#include "image/XBitmapRotate.h"
 
 namespace {
 
@@ -462,12 +463,12 @@ int ApplyExifOrientation(const XExifReader* reader, XBitmap* bitmap)
         return bitmap->Rotate(2);
     case 4:
         return bitmap->FlipVertical();
-    case 5:
-        return bitmap->MirrorHorizontal() ? bitmap->Rotate(1) : 0;
+    case 5: // mirrored, then turned counter-clockwise: one pass
+        return TransposeBitmap(bitmap, false);
     case 6:
         return bitmap->Rotate(0);
-    case 7:
-        return bitmap->MirrorHorizontal() ? bitmap->Rotate(0) : 0;
+    case 7: // mirrored, then turned clockwise: one pass
+        return TransposeBitmap(bitmap, true);
     case 8:
         return bitmap->Rotate(1);
     default:

@@ -8,7 +8,7 @@ PKGS=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   wine64 xvfb xauth cmake ninja-build nasm dpkg-dev make python3 xz-utils
   # test-time fixture makers
-  imagemagick webp p7zip-full zip libjpeg-turbo-progs x11-apps
+  imagemagick webp p7zip-full zip libjpeg-turbo-progs x11-apps giflib-tools libtiff-tools
   # the reference of tools/bench/ipp-bench.sh
   python3-pil
 )

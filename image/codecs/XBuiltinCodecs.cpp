@@ -2,11 +2,15 @@
 
 #include "image/XBitmapCodecRegistry.h"
 #include "image/codecs/XLibBmp.h"
+#include "image/codecs/XLibGif.h"
 #include "image/codecs/XLibJpeg.h"
 #include "image/codecs/XLibPcx.h"
 #include "image/codecs/XLibPng.h"
 #include "image/codecs/XLibPnm.h"
 #include "image/codecs/XLibTga.h"
+#include "image/codecs/XLibTiff.h"
+#include "image/codecs/XLibWebP.h"
+#include "image/codecs/XLibWebPSave.h"
 
 void RegisterBuiltinCodecs(XBitmapCodecRegistry& registry)
 {
@@ -14,20 +18,20 @@ void RegisterBuiltinCodecs(XBitmapCodecRegistry& registry)
     // this build yet is absent from the list; when it is added it takes its own place.
     RegisterJpegCodec(registry); //  1 JPEG (decoder and encoder)
     RegisterPngCodec(registry);  //  2 PNG (decoder and encoder)
-    //  3 GIF
-    //  4 TIFF
+    RegisterGifCodec(registry);  //  3 GIF
+    RegisterTiffCodec(registry); //  4 TIFF
     //  5 JPEG XR
     RegisterTgaCodec(registry); // 6 TGA
     //  7 PSD
     RegisterBmpCodec(registry); // 8 BMP (decoder and encoder)
     //  9 DNG
-    // 10 WebP decoder
+    RegisterWebPCodec(registry); // 10 WebP decoder
     // 11 DDS
     // 12, 13 JPEG 2000: JP2, then J2K
     RegisterPcxCodec(registry); // 14 PCX
     // 15-32 camera RAW, CR2 to MRW in type order
     RegisterPnmCodec(registry); // 33 PNM
-    // 34 WebP encoder
+    RegisterWebPEncoder(registry); // 34 WebP encoder
     // 35 BPG decoder
     // 36 BPG encoder
 }

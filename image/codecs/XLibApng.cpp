@@ -10,6 +10,7 @@
 
 #include "image/XAnimBitmap.h"
 #include "image/XBitmap.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 #include "image/codecs/XLibPng.h"
@@ -36,6 +37,43 @@ void ClearRegion(XBitmap& bmp, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
 void ClearAll(XBitmap& bmp)
 {
     memset(bmp.bits, 0, static_cast<size_t>(bmp.stride) * bmp.height);
+}
+
+// Draws the frame region onto the output at (x, y), clipped, with the "over" operation
+// of straight (not premultiplied) alpha: alpha = a + b (1 - a), colour = (c a + d b (1 -
+// a)) / alpha for a source of alpha a over a destination of alpha b. Without alpha
+// channels the region is copied.
+void BlendOver(XBitmap& output, const XBitmap& region, int x, int y)
+{
+    if (output.bitsPerPixel != 32 || region.bitsPerPixel != 32) {
+        output.Blit(region, x, y, 0, 0, -1, -1, false);
+        return;
+    }
+    int srcX = 0, srcY = 0, w = -1, h = -1;
+    if (!XBitmap::ClipCopyRects(srcX, srcY, x, y, w, h, region, output.width, output.height))
+        return;
+    for (int r = 0; r < h; r++) {
+        const uint8_t* s =
+            region.bits + static_cast<ptrdiff_t>(srcY + r) * region.stride + srcX * 4;
+        uint8_t* d = output.bits + static_cast<ptrdiff_t>(y + r) * output.stride + x * 4;
+        for (int i = 0; i < w; i++, s += 4, d += 4) {
+            const uint32_t a = s[3];
+            if (a == 255) {
+                memcpy(d, s, 4);
+                continue;
+            }
+            if (a == 0)
+                continue;
+            const uint32_t b = d[3];
+            // Both alphas scaled by 255: the denominator is the new alpha times 255.
+            const uint32_t weightS = a * 255;
+            const uint32_t weightD = b * (255 - a);
+            const uint32_t total = weightS + weightD;
+            for (int c = 0; c < 3; c++)
+                d[c] = static_cast<uint8_t>((s[c] * weightS + d[c] * weightD + total / 2) / total);
+            d[3] = static_cast<uint8_t>((total + 127) / 255);
+        }
+    }
 }
 
 void SetFrameProperties(XBitmap& bmp, int width, int height, const XBitmapLoadContext* ctx)
@@ -118,7 +156,13 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
     const bool animated =
         ApngFindAnimationControl(decoder.readStruct, decoder.info, &frameTotal, &plays);
 
-    // The default image (the IDAT data).
+    // The default image (the IDAT data). A first frame beyond the budget is not made.
+    const uint64_t frameBytes =
+        (uint64_t(ctx->width) * (ctx->nativeBpp / 8) + 3) / 4 * 4 * uint64_t(ctx->height);
+    if (frameBytes > budget) {
+        error = XBITMAP_ERR_NO_MEMORY;
+        return 0;
+    }
     std::unique_ptr<XBitmap> image(new XBitmap());
     if (!image->Create(ctx->width, ctx->height, ctx->nativeBpp)) {
         error = image->error ? image->error : XBITMAP_ERR_CREATE;
@@ -160,6 +204,10 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
         expected = 1;
         if (current.dispose == 1 || current.dispose == 2)
             ClearAll(canvas);
+    } else {
+        // The animation starts on a transparent black canvas: a default image that is not
+        // one of its frames shows under none of them.
+        ClearAll(canvas);
     }
 
     XBitmapStream* stream = ctx->stream;
@@ -203,6 +251,16 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
                 }
                 const int w = static_cast<int>(current.width);
                 const int h = static_cast<int>(current.height);
+                // A region larger than the canvas shows nothing more than the canvas
+                // holds, and its data (at most kDeflateRatio to one) must be in the file:
+                // otherwise the region is not made.
+                const uint64_t regionRaw =
+                    (uint64_t(w) * decoder.fileBitsPerPixel() + 7) / 8 * uint64_t(h) + h;
+                if (w > canvas.width || h > canvas.height ||
+                    !DataCanHold(stream, regionRaw / XLibPng::kDeflateRatio)) {
+                    error = XBITMAP_ERR_TRUNCATED;
+                    break;
+                }
                 std::unique_ptr<XBitmap> region(new XBitmap());
                 if (!region->Create(w, h, ctx->nativeBpp)) {
                     error = region->error ? region->error : XBITMAP_ERR_TRUNCATED;
@@ -228,7 +286,7 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
                 const int x = current.x > INT_MAX ? INT_MAX : static_cast<int>(current.x);
                 const int y = current.y > INT_MAX ? INT_MAX : static_cast<int>(current.y);
                 if (current.blend == 1)
-                    output->Blit(*region, x, y, 0, 0, -1, -1, true);
+                    BlendOver(*output, *region, x, y);
                 else if (current.blend == 0)
                     output->Blit(*region, x, y, 0, 0, -1, -1, false);
                 region.reset();
@@ -260,5 +318,10 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
         // A library error or the budget: the frames so far stay.
         error = XBITMAP_ERR_TRUNCATED;
     }
+    // An animation that yields no frame (none announced, or none that could be read)
+    // shows its default image, as a viewer without animations would; it failed with no
+    // frame and no error code.
+    if (frames.GetCount() == 0 && image)
+        AddFrameChecked(image.release(), 0, true);
     return frames.GetCount() > 0 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 
@@ -77,6 +78,37 @@ uint8_t* PixelAt(uint8_t* bits, int stride, int x, int row)
     return bits + static_cast<size_t>(row) * static_cast<size_t>(stride) +
            static_cast<size_t>(x) * 4;
 }
+
+// One colour channel of a bit-field pixel: where its bits are and how many.
+struct MaskChannel
+{
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0; // from the lowest to the highest bit of the mask; 0 for no mask
+
+    explicit MaskChannel(uint32_t m) : mask(m)
+    {
+        if (!m)
+            return;
+        while (!((m >> shift) & 1))
+            shift++;
+        for (uint32_t v = m >> shift; v; v >>= 1)
+            bits++;
+    }
+
+    // The channel of a pixel value scaled to 8 bits: wider channels keep their top 8
+    // bits, narrower ones are scaled by 255 / (2^bits - 1), rounded.
+    uint8_t Value(uint32_t pixel) const
+    {
+        const uint32_t v = (pixel & mask) >> shift;
+        if (bits >= 8)
+            return static_cast<uint8_t>(v >> (bits - 8));
+        if (bits == 0)
+            return 0;
+        const uint32_t top = (1u << bits) - 1;
+        return static_cast<uint8_t>((v * 255 + top / 2) / top);
+    }
+};
 
 bool ReadByte(XBitmapStream* stream, uint8_t* b)
 {
@@ -210,6 +242,18 @@ int XLibBmp::ReadHeader(XBitmapLoadContext* ctx)
     if (compression > COMPRESSION_BITFIELDS) {
         error = XBITMAP_ERR_NOT_SUPPORTED;
         return 0;
+    }
+
+    // Uncompressed rows take their bytes in the file: a header that claims far more rows
+    // than the data could hold is refused before the image is made. (Run-length data can
+    // skip rows and end the image early, so it has no such bound.)
+    if (compression == COMPRESSION_NONE || compression == COMPRESSION_BITFIELDS) {
+        const uint64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
+        const uint64_t rowBytes = (uint64_t(bitCount) * uint64_t(width) + 31) / 32 * 4;
+        if (!DataCanHold(stream, rows * rowBytes)) {
+            error = XBITMAP_ERR_TRUNCATED;
+            return 0;
+        }
     }
 
     if (Get32(infoHeader + BI_SIZEIMAGE) == 0) {
@@ -407,19 +451,23 @@ int XLibBmp::DecodeBitFields(XBitmapStream* stream, const Target& t)
     const int bitCount = Get16(infoHeader + BI_BITCOUNT);
     uint32_t redMask = 0;
     uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
     if (headerKind == 1) {
         // The masks follow the 40-byte header.
         uint8_t masks[12];
         if (stream->Read(masks, 12)) {
             redMask = Get32(masks);
             greenMask = Get32(masks + 4);
+            blueMask = Get32(masks + 8);
         }
     } else {
         // The 52-, 56-, 108- and 124-byte headers carry them.
         redMask = Get32(infoHeader + BI_REDMASK);
         greenMask = Get32(infoHeader + BI_GREENMASK);
+        blueMask = Get32(infoHeader + BI_BLUEMASK);
     }
-    const bool useAlpha = Get32(infoHeader + BI_ALPHAMASK) != 0;
+    const uint32_t alphaMask = Get32(infoHeader + BI_ALPHAMASK);
+    const bool useAlpha = alphaMask != 0;
 
     if (bitCount != 16 && bitCount != 32) {
         error = XBITMAP_ERR_BAD_DEPTH;
@@ -432,8 +480,8 @@ int XLibBmp::DecodeBitFields(XBitmapStream* stream, const Target& t)
         RGB444,
         BGRA,
         ABGR,
-        NONE
-    } layout = NONE;
+        MASKS // any other masks: each channel where its mask says
+    } layout = MASKS;
     if (bitCount == 16) {
         if (greenMask == 0x07E0)
             layout = RGB565;
@@ -441,15 +489,18 @@ int XLibBmp::DecodeBitFields(XBitmapStream* stream, const Target& t)
             layout = RGB555;
         else if (greenMask == 0x00F0)
             layout = RGB444;
-        else {
-            error = XBITMAP_ERR_UNSUPPORTED_VARIANT;
-            return 0;
-        }
     } else if (redMask == 0x00FF0000) {
         layout = BGRA;
     } else if (redMask == 0xFF000000) {
         layout = ABGR;
     }
+    // Other masks (R, G, B, A byte order among them) are read as they say; without a
+    // mask for each colour there is nothing to read, which is no image.
+    if (layout == MASKS && (!redMask || !greenMask || !blueMask)) {
+        error = XBITMAP_ERR_UNSUPPORTED_VARIANT;
+        return 0;
+    }
+    const MaskChannel red(redMask), green(greenMask), blue(blueMask), alpha(alphaMask);
 
     const uint32_t offset = Get32(fileHeader + 10);
     if (offset != 0)
@@ -465,11 +516,16 @@ int XLibBmp::DecodeBitFields(XBitmapStream* stream, const Target& t)
             error = XBITMAP_ERR_READ;
             return 0;
         }
-        if (layout == NONE)
-            continue; // a 32-bit layout that is not known: nothing is written
         uint8_t* d = PixelAt(t.bits, t.stride, 0, t.Row(y));
         for (int x = 0; x < t.width; x++, d += 4) {
-            if (bitCount == 16) {
+            if (layout == MASKS) {
+                const uint32_t v = bitCount == 16 ? Get16(row.data + 2 * static_cast<size_t>(x))
+                                                  : Get32(row.data + 4 * static_cast<size_t>(x));
+                d[0] = blue.Value(v);
+                d[1] = green.Value(v);
+                d[2] = red.Value(v);
+                d[3] = useAlpha ? alpha.Value(v) : 255;
+            } else if (bitCount == 16) {
                 const uint8_t* s = row.data + 2 * static_cast<size_t>(x);
                 const uint32_t v = Get16(s);
                 if (layout == RGB565) {

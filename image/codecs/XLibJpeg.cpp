@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapRowConverter.h"
 #include "image/XBitmapStream.h"
@@ -40,12 +42,42 @@ const int kDestBlock = 4096;
 
 const XBitmapCodecEntry kJpegEntry = {CreateJpegDecoder, CreateJpegEncoder, XBFT_JPEG};
 
+// A progressive file's every scan may cost a pass over all the image's blocks, however
+// few bytes it holds: files with more scans than this are refused. Real encoders write
+// ten to a few dozen.
+const int kMaxScans = 500;
+// Thrown by the progress monitor when a file passes kMaxScans.
+const int kTooManyScans = -1;
+
 // The error manager's exit: throws the library's message code. The library is built
 // with unwind tables, so the throw passes its frames; the operation that called the
 // library catches it.
 void JpegErrorExit(j_common_ptr cinfo)
 {
     throw static_cast<int>(cinfo->err->msg_code);
+}
+
+// Called by the library as it reads the data; ends a file with too many scans.
+void JpegProgressMonitor(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        throw kTooManyScans;
+}
+
+// The error code of a library failure (its message code, or kTooManyScans) while the
+// image data is decoded.
+int DecodeErrorOf(int code)
+{
+    switch (code) {
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE: // the whole-image arrays would pass the memory limit
+        return XBITMAP_ERR_NO_MEMORY;
+    case kTooManyScans:
+        return XBITMAP_ERR_UNSUPPORTED_VARIANT;
+    default:
+        return XBITMAP_ERR_LIBRARY;
+    }
 }
 
 XLibJpeg* OwnerOf(j_decompress_ptr cinfo)
@@ -342,6 +374,18 @@ int XLibJpeg::ReadHeader(XBitmapLoadContext* ctx)
         jpeg_create_decompress(decompressor);
         active = 1;
         decompressor->client_data = this;
+        // The whole-image coefficient arrays of progressive and multi-scan files stay
+        // within the load's memory limit; past it the library fails with
+        // JERR_NO_BACKING_STORE.
+        const uint64_t limit = DecodeMemoryLimit(ctx->frameBudget);
+        decompressor->mem->max_memory_to_use =
+            limit > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(limit);
+        jpeg_progress_mgr* monitor = static_cast<jpeg_progress_mgr*>(
+            (*decompressor->mem->alloc_small)(reinterpret_cast<j_common_ptr>(decompressor),
+                                              JPOOL_PERMANENT, sizeof(jpeg_progress_mgr)));
+        memset(monitor, 0, sizeof(*monitor));
+        monitor->progress_monitor = JpegProgressMonitor;
+        decompressor->progress = monitor;
 
         source = new (std::nothrow) XJpegSource;
         if (!source) {
@@ -372,6 +416,24 @@ int XLibJpeg::ReadHeader(XBitmapLoadContext* ctx)
             return 0;
         }
         headerRead = 1;
+
+        // Every block of a component takes at least one bit of data in the scans that
+        // carry it, and a component may be left out of them: a header that claims more
+        // blocks of its smallest component than the file could ever hold is refused
+        // before the image is made (a 2 KB file claimed 26000 x 26000).
+        uint64_t fewestBlocks = UINT64_MAX;
+        for (int i = 0; i < decompressor->num_components; i++) {
+            const jpeg_component_info& c = decompressor->comp_info[i];
+            const uint64_t blocks = uint64_t(c.width_in_blocks) * c.height_in_blocks;
+            if (blocks < fewestBlocks)
+                fewestBlocks = blocks;
+        }
+        if (decompressor->num_components > 0 &&
+            !DataCanHold(ctx->stream->GetSize(), fewestBlocks / 8)) {
+            error = XBITMAP_ERR_TRUNCATED;
+            Close();
+            return 0;
+        }
 
         if (ctx->readIcc) {
             ctx->icc.Free();
@@ -432,6 +494,7 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
             return 0;
         }
         if (!jpeg_start_decompress(decompressor)) {
+            error = XBITMAP_ERR_READ; // the data could not be read
             CloseSource();
             return 0;
         }
@@ -467,6 +530,7 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
             if (cmyk) {
                 JSAMPROW in = scratch[0];
                 if (jpeg_read_scanlines(decompressor, &in, 1) != 1) {
+                    error = XBITMAP_ERR_READ;
                     CloseSource();
                     return 0;
                 }
@@ -491,6 +555,7 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
             } else {
                 JSAMPROW out = row;
                 if (jpeg_read_scanlines(decompressor, &out, 1) != 1) {
+                    error = XBITMAP_ERR_READ;
                     CloseSource();
                     return 0;
                 }
@@ -511,7 +576,12 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
         }
         jpeg_finish_decompress(decompressor); // closes the source
         headerRead = 0;
+    } catch (int code) {
+        error = DecodeErrorOf(code);
+        CloseSource();
+        return 0;
     } catch (...) {
+        error = XBITMAP_ERR_LIBRARY;
         CloseSource();
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 
@@ -34,12 +35,18 @@ uint16_t Get16(const uint8_t* p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// Bytes of the stream through a read-ahead block. At the end of the data it hands out
-// zero bytes, so that the rows after it are built without reading past the stream.
+// Bytes of the stream through a read-ahead block. The end of the data is taken once,
+// so that reading costs no system call per byte; once the data has ended, Next hands out
+// zero bytes and exhausted() tells the decoder to stop reading.
 class ByteSource
 {
 public:
-    ByteSource(XBitmapStream* stream, uint8_t* buffer) : m_stream(stream), m_buffer(buffer) {}
+    ByteSource(XBitmapStream* stream, uint8_t* buffer)
+        : m_stream(stream), m_buffer(buffer), m_left(BytesLeft(stream))
+    {
+    }
+
+    bool exhausted() const { return m_pos >= m_fill && m_left <= 0; }
 
     uint8_t Next()
     {
@@ -64,18 +71,24 @@ private:
         return m_fill > 0;
     }
 
-    // Reads min(n, bytes left in the stream); the number read.
+    // Reads min(n, bytes left in the stream); the number read. A failed read ends the
+    // data.
     int ReadAvailable(uint8_t* dst, int n)
     {
-        const int left = m_stream->GetSize() - m_stream->Tell();
-        if (left <= 0)
+        if (m_left <= 0)
             return 0;
-        const int want = n < left ? n : left;
-        return m_stream->Read(dst, want) ? want : 0;
+        const int want = n < m_left ? n : static_cast<int>(m_left);
+        if (!m_stream->Read(dst, want)) {
+            m_left = 0;
+            return 0;
+        }
+        m_left -= want;
+        return want;
     }
 
     XBitmapStream* m_stream;
     uint8_t* m_buffer;
+    int64_t m_left; // bytes of the stream not yet read
     int m_pos = 0;
     int m_fill = 0;
 };
@@ -120,6 +133,16 @@ int XLibPcx::ReadHeader(XBitmapLoadContext* ctx)
     const int height = Get16(header + PCX_YMAX) - Get16(header + PCX_YMIN) + 1;
     if (width <= 0 || height <= 0) {
         error = XBITMAP_ERR_BAD_HEADER;
+        return 0;
+    }
+    // Every scan line takes at least one byte of data per 256 bytes of its planes (a
+    // run code covers at most 256), a raw one all of them: a header that claims more
+    // lines than the data could ever fill is refused before the image is made.
+    const uint64_t lineBytes = uint64_t(Get16(header + PCX_BYTES_PER_LINE)) * header[PCX_PLANES];
+    const uint64_t densest =
+        uint64_t(height) * (header[PCX_ENCODING] == 1 ? (lineBytes + 255) / 256 : lineBytes);
+    if (!DataCanHold(s, densest)) {
+        error = XBITMAP_ERR_TRUNCATED;
         return 0;
     }
     ctx->width = width;
@@ -214,12 +237,23 @@ int XLibPcx::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
     }
     ByteSource source(stream, readAhead.data);
     const bool rle = header[PCX_ENCODING] == 1;
+    bool lineCleared = false;
 
     for (int y = 0; y < height; y++) {
-        // One scan line of every plane; a run never goes on into the next line.
-        if (rle) {
+        // One scan line of every plane; a run never goes on into the next line. Once the
+        // data has ended, the remaining rows are built from a line of zeros, cleared once.
+        if (source.exhausted()) {
+            if (!lineCleared) {
+                memset(line.data, 0, static_cast<size_t>(lineBytes));
+                lineCleared = true;
+            }
+        } else if (rle) {
             int n = 0;
             while (n < lineBytes) {
+                if (source.exhausted()) {
+                    memset(line.data + n, 0, static_cast<size_t>(lineBytes - n));
+                    break;
+                }
                 uint8_t b = source.Next();
                 int count = 1;
                 if ((b & 0xC0) == 0xC0) {

@@ -13,6 +13,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 #include "image/XColorManagement.h"
@@ -39,6 +40,16 @@ struct XApngFrameSource
 namespace {
 
 const XBitmapCodecEntry kPngEntry = {CreatePngDecoder, CreatePngEncoder, XBFT_PNG};
+
+// The library's limits on what a file's chunks may make it allocate: the data of one
+// kept chunk (an embedded ICC profile among them) and the number of chunks kept.
+const png_alloc_size_t kChunkBytesLimit = 8 * 1024 * 1024;
+const png_uint_32 kChunkCountLimit = 1000;
+// Chunks whose contents nothing here uses. Left to the library, each is read into a
+// block of the length it declares (a warning is all that a length of 2 GiB earns), so
+// they are skipped unread.
+const png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0hIST\0";
+const int kSkippedChunkCount = 7;
 
 struct PngThrow
 {
@@ -245,6 +256,18 @@ XLibPng::~XLibPng()
     Close();
 }
 
+int XLibPng::fileBitsPerPixel() const
+{
+    int channels = 1; // grey and palette
+    if (fileColorType == PNG_COLOR_TYPE_RGB)
+        channels = 3;
+    else if (fileColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        channels = 2;
+    else if (fileColorType == PNG_COLOR_TYPE_RGB_ALPHA)
+        channels = 4;
+    return channels * fileBitDepth;
+}
+
 void XLibPng::DestroyRead()
 {
     if (readStruct) {
@@ -282,6 +305,11 @@ bool XLibPng::CreateRead(void* ioPtr, bool fromFrame)
     if (!info || !endInfo)
         return false;
     png_set_read_fn(png, ioPtr, fromFrame ? ReadFrameData : ReadFromStream);
+    png_set_chunk_malloc_max(png, kChunkBytesLimit);
+    png_set_chunk_cache_max(png, kChunkCountLimit);
+    // Unknown ancillary chunks are kept (first letter lower case); those above are not.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_IF_SAFE, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
     return true;
 }
 
@@ -300,13 +328,12 @@ int XLibPng::ReadHeader(XBitmapLoadContext* ctx)
     wantBpp = ctx->wantBpp;
     int paletteEntries = 0;
     int fileType = -1;
+    bool truncated = false;
     try {
         if (!CreateRead(ctx->stream, false))
             throw PngThrow();
         png_structp png = static_cast<png_structp>(readStruct);
         png_infop pi = static_cast<png_infop>(info);
-        // Unknown ancillary chunks are kept (first letter lower case).
-        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_IF_SAFE, nullptr, 0);
         png_read_info(png, pi);
 
         // What the frames of an animated file need, before the transformations change it.
@@ -343,6 +370,16 @@ int XLibPng::ReadHeader(XBitmapLoadContext* ctx)
             }
         }
 
+        // The image data (the filtered rows) are compressed at most kDeflateRatio to
+        // one: a header that claims far more rows than the rest of the file could hold is
+        // refused before the image is made.
+        const uint64_t rowBytes =
+            (uint64_t(png_get_image_width(png, pi)) * fileBitsPerPixel() + 7) / 8 + 1;
+        if (!DataCanHold(ctx->stream, rowBytes * png_get_image_height(png, pi) / XLibPng::kDeflateRatio)) {
+            truncated = true;
+            throw PngThrow();
+        }
+
         SetTransforms(png, pi, wantBpp);
         ctx->width = static_cast<int>(png_get_image_width(png, pi));
         ctx->height = static_cast<int>(png_get_image_height(png, pi));
@@ -372,7 +409,7 @@ int XLibPng::ReadHeader(XBitmapLoadContext* ctx)
             }
         }
     } catch (...) {
-        error = XBITMAP_ERR_BAD_HEADER;
+        error = truncated ? XBITMAP_ERR_TRUNCATED : XBITMAP_ERR_BAD_HEADER;
         DestroyRead();
         return 0;
     }

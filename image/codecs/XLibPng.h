@@ -62,6 +62,11 @@ public:
     int OpenFrame(XBitmapLoadContext* ctx, int width, int height, uint32_t dataLength,
                   const uint8_t seq[4]);
 
+    // The most that deflate compresses: 1032 bytes of image data from one byte.
+    static constexpr uint64_t kDeflateRatio = 1032;
+    // Bits per pixel of the file's own rows (before the transformations).
+    int fileBitsPerPixel() const;
+
     int error;           // XBITMAP_ERR of the last failure (both sides)
     void* readStruct;    // png_structp; null when no header is open
     void* info;          // png_infop

@@ -7,6 +7,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 
@@ -138,12 +139,26 @@ int XLibPnm::ReadHeader(XBitmapLoadContext* ctx)
         ok = ReadToken(&maxval);
         if (maxval < 0)
             maxval = maxval == INT_MIN ? INT_MAX : -maxval;
-        ok = ok && maxval <= 65535;
+        // A maxval of 0 has no sample values and would read no byte per sample.
+        ok = ok && maxval >= 1 && maxval <= 65535;
         maxvalBits = SignificantBits(maxval);
     }
     // A map of no pixels is no image.
     if (!ok || width <= 0 || height <= 0) {
         error = XBITMAP_ERR_BAD_HEADER;
+        return 0;
+    }
+    // Binary samples take 1 or 2 bytes each (a bitmap 1 bit), text samples at least one
+    // character: a header that claims more samples than the data could hold is refused
+    // before the image is made.
+    const uint64_t samples = uint64_t(width) * uint64_t(height) * (kind == KIND_PIXMAP ? 3 : 1);
+    uint64_t densest = samples;
+    if (digit == 4)
+        densest = (uint64_t(width) + 7) / 8 * uint64_t(height);
+    else if (binary && maxvalBits > 8)
+        densest = 2 * samples;
+    if (!DataCanHold(stream, densest)) {
+        error = XBITMAP_ERR_TRUNCATED;
         return 0;
     }
 
@@ -179,13 +194,11 @@ bool XLibPnm::ReadSample(int* value)
         int token = 0;
         if (!ReadToken(&token))
             return false;
-        v = static_cast<uint32_t>(token);
+        v = token < 0 ? 0 : static_cast<uint32_t>(token);
     }
-    if (maxvalBits < 8)
-        v <<= 8 - maxvalBits;
-    else if (maxvalBits > 8)
-        v >>= maxvalBits - 8;
-    *value = static_cast<int>(v & 0xFF);
+    // Scaled by 255 / maxval, rounded; a sample above maxval is white.
+    const uint64_t scaled = (uint64_t(v) * 255 + uint64_t(maxval) / 2) / uint64_t(maxval);
+    *value = static_cast<int>(scaled > 255 ? 255 : scaled);
     return true;
 }
 

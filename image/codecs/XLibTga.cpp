@@ -5,6 +5,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 
@@ -37,9 +38,15 @@ bool IsDepth(int depth)
     return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
 }
 
-// The colour of one stored pixel value of the depth into px (B, G, R).
-void PixelColor(const uint8_t* value, int depth, const uint8_t* table, uint8_t* px)
+// The colour of one stored pixel value of the depth into px (B, G, R). Greyscale images
+// look their first byte up in the grey ramp: at 16 bits it is the grey byte, followed
+// by an alpha byte that is not used.
+void PixelColor(const uint8_t* value, int depth, bool grey, const uint8_t* table, uint8_t* px)
 {
+    if (grey) {
+        memcpy(px, table + 3 * value[0], 3);
+        return;
+    }
     switch (depth) {
     case 8:
         memcpy(px, table + 3 * value[0], 3);
@@ -96,6 +103,16 @@ int XLibTga::ReadHeader(XBitmapLoadContext* ctx)
     }
     // The image ID field.
     stream->Seek(header[TGA_ID_LENGTH], XBITMAP_SEEK_CURRENT);
+    // A raw pixel takes its value's bytes, a run packet of up to 128 pixels a header byte
+    // and one value: a header that claims more pixels than the data could ever hold is
+    // refused before the image is made.
+    const uint64_t pixels = uint64_t(Get16(header + TGA_WIDTH)) * Get16(header + TGA_HEIGHT);
+    const uint64_t valueBytes = (header[TGA_DEPTH] + 7) / 8;
+    const bool rle = header[TGA_IMAGE_TYPE] >= 9;
+    if (!DataCanHold(stream, rle ? (pixels + 127) / 128 * (1 + valueBytes) : pixels * valueBytes)) {
+        error = XBITMAP_ERR_TRUNCATED;
+        return 0;
+    }
     if (header[TGA_DEPTH] == 32) {
         ctx->nativeBpp = 32;
         bytesPerPixel = 4;
@@ -108,30 +125,29 @@ int XLibTga::ReadHeader(XBitmapLoadContext* ctx)
     return 1;
 }
 
-// Reads the colour map into the 256-entry table (B, G, R). Maps of 24- and 16-bit
-// entries are taken; maps of other entry sizes are skipped, their entries staying black,
-// so that the pixels are read from where they start. 0 or the error.
+// Reads the colour map into the 256-entry table (B, G, R). Entries of 24 and 32 bits
+// are B, G, R (a fourth byte is not used), entries of 15 and 16 bits the 5-5-5 form of
+// the pixels; maps of other entry sizes are skipped, their entries staying black, so
+// that the pixels are read from where they start. 0 or the error.
 int XLibTga::ReadColorMap(XBitmapStream* stream, uint8_t table[256 * 3])
 {
     const int first = Get16(header + TGA_MAP_FIRST);
     const int length = Get16(header + TGA_MAP_LENGTH);
     const int entryBits = header[TGA_MAP_ENTRY_BITS];
-    if (3 * (256 - first) < (entryBits * length) / 8 || first + length > 256)
+    if (first + length > 256)
         return XBITMAP_ERR_BAD_HEADER;
     if (length == 0)
         return 0;
-    if (entryBits == 24)
-        return stream->Read(table + 3 * first, 3 * length) ? 0 : XBITMAP_ERR_READ;
-    if (entryBits == 16) {
-        uint8_t raw[2 * 256];
-        if (!stream->Read(raw, 2 * length))
-            return XBITMAP_ERR_READ;
-        for (int i = 0; i < length; i++)
-            PixelColor(raw + 2 * i, 16, nullptr, table + 3 * (first + i));
-        return 0;
-    }
-    // Each entry takes whole bytes in the file.
-    return stream->Skip(length * ((entryBits + 7) / 8)) ? 0 : XBITMAP_ERR_READ;
+    const int entryBytes = (entryBits + 7) / 8;
+    if (entryBits != 15 && entryBits != 16 && entryBits != 24 && entryBits != 32)
+        return stream->Skip(length * entryBytes) ? 0 : XBITMAP_ERR_READ;
+    uint8_t raw[4 * 256];
+    if (!stream->Read(raw, length * entryBytes))
+        return XBITMAP_ERR_READ;
+    for (int i = 0; i < length; i++)
+        PixelColor(raw + entryBytes * i, entryBits == 15 ? 16 : entryBits, false, nullptr,
+                   table + 3 * (first + i));
+    return 0;
 }
 
 int XLibTga::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padding,
@@ -167,7 +183,8 @@ int XLibTga::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
             return 0;
         }
     }
-    if (type == 3 || type == 11) {
+    const bool grey = type == 3 || type == 11;
+    if (grey) {
         for (int i = 0; i < 256; i++)
             table[3 * i] = table[3 * i + 1] = table[3 * i + 2] = static_cast<uint8_t>(i);
     }
@@ -198,7 +215,7 @@ int XLibTga::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
             if (!stream->Read(row.data, width * valueBytes))
                 return 1;
             for (int x = 0; x < width; x++, d += bpp) {
-                PixelColor(row.data + x * valueBytes, depth, table, d);
+                PixelColor(row.data + x * valueBytes, depth, grey, table, d);
                 if (bpp == 4)
                     d[3] = 255;
             }
@@ -228,7 +245,7 @@ int XLibTga::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
                 value = literal;
             }
             pending--;
-            PixelColor(value, depth, table, d);
+            PixelColor(value, depth, grey, table, d);
             if (bpp == 4)
                 d[3] = 255;
         }

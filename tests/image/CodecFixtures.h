@@ -258,6 +258,7 @@ struct MemoryLoad
     explicit MemoryLoad(const Bytes& b)
         : copy(b), stream(copy.data(), static_cast<int>(copy.size()))
     {
+        imagetest::KeepSeed(b, nullptr);
         ctx.stream = &stream;
     }
     Bytes copy;

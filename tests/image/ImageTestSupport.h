@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <new>
 #include <random>
@@ -17,6 +19,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapFileType.h"
 #include "image/XBitmapLoadContext.h"
 #include "tests/foundation/ScratchFolder.h"
 
@@ -80,11 +83,105 @@ inline Bytes MakeBmp24(int w, int h, const std::function<uint32_t(int, int)>& co
     return b;
 }
 
+// ---- the fuzz runner's seeds ----
+//
+// When the environment variable PN_FUZZ_SEEDS names a folder (as a Unix path under wine,
+// or a Windows path), every intact image file that a test hands to the load helpers
+// (LoadBytes, ScratchDir::Write, codectest::MemoryLoad) is written there once, named by
+// a hash of its bytes with the extension of its name or of its detected type: the seeds
+// of tools/fuzz.sh. Damaged copies (ForEachDamagedCopy) are left out. A test that loads
+// a fixture some other way calls KeepSeed itself.
+
+// Non-zero while damaged copies are being handed out.
+inline int& SeedPause()
+{
+    static int depth = 0;
+    return depth;
+}
+
+// The seed folder as a Windows path; empty when none is asked for.
+inline const std::wstring& SeedFolder()
+{
+    static const std::wstring folder = [] {
+        const char* v = getenv("PN_FUZZ_SEEDS");
+        if (!v || !*v)
+            return std::wstring();
+        std::wstring path = v[0] == '/' ? WinePath(v) : std::wstring(v, v + strlen(v));
+        for (size_t i = 1; i <= path.size(); i++)
+            if (i == path.size() || path[i] == L'\\')
+                CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+        return path;
+    }();
+    return folder;
+}
+
+// The extension a seed of this type is given when its name has none.
+inline const wchar_t* SeedExtension(XBitmapFileType type)
+{
+    switch (type) {
+    case XBFT_JPEG: return L".jpg";
+    case XBFT_PNG: return L".png";
+    case XBFT_GIF: return L".gif";
+    case XBFT_TIFF: return L".tif";
+    case XBFT_BMP: return L".bmp";
+    case XBFT_JXR: return L".jxr";
+    case XBFT_PSD: return L".psd";
+    case XBFT_JP2: return L".jp2";
+    case XBFT_J2K: return L".j2k";
+    case XBFT_WEBP: return L".webp";
+    case XBFT_DDS: return L".dds";
+    case XBFT_PCX: return L".pcx";
+    case XBFT_BPG: return L".bpg";
+    default: return nullptr;
+    }
+}
+
+inline void KeepSeed(const uint8_t* data, size_t size, const wchar_t* name)
+{
+    const std::wstring& folder = SeedFolder();
+    if (folder.empty() || SeedPause() || size == 0 || size > (4u << 20))
+        return;
+    uint8_t header[XBITMAP_SNIFF_SIZE] = {};
+    memcpy(header, data, size < sizeof(header) ? size : sizeof(header));
+    const XBitmapFileType type = DetectFileType(header, name);
+    if (type == XBFT_UNKNOWN)
+        return;
+    const wchar_t* dot = name ? wcsrchr(name, L'.') : nullptr;
+    const wchar_t* ext = dot && !wcschr(dot, L'\\') ? dot : SeedExtension(type);
+    if (!ext)
+        return;
+    uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (size_t i = 0; i < size; i++)
+        hash = (hash ^ data[i]) * 1099511628211ULL;
+    std::wstring path = folder + L"\\";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        path += L"0123456789abcdef"[(hash >> shift) & 15];
+    path += ext;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return; // kept already
+    DWORD written = 0;
+    WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr);
+    CloseHandle(h);
+}
+
+inline void KeepSeed(const Bytes& bytes, const wchar_t* name)
+{
+    if (!bytes.empty())
+        KeepSeed(bytes.data(), bytes.size(), name);
+}
+
 // Calls use(bytes) with damaged copies of base: every length from `from` up to the
 // whole (cut short), then `count` copies with one to four bytes at or after `from`
 // changed at random (a fixed seed, so a failure repeats).
 template <typename F> void ForEachDamagedCopy(const Bytes& base, size_t from, int count, F use)
 {
+    struct Pause
+    {
+        Pause() { SeedPause()++; }
+        ~Pause() { SeedPause()--; }
+    } pause;
     for (size_t n = from; n < base.size(); n++)
         use(Bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(n)));
     uint32_t seed = 12345;
@@ -109,6 +206,7 @@ public:
     std::wstring Path(const wchar_t* name) const { return *this / name; }
     std::wstring Write(const wchar_t* name, const Bytes& bytes) const
     {
+        KeepSeed(bytes, name);
         return WriteFile(name, std::string(bytes.begin(), bytes.end()));
     }
 };
@@ -195,6 +293,7 @@ private:
 inline int LoadBytes(XBitmap& bmp, const Bytes& bytes, const wchar_t* name = nullptr,
                      int wantBpp = 0)
 {
+    KeepSeed(bytes, name);
     const GuardedBlock block(bytes);
     XBitmapLoadContext ctx;
     ctx.path = name;
@@ -202,8 +301,8 @@ inline int LoadBytes(XBitmap& bmp, const Bytes& bytes, const wchar_t* name = nul
     return bmp.LoadFromMemory(&ctx, block.data(), block.size());
 }
 
-// Loads a damaged file: it may fail, but never crash or read past its bytes, and a load
-// that reports success has pixels of the size it states.
+// Loads a damaged file: it may fail, but never crash or read past its bytes; a load
+// that reports success has pixels of the size it states, and a failed one says why.
 inline void LoadDamaged(const Bytes& bytes, const wchar_t* name = nullptr)
 {
     XBitmap bmp;
@@ -211,6 +310,8 @@ inline void LoadDamaged(const Bytes& bytes, const wchar_t* name = nullptr)
         EXPECT_NE(nullptr, bmp.bits);
         EXPECT_GT(bmp.width, 0);
         EXPECT_GT(bmp.height, 0);
+    } else {
+        EXPECT_NE(0, bmp.error) << "a failed load without an error code";
     }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
+#include "image/XBitmapFileStream.h"
 #include "image/XBitmapMemoryStream.h"
 #include "tests/image/ImageTestSupport.h"
 
@@ -52,7 +56,6 @@ XBitmapDecoder* CreateFrameAddingDecoder()
 TEST(XAnimBitmap, BudgetStopsAfterTheFrameThatPassedIt)
 {
     XAnimBitmap anim;
-    EXPECT_EQ(10737418240ULL, anim.budget);
     anim.budget = 1000;
     anim.AddFrameChecked(NewFrame(10, 10, 32), 10, true);
     anim.AddFrameChecked(NewFrame(10, 10, 32), 10, true);
@@ -124,6 +127,35 @@ TEST(XAnimBitmap, StillImagesBecomeOneFrame)
     EXPECT_EQ(XBITMAP_ERR_READ, anim.error);
     EXPECT_EQ(0xFFFFFFFFu, Pixel(*anim.frames[0].bitmap, 0, 3)) << "the bottom row was read";
     EXPECT_EQ(0u, Pixel(*anim.frames[0].bitmap, 0, 0));
+}
+
+TEST(XAnimBitmap, DefaultBudgetIsAShareOfTheMemory)
+{
+    // It was 10 GiB whatever the machine: an APNG of 8000 x 8000 with 40 tiny frames
+    // became 40 full canvases.
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    const uint64_t share = std::max<uint64_t>(status.ullTotalPhys / 8, 256u << 20);
+    EXPECT_EQ(share, DefaultFrameBudget());
+    XAnimBitmap anim;
+    EXPECT_EQ(DefaultFrameBudget(), anim.budget);
+
+    // A still image larger than the budget is refused before it is made.
+    ScratchDir dir;
+    const std::wstring path = dir.Write(L"big.bmp", MakeBmp24(100, 100, [](int, int) { return 0u; }));
+    XBitmapFileStream stream;
+    stream.handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    stream.ownsHandle = true;
+    XBitmapLoadContext ctx;
+    ctx.stream = &stream;
+    ctx.frameBudget = 100 * 100 * 4 - 1;
+    EXPECT_EQ(0, anim.Load(&ctx));
+    EXPECT_EQ(XBITMAP_ERR_NO_MEMORY, anim.error);
+    EXPECT_EQ(0u, anim.GetFrameCount());
+    EXPECT_EQ(100 * 100 * 4 - 1, ctx.frameBudget) << "the caller's budget is put back";
+    ctx.Free();
 }
 
 TEST(XAnimBitmap, ConvertTo32BppRecountsTheBytes)

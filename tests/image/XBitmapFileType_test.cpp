@@ -192,16 +192,40 @@ TEST(SniffFileType, ReadsFromThePositionAndPutsTheStreamBack)
     EXPECT_EQ(8, stream.Tell());
 }
 
-TEST(SniffFileType, ShortOrMissingStreamIsUnknown)
+TEST(SniffFileType, ShortStreamsAreTestedOnWhatTheyHold)
 {
-    // 25 bytes that start with a valid signature
-    std::vector<uint8_t> data(kPng.begin(), kPng.begin() + 25);
-    XBitmapMemoryStream stream(data.data(), 25);
-    EXPECT_EQ(XBFT_UNKNOWN, SniffFileType(&stream, nullptr));
+    // Valid files shorter than 26 bytes: the bytes there, padded with zeros.
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> data;
+        const wchar_t* path;
+        XBitmapFileType expected;
+    } cases[] = {
+        {"25 bytes of a PNG", std::vector<uint8_t>(kPng.begin(), kPng.begin() + 25), nullptr,
+         XBFT_PNG},
+        {"a 1 x 1 grey map of 12 bytes", {'P', '5', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 7},
+         L"dot.pgm", XBFT_PNM},
+        {"a 1 x 1 grey TGA of 19 bytes",
+         {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 200}, L"dot.tga", XBFT_TGA},
+        {"3 bytes of a JPEG", {0xFF, 0xD8, 0xFF}, nullptr, XBFT_JPEG},
+        {"the same grey map named .txt", {'P', '5', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 7},
+         L"dot.txt", XBFT_UNKNOWN},
+        {"one byte", {'P'}, L"a.pgm", XBFT_UNKNOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> data = c.data;
+        data.insert(data.begin(), {'x', 'x', 'x'});
+        XBitmapMemoryStream stream(data.data(), static_cast<int>(data.size()));
+        stream.Seek(3, 0);
+        EXPECT_EQ(c.expected, SniffFileType(&stream, c.path));
+        EXPECT_EQ(3, stream.Tell());
+    }
 
     std::vector<uint8_t> jpeg = Header({0xFF, 0xD8, 0xFF});
     XBitmapMemoryStream atEnd(jpeg.data(), 26);
-    atEnd.Seek(1, 0);
+    atEnd.Seek(26, 0);
     EXPECT_EQ(XBFT_UNKNOWN, SniffFileType(&atEnd, nullptr));
 
     EXPECT_EQ(XBFT_UNKNOWN, SniffFileType(nullptr, L"a.jpg"));

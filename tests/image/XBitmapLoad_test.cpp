@@ -294,7 +294,10 @@ TEST(XBitmapLoad, FailuresLeaveTheirCode)
         {"unknown type", unknown, XBITMAP_ERR_UNKNOWN_TYPE},
         {"HCS0 has no codec", hcs0, XBITMAP_ERR_NOT_SUPPORTED},
         {"a zip is no single image", zip, XBITMAP_ERR_NOT_SUPPORTED},
-        {"too short to sniff", shortBm, XBITMAP_ERR_UNKNOWN_TYPE},
+        // Short files are sniffed on what they hold: this one is a bitmap file whose
+        // header is cut.
+        {"a bitmap file of four bytes", shortBm, XBITMAP_ERR_BAD_HEADER},
+        {"an empty file", Bytes(), XBITMAP_ERR_UNKNOWN_TYPE},
     };
     for (const Case& c : cases) {
         XBitmap bmp;

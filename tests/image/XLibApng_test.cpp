@@ -13,6 +13,7 @@ const uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kClea
 
 int Load(XAnimBitmap& anim, const Bytes& file, int applyIcc = 0)
 {
+    imagetest::KeepSeed(file, L"anim.png");
     XBitmapMemoryStream stream(const_cast<uint8_t*>(file.data()), static_cast<int>(file.size()));
     XBitmapLoadContext ctx;
     ctx.stream = &stream;
@@ -102,7 +103,8 @@ TEST(Apng, DefaultImageNotAFrameAndSplitFrameData)
 {
     PngWriter p;
     Start(p, 2, false);
-    // Frame 1 over the default image's pixels; its data in two fdAT chunks.
+    // Frame 1 on a transparent canvas: the default image is not part of the animation
+    // (it showed under every frame); its data in two fdAT chunks.
     p.Fctl(0, 2, 1, 2, 0, 5, 100, 0, 1);
     const Bytes z = Deflate(SolidRgba(2, 1, 0, 0, 255, 255));
     p.Fdat(1, Bytes(z.begin(), z.begin() + 5));
@@ -116,11 +118,92 @@ TEST(Apng, DefaultImageNotAFrameAndSplitFrameData)
     EXPECT_EQ(anim.error, 0);
     ASSERT_EQ(anim.frames.GetCount(), 2u);
     EXPECT_EQ(anim.frames[0].delay, 50);
-    EXPECT_EQ(FramePx(anim, 0, 0, 0), kRed);
+    EXPECT_EQ(FramePx(anim, 0, 0, 0), kClear);
     EXPECT_EQ(FramePx(anim, 0, 2, 0), kBlue);
     EXPECT_EQ(FramePx(anim, 0, 3, 0), kBlue);
     EXPECT_EQ(FramePx(anim, 1, 3, 3), kGreen);
-    EXPECT_EQ(FramePx(anim, 1, 2, 2), kRed);
+    EXPECT_EQ(FramePx(anim, 1, 2, 2), kClear);
+    EXPECT_EQ(FramePx(anim, 1, 2, 0), kBlue);
+}
+
+TEST(Apng, BlendOverHonoursBothAlphas)
+{
+    // On the transparent canvas, then onto that: a translucent pixel over nothing keeps
+    // its colour (it came out at half), and alphas add as a + b (1 - a) (they saturated).
+    PngWriter p;
+    Start(p, 2, false);
+    p.Fctl(0, 1, 1, 0, 0, 1, 10, 0, 1);
+    p.Fdat(1, Deflate(SolidRgba(1, 1, 0, 0, 255, 128)));
+    p.Fctl(2, 1, 1, 0, 0, 1, 10, 0, 1);
+    p.Fdat(3, Deflate(SolidRgba(1, 1, 255, 0, 0, 128)));
+    p.End();
+    XAnimBitmap anim;
+    ASSERT_EQ(Load(anim, p.bytes), 1);
+    ASSERT_EQ(anim.frames.GetCount(), 2u);
+    EXPECT_EQ(FramePx(anim, 0, 0, 0), 0x800000FFu);
+    EXPECT_EQ(FramePx(anim, 0, 1, 0), kClear);
+    // Red at 128 over blue at 128: alpha 128 + 128 * 127 / 255 = 192, red 2/3, blue 1/3.
+    EXPECT_EQ(FramePx(anim, 1, 0, 0), 0xC0AA0055u);
+}
+
+TEST(Apng, AnAnimationWithoutFramesShowsItsDefaultImage)
+{
+    // No frame announced, or the only frame unreadable: the load failed with no frame and
+    // no error code.
+    for (uint32_t announced : {0u, 1u}) {
+        PngWriter p;
+        Start(p, announced, false);
+        p.Fctl(0, 2, 2, 0, 0, 0, 0, 0, 0);
+        p.Fdat(1, Bytes(6, 0x55));
+        p.End();
+        XAnimBitmap anim;
+        ASSERT_EQ(Load(anim, p.bytes), 1) << announced;
+        ASSERT_EQ(anim.frames.GetCount(), 1u);
+        EXPECT_EQ(FramePx(anim, 0, 1, 1), kRed);
+        EXPECT_EQ(anim.error, announced ? XBITMAP_ERR_TRUNCATED : 0);
+    }
+}
+
+TEST(Apng, FramesStayWithinTheCanvasAndTheBudget)
+{
+    // A region larger than the canvas is not made; the frames so far stay.
+    PngWriter wide;
+    Start(wide, 3, true);
+    wide.Fctl(1, 1, 1, 0, 0, 0, 0, 0, 0);
+    wide.Fdat(2, Deflate(SolidRgba(1, 1, 0, 255, 0, 255)));
+    wide.Fctl(3, 30000, 30000, 0, 0, 0, 0, 0, 0);
+    wide.Fdat(4, Deflate(SolidRgba(1, 1, 0, 0, 255, 255)));
+    wide.End();
+    XAnimBitmap anim;
+    EXPECT_EQ(Load(anim, wide.bytes), 1);
+    EXPECT_EQ(anim.frames.GetCount(), 2u);
+    EXPECT_EQ(anim.error, XBITMAP_ERR_TRUNCATED);
+
+    // Forty tiny frames on a canvas: the budget ends the walk.
+    PngWriter many;
+    Start(many, 41, true);
+    for (uint32_t i = 0; i < 40; i++) {
+        many.Fctl(1 + 2 * i, 1, 1, 0, 0, 0, 0, 0, 0);
+        many.Fdat(2 + 2 * i, Deflate(SolidRgba(1, 1, 0, 255, 0, 255)));
+    }
+    many.End();
+    XBitmapMemoryStream stream(many.bytes.data(), static_cast<int>(many.bytes.size()));
+    XBitmapLoadContext ctx;
+    ctx.stream = &stream;
+    ctx.frameBudget = 10 * 4 * 4 * 4; // ten 4 x 4 frames
+    XAnimBitmap budgeted;
+    EXPECT_EQ(budgeted.Load(&ctx), 1);
+    EXPECT_EQ(budgeted.frames.GetCount(), 11u);
+    EXPECT_EQ(budgeted.error, XBITMAP_ERR_TRUNCATED);
+
+    // A default image beyond the budget is not made at all.
+    XBitmapMemoryStream again(many.bytes.data(), static_cast<int>(many.bytes.size()));
+    ctx.stream = &again;
+    ctx.frameBudget = 4 * 4 * 4 - 1;
+    XAnimBitmap none;
+    EXPECT_EQ(none.Load(&ctx), 0);
+    EXPECT_EQ(none.frames.GetCount(), 0u);
+    EXPECT_EQ(none.error, XBITMAP_ERR_NO_MEMORY);
 }
 
 TEST(Apng, SequenceNumbersAndBrokenFrames)
@@ -192,8 +275,8 @@ TEST(Apng, OvercountCutFilesAndBadFrameHeaders)
     empty.Fdat(1, Deflate({}));
     empty.End();
     XAnimBitmap a3;
-    EXPECT_EQ(Load(a3, empty.bytes), 0);
-    EXPECT_EQ(a3.frames.GetCount(), 0u);
+    EXPECT_EQ(Load(a3, empty.bytes), 1);
+    EXPECT_EQ(a3.frames.GetCount(), 1u) << "the default image";
     EXPECT_NE(a3.error, 0);
 }
 

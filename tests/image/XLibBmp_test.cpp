@@ -253,34 +253,30 @@ TEST(XLibBmp, BitFields)
     {
         const char* what;
         int headerSize, bitCount;
-        uint32_t red, green, alphaMask;
+        uint32_t red, green, blue, alphaMask;
         Bytes pixel; // one pixel
         uint32_t expect;
     };
+    const uint32_t B = 0xFF; // the blue mask of B, G, R files
     const Case cases[] = {
-        {"5-6-5 masks after a 40-byte header", 40, 16, 0xF800, 0x07E0, 0, {0xE0, 0x07}, 0xFF00FC00},
-        {"5-6-5 red", 40, 16, 0xF800, 0x07E0, 0, {0x00, 0xF8}, 0xFFF80000},
-        {"5-5-5", 56, 16, 0x7C00, 0x03E0, 0, {0x1F, 0x00}, 0xFF0000F8},
-        {"4-4-4", 56, 16, 0x0F00, 0x00F0, 0, {0x21, 0x03}, 0xFF332211},
-        {"masks of a 52-byte header", 52, 16, 0xF800, 0x07E0, 0, {0x1F, 0x00}, 0xFF0000F8},
-        {"B, G, R, A with an alpha mask",
-         56,
-         32,
-         0xFF0000,
-         0xFF00,
-         0xFF000000,
-         {1, 2, 3, 0x40},
+        {"5-6-5 masks after a 40-byte header", 40, 16, 0xF800, 0x07E0, 0x1F, 0, {0xE0, 0x07},
+         0xFF00FC00},
+        {"5-6-5 red", 40, 16, 0xF800, 0x07E0, 0x1F, 0, {0x00, 0xF8}, 0xFFF80000},
+        {"5-5-5", 56, 16, 0x7C00, 0x03E0, 0x1F, 0, {0x1F, 0x00}, 0xFF0000F8},
+        {"4-4-4", 56, 16, 0x0F00, 0x00F0, 0x0F, 0, {0x21, 0x03}, 0xFF332211},
+        {"masks of a 52-byte header", 52, 16, 0xF800, 0x07E0, 0x1F, 0, {0x1F, 0x00}, 0xFF0000F8},
+        {"B, G, R, A with an alpha mask", 56, 32, 0xFF0000, 0xFF00, B, 0xFF000000, {1, 2, 3, 0x40},
          0x40030201},
-        {"B, G, R, A without an alpha mask",
-         40,
-         32,
-         0xFF0000,
-         0xFF00,
-         0,
-         {1, 2, 3, 0x40},
+        {"B, G, R, A without an alpha mask", 40, 32, 0xFF0000, 0xFF00, B, 0, {1, 2, 3, 0x40},
          0xFF030201},
-        {"A, B, G, R", 108, 32, 0xFF000000, 0xFF0000, 0xFF, {0x40, 1, 2, 3}, 0x40030201},
-        {"an unknown 32-bit layout writes nothing", 56, 32, 0xFF, 0xFF00, 0, {1, 2, 3, 4}, 0},
+        {"A, B, G, R", 108, 32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF, {0x40, 1, 2, 3}, 0x40030201},
+        // Other masks were read as nothing: success with every pixel (0, 0, 0, 0).
+        {"R, G, B, A", 56, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, {1, 2, 3, 0x40}, 0x40010203},
+        {"R, G, B, A after a 40-byte header (no alpha)", 40, 32, 0xFF, 0xFF00, 0xFF0000, 0,
+         {1, 2, 3, 0x40}, 0xFF010203},
+        {"10-10-10-2", 56, 32, 0x3FF00000, 0x000FFC00, 0x3FF, 0xC0000000,
+         {0x01, 0x00, 0xF8, 0xFF}, 0xFFFF8000},
+        {"16 bits of 3-6-7 bits", 56, 16, 0x0007, 0x01F8, 0xFE00, 0, {0xFF, 0x01}, 0xFFFFFF00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,11 +289,11 @@ TEST(XLibBmp, BitFields)
         if (c.headerSize == 40) {
             Put32(s.afterPalette, c.red);
             Put32(s.afterPalette, c.green);
-            Put32(s.afterPalette, 0xFF);
+            Put32(s.afterPalette, c.blue);
         } else {
             s.masks[0] = c.red;
             s.masks[1] = c.green;
-            s.masks[2] = 0xFF;
+            s.masks[2] = c.blue;
             s.masks[3] = c.alphaMask;
         }
         s.pixels = c.pixel;
@@ -317,6 +313,12 @@ TEST(XLibBmp, BitFields)
     XBitmap bmp;
     EXPECT_EQ(0, LoadBytes(bmp, MakeBmp(odd)));
     EXPECT_EQ(XBITMAP_ERR_UNSUPPORTED_VARIANT, bmp.error);
+    // 32 bits without colour masks: no image, and a code that says so.
+    odd.bitCount = 32;
+    odd.masks[1] = 0xFF00;
+    XBitmap none;
+    EXPECT_EQ(0, LoadBytes(none, MakeBmp(odd)));
+    EXPECT_EQ(XBITMAP_ERR_UNSUPPORTED_VARIANT, none.error);
 }
 
 TEST(XLibBmp, Rle8)
@@ -407,6 +409,13 @@ TEST(XLibBmp, RefusedHeaders)
         {"2 bits per pixel", [](BmpSpec&, Bytes& f) { f[28] = 2; }, XBITMAP_ERR_BAD_DEPTH},
         {"pixels cut short", [](BmpSpec&, Bytes& f) { f.resize(f.size() - 1); }, XBITMAP_ERR_READ},
         {"bit fields of 24 bits", [](BmpSpec&, Bytes& f) { f[30] = 3; }, XBITMAP_ERR_BAD_DEPTH},
+        // Far more rows than the data could hold: refused before the image is made.
+        {"30000 x 30000 with the data of 6 pixels",
+         [](BmpSpec&, Bytes& f) {
+             f[18] = f[22] = 0x30;
+             f[19] = f[23] = 0x75;
+         },
+         XBITMAP_ERR_TRUNCATED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

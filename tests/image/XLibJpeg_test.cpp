@@ -74,6 +74,37 @@ public:
     int calls = 0;
 };
 
+// The offset of the first byte after the entropy-coded data that starts at `from`: the
+// next marker that is neither a stuffed zero nor a restart marker.
+size_t EndOfScanData(const Bytes& b, size_t from)
+{
+    for (size_t i = from; i + 1 < b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] != 0 && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7))
+            return i;
+    return b.size();
+}
+
+// The offset of the first marker of the given code at or after `from`.
+size_t FindMarker(const Bytes& b, uint8_t code, size_t from = 2)
+{
+    for (size_t i = from; i + 1 < b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] == code)
+            return i;
+    return b.size();
+}
+
+// A progressive 64 x 64 file of busy pixels.
+Bytes BusyProgressive(int w = 64, int h = 64)
+{
+    JpegSpec s = TwoColourRgb(w, h);
+    s.progressive = true;
+    s.fill = [w](int y, uint8_t* row) {
+        for (int x = 0; x < w * 3; x++)
+            row[x] = static_cast<uint8_t>((x * 131 + y * 71) ^ (x * y));
+    };
+    return MakeJpeg(s);
+}
+
 } // namespace
 
 TEST(LibJpeg, DecodesColourSpacesAndDepths)
@@ -451,4 +482,69 @@ TEST(LibJpeg, SaveAndDecodeFailuresAreReported)
     EXPECT_EQ(DecodeWith(dec2, again.ctx, out, 24), 0);
     EXPECT_EQ(dec2.GetError(), XBITMAP_ERR_CANCELLED);
     EXPECT_EQ(cancel.calls, 3); // rows 0, 16, 32
+}
+
+TEST(LibJpeg, HostileFilesAreRefusedWithACode)
+{
+    // A small progressive file whose frame header claims 26000 x 26000: the bitmap and the
+    // library's whole-image arrays took 6 GB. Refused before the image is made.
+    {
+        Bytes big = BusyProgressive();
+        const size_t sof = FindMarker(big, 0xC2);
+        ASSERT_LT(sof, big.size());
+        big[sof + 5] = big[sof + 7] = 26000 >> 8;
+        big[sof + 6] = big[sof + 8] = 26000 & 0xFF;
+        MemoryLoad load(big);
+        XLibJpeg dec;
+        EXPECT_EQ(dec.ReadHeader(&load.ctx), 0);
+        EXPECT_EQ(dec.GetError(), XBITMAP_ERR_TRUNCATED);
+    }
+    // The whole-image arrays of a progressive file stay within the load's memory limit.
+    {
+        MemoryLoad load(BusyProgressive(512, 512));
+        load.ctx.frameBudget = 256 * 1024; // below the 512 x 512 x 3 x 2 bytes of coefficients
+        XLibJpeg dec;
+        XBitmap bmp;
+        EXPECT_EQ(DecodeWith(dec, load.ctx, bmp, 24), 0);
+        EXPECT_EQ(dec.GetError(), XBITMAP_ERR_NO_MEMORY);
+    }
+    // A scan repeated 600 times: each could cost a pass over every block.
+    {
+        Bytes many = BusyProgressive();
+        const size_t sos = FindMarker(many, 0xDA);
+        ASSERT_LT(sos, many.size());
+        const size_t end = EndOfScanData(many, sos + 2 + (many[sos + 2] << 8 | many[sos + 3]));
+        const Bytes scan(many.begin() + static_cast<std::ptrdiff_t>(sos),
+                         many.begin() + static_cast<std::ptrdiff_t>(end));
+        for (int i = 0; i < 600; i++)
+            many.insert(many.begin() + static_cast<std::ptrdiff_t>(end), scan.begin(), scan.end());
+        MemoryLoad load(many);
+        XLibJpeg dec;
+        XBitmap bmp;
+        EXPECT_EQ(DecodeWith(dec, load.ctx, bmp, 24), 0);
+        EXPECT_EQ(dec.GetError(), XBITMAP_ERR_UNSUPPORTED_VARIANT);
+    }
+    // A library error inside the image data returned 0 with error 0: an impossible
+    // progression in the second scan header.
+    {
+        Bytes bad = BusyProgressive();
+        const size_t sos = FindMarker(bad, 0xDA, FindMarker(bad, 0xDA) + 2);
+        ASSERT_LT(sos, bad.size());
+        const size_t n = bad[sos + 4]; // components in the scan
+        bad[sos + 5 + 2 * n] = 70;     // Ss beyond 63
+        MemoryLoad load(bad);
+        XLibJpeg dec;
+        XBitmap bmp;
+        EXPECT_EQ(DecodeWith(dec, load.ctx, bmp, 24), 0);
+        EXPECT_EQ(dec.GetError(), XBITMAP_ERR_LIBRARY);
+    }
+}
+
+TEST(LibJpeg, DamagedFilesFailWithACode)
+{
+    const Bytes baseline = MakeJpeg(TwoColourRgb(48, 40));
+    const Bytes progressive = BusyProgressive(48, 40);
+    for (const Bytes* f : {&baseline, &progressive})
+        imagetest::ForEachDamagedCopy(*f, 2, 400,
+                                      [](const Bytes& b) { imagetest::LoadDamaged(b); });
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "image/XBitmap.h"
+#include "image/XBitmapLoadContext.h"
+#include "image/XBitmapMemoryStream.h"
 #include "tests/image/ImageTestSupport.h"
 
 using namespace imagetest;
@@ -67,6 +69,27 @@ uint32_t Colour(int x, int y)
 {
     return uint32_t(x * 50) << 16 | uint32_t(y * 100) << 8 | uint32_t(x == 2 ? 0xC3 : 7);
 }
+
+// A memory stream that counts the calls that cost a system call on a file stream.
+class CountingStream : public XBitmapMemoryStream
+{
+public:
+    explicit CountingStream(Bytes& b) : XBitmapMemoryStream(b.data(), static_cast<int>(b.size()))
+    {
+    }
+    int Read(void* dst, int n) override
+    {
+        reads++;
+        return XBitmapMemoryStream::Read(dst, n);
+    }
+    int GetSize() override
+    {
+        sizes++;
+        return XBitmapMemoryStream::GetSize();
+    }
+    int reads = 0;
+    int sizes = 0;
+};
 
 } // namespace
 
@@ -232,6 +255,59 @@ TEST(XLibPcx, RefusedLayouts)
     XBitmap bmp;
     EXPECT_EQ(0, LoadBytes(bmp, file, L"x.pcx"));
     EXPECT_EQ(XBITMAP_ERR_BAD_HEADER, bmp.error);
+}
+
+TEST(XLibPcx, WorkStaysWithTheDataTheFileHolds)
+{
+    // Headers that claim far more lines than their data could fill are refused before
+    // the image is made: a 128-byte header claiming 160 x 20000 took 21 s and reported
+    // success; 1 x 65535 with 65535 bytes per line ran for hours.
+    const struct
+    {
+        const char* what;
+        int width, height, bytesPerLine, encoding;
+        size_t dataBytes;
+    } claims[] = {
+        {"160 x 20000, no data", 160, 20000, 160, 1, 0},
+        {"1 x 65000 with 65535 bytes per line", 1, 65000, 65535, 1, 0},
+        {"raw 1000 x 1000 with 1000 bytes", 1000, 1000, 1000, 0, 1000},
+    };
+    for (const auto& c : claims) {
+        SCOPED_TRACE(c.what);
+        PcxSpec s;
+        s.planes = 1;
+        s.width = c.width;
+        s.height = c.height;
+        s.bytesPerLine = c.bytesPerLine;
+        s.encoding = c.encoding;
+        s.data = Bytes(c.dataBytes, 0x41);
+        XBitmap bmp;
+        EXPECT_EQ(0, LoadBytes(bmp, MakePcx(s), L"x.pcx"));
+        EXPECT_EQ(XBITMAP_ERR_TRUNCATED, bmp.error);
+    }
+
+    // A file cut short decodes what it holds; once the data has ended no further byte
+    // costs a call to the stream (each cost a file-size system call).
+    PcxSpec s;
+    s.planes = 1;
+    s.width = 64;
+    s.height = 400;
+    s.bytesPerLine = 64;
+    for (int y = 0; y < 100; y++)
+        Encode(s.data, Bytes(64, static_cast<uint8_t>(y + 1)));
+    Bytes file = MakePcx(s);
+    CountingStream stream(file);
+    XBitmapLoadContext ctx;
+    ctx.stream = &stream;
+    ctx.path = L"x.pcx";
+    XBitmap bmp;
+    ASSERT_EQ(1, bmp.Load(&ctx)) << bmp.error;
+    EXPECT_EQ(0x010101u, Pixel(bmp, 0, 0));
+    EXPECT_EQ(0x646464u, Pixel(bmp, 63, 99));
+    EXPECT_EQ(0u, Pixel(bmp, 5, 100));
+    EXPECT_EQ(0u, Pixel(bmp, 63, 399));
+    EXPECT_LT(stream.reads + stream.sizes, 20);
+    ctx.Free();
 }
 
 TEST(XLibPcx, DamagedFilesFailCleanly)

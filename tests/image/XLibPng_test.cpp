@@ -1,6 +1,8 @@
 // The PNG codec over files made at test time.
 #include "tests/image/CodecFixtures.h"
 
+#include <psapi.h>
+
 #include "image/XColorManagement.h"
 #include "image/codecs/XLibPng.h"
 
@@ -255,6 +257,60 @@ TEST(LibPng, BrokenFilesFailCleanly)
     ASSERT_EQ(dec.ReadHeader(&load.ctx), 1);
     EXPECT_EQ(dec.Decode(&load.ctx, bmp.bits, bmp.stride, bmp.padding, 4), 0);
     EXPECT_EQ(dec.GetError(), XBITMAP_ERR_PIXEL_SIZE);
+}
+
+// The most memory the process has used so far.
+uint64_t PeakMemory()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
+}
+
+TEST(LibPng, ChunksAreNotAllocatedAtTheLengthTheyDeclare)
+{
+    // A text or palette chunk declaring 2 GiB in a file of a few bytes: libpng only
+    // warned and allocated (and cleared) the declared length, 1-2 GB per load.
+    ASSERT_GT(PeakMemory(), 0u);
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT"}) {
+        SCOPED_TRACE(type);
+        PngWriter p;
+        p.Ihdr(4, 4, 8, 2);
+        Put32BE(p.bytes, 0x7FFFFFF0);
+        p.bytes.insert(p.bytes.end(), type, type + 4);
+        p.bytes.insert(p.bytes.end(), {'k', 0, 't', 'e', 'x', 't'});
+        const uint64_t before = PeakMemory();
+        MemoryLoad load(p.bytes);
+        XLibPng dec;
+        EXPECT_EQ(dec.ReadHeader(&load.ctx), 0);
+        EXPECT_EQ(dec.GetError(), XBITMAP_ERR_BAD_HEADER);
+        EXPECT_LT(PeakMemory() - before, 64u << 20);
+    }
+    // A large text chunk that is really there is skipped and the image loads.
+    PngWriter p;
+    p.Ihdr(2, 1, 8, 2);
+    Bytes text = {'k', 0};
+    text.resize(12 << 20, 'x');
+    p.Chunk("tEXt", text);
+    p.Idat(Deflate({{1, 2, 3, 4, 5, 6}}));
+    p.End();
+    XBitmap bmp;
+    ASSERT_EQ(imagetest::LoadBytes(bmp, p.bytes), 1) << bmp.error;
+    EXPECT_EQ(Pixel(bmp, 1, 0) & 0xFFFFFF, 0x040506u);
+}
+
+TEST(LibPng, HeadersClaimingMoreRowsThanTheDataHoldAreRefused)
+{
+    // 60000 x 60000 from a few bytes of image data: more than deflate can pack into them.
+    PngWriter p;
+    p.Ihdr(60000, 60000, 8, 6);
+    p.Idat(Deflate({{1, 2, 3, 4}}));
+    p.End();
+    MemoryLoad load(p.bytes);
+    XLibPng dec;
+    EXPECT_EQ(dec.ReadHeader(&load.ctx), 0);
+    EXPECT_EQ(dec.GetError(), XBITMAP_ERR_TRUNCATED);
 }
 
 TEST(LibPng, SaveReadsBackTheSameBytes)

@@ -51,21 +51,25 @@ TEST(XLibPnm, EveryKind)
          Text("P3\n# made by hand\n2 # width\n# height next\n1\n255\n1 2 3\n\n250 251 252"),
          {{0xFF010203, 0xFFFAFBFC}},
          XBPF_RGB24},
-        {"P5, maxval 100: 7 bits shifted left",
-         Concat(Text("P5 3 1 100\n"), {100, 1, 64}),
-         {{Grey(200), Grey(2), Grey(128)}},
+        {"P5, maxval 100: scaled by 255 / 100, rounded; above maxval is white",
+         Concat(Text("P5 4 1 100\n"), {100, 1, 64, 101}),
+         {{Grey(255), Grey(3), Grey(163), Grey(255)}},
          XBPF_UNKNOWN},
-        {"P5, maxval 1023: two bytes, 10 bits, shifted right",
-         Concat(Text("P5\n2 1\n1023\n"), {0xFF, 0xFF, 0x01, 0x00}),
-         {{Grey(255), Grey(64)}},
+        {"P5, maxval 1023: two bytes, 10 bits, scaled",
+         Concat(Text("P5\n3 1\n1023\n"), {0xFF, 0xFF, 0x01, 0x00, 0x00, 0x02}),
+         {{Grey(255), Grey(64), Grey(0)}},
+         XBPF_UNKNOWN},
+        {"P5, maxval 1: 1 is white",
+         Concat(Text("P5 2 1 1\n"), {1, 0}),
+         {{Grey(255), Grey(0)}},
          XBPF_UNKNOWN},
         {"P5, 16 bits",
          Concat(Text("P5\n2 1\n65535\n"), {0x12, 0x34, 0xAB, 0xCD}),
          {{Grey(0x12), Grey(0xAB)}},
          XBPF_GRAY16BPP},
-        {"P2, maxval 15",
+        {"P2, maxval 15: 15 is white",
          Text("P2\n2 2\n15\n0 15\n8 1\n"),
-         {{Grey(0), Grey(0xF0)}, {Grey(0x80), Grey(0x10)}},
+         {{Grey(0), Grey(255)}, {Grey(136), Grey(17)}},
          XBPF_GRAY4BPP},
         {"P6, 16 bits",
          Concat(Text("P6\n1 1\n65535\n"), {0x10, 0, 0x20, 0, 0x30, 0}),
@@ -106,7 +110,17 @@ TEST(XLibPnm, RefusedFiles)
         {"the header ends before the height", Text("P2\n# only a comment and a width\n12 "),
          XBITMAP_ERR_BAD_HEADER},
         {"P3 with too few samples", Text("P3\n2 2\n255\n1 2 3 4 5 6 7 8 9 10\n"), XBITMAP_ERR_READ},
-        {"P6 cut short", Concat(Text("P6\n20 20\n255\n"), Bytes(30, 7)), XBITMAP_ERR_READ},
+        {"P6 cut short", Concat(Text("P6\n4 4\n255\n"), Bytes(30, 7)), XBITMAP_ERR_READ},
+        // A maxval of 0 read no byte per sample: 42 bytes made a 2 GB image.
+        {"maxval 0", Concat(Text("P5\n23170 23170\n0\n"), Bytes(26, 0)), XBITMAP_ERR_BAD_HEADER},
+        {"P3 maxval 0", Text("P3\n1 1\n0\n0 0 0\n"), XBITMAP_ERR_BAD_HEADER},
+        // Far more samples than the data could hold: refused before the image is made.
+        {"P6 claiming 20 x 20 with 30 bytes", Concat(Text("P6\n20 20\n255\n"), Bytes(30, 7)),
+         XBITMAP_ERR_TRUNCATED},
+        {"P4 claiming 8000 x 8000 with 40 bytes", Concat(Text("P4\n8000 8000\n"), Bytes(40, 7)),
+         XBITMAP_ERR_TRUNCATED},
+        {"P2 claiming 5000 x 5000", Concat(Text("P2\n5000 5000\n255\n"), Bytes(40, ' ')),
+         XBITMAP_ERR_TRUNCATED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,6 +128,13 @@ TEST(XLibPnm, RefusedFiles)
         EXPECT_EQ(0, LoadBytes(bmp, c.file, L"bad.ppm"));
         EXPECT_EQ(c.error, bmp.error);
     }
+}
+
+TEST(XLibPnm, FilesShorterThanTheDetectionHeaderLoad)
+{
+    XBitmap bmp;
+    ASSERT_EQ(1, LoadBytes(bmp, Concat(Text("P5\n1 1\n255\n"), {7}), L"dot.pgm")) << bmp.error;
+    EXPECT_EQ(Grey(7), Pixel(bmp, 0, 0));
 }
 
 TEST(XLibPnm, DamagedFilesFailCleanly)

@@ -181,8 +181,66 @@ TEST(XLibTga, VariantsDecodeToTheSameImage)
         c.spec.data = Pixels(false, [](Bytes& b, int x, int y) { Put8(b, Index(x, y)); });
         cases.push_back(c);
     }
+    // Maps of 32-bit entries (B, G, R, A) and of 15-bit ones (the 16-bit form) gave an
+    // all-black picture.
     {
-        Case c{"a 32-bit colour map before true-colour pixels is skipped", {}, colour, 24};
+        Case c{"colour map of 32-bit entries", {}, colour, 24};
+        c.spec.imageType = 1;
+        c.spec.mapType = 1;
+        c.spec.mapLength = W * H;
+        c.spec.mapBits = 32;
+        c.spec.depth = 8;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                PutBgr(c.spec.map, Colour(x, y));
+                Put8(c.spec.map, 0x11);
+            }
+        c.spec.data = Pixels(false, [](Bytes& b, int x, int y) { Put8(b, Index(x, y)); });
+        cases.push_back(c);
+    }
+    {
+        Case c{"colour map of 15-bit entries, run-length encoded",
+               {},
+               [](int x, int y) { return From555(To555(Colour(x, y))); },
+               24};
+        c.spec.imageType = 9;
+        c.spec.mapType = 1;
+        c.spec.mapFirst = 100;
+        c.spec.mapLength = W * H;
+        c.spec.mapBits = 15;
+        c.spec.depth = 8;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++)
+                Put16(c.spec.map, To555(Colour(x, y)));
+        c.spec.data = {static_cast<uint8_t>(W * H - 1)};
+        const Bytes px = Pixels(false, [](Bytes& b, int x, int y) { Put8(b, 100 + Index(x, y)); });
+        c.spec.data.insert(c.spec.data.end(), px.begin(), px.end());
+        cases.push_back(c);
+    }
+    // 16-bit greyscale is a grey byte and an alpha byte: it decoded as 5-5-5 colour.
+    {
+        Case c{"greyscale of 16 bits (grey, alpha)", {}, Grey, 24};
+        c.spec.imageType = 3;
+        c.spec.depth = 16;
+        c.spec.data = Pixels(false, [](Bytes& b, int x, int y) {
+            Put8(b, Colour(x, y));
+            Put8(b, 0x80);
+        });
+        cases.push_back(c);
+    }
+    {
+        Case c{"run-length greyscale of 16 bits", {}, Grey, 24};
+        c.spec.imageType = 11;
+        c.spec.depth = 16;
+        c.spec.data = Pixels(false, [](Bytes& b, int x, int y) {
+            Put8(b, 0x80); // a run of one
+            Put8(b, Colour(x, y));
+            Put8(b, 0xFF);
+        });
+        cases.push_back(c);
+    }
+    {
+        Case c{"a 32-bit colour map before true-colour pixels is read past", {}, colour, 24};
         c.spec.mapType = 1;
         c.spec.mapLength = 3;
         c.spec.mapBits = 32;
@@ -296,6 +354,15 @@ TEST(XLibTga, ShortAndBrokenFiles)
          },
          XBITMAP_ERR_BAD_HEADER},
         {"image type 5", [](TgaSpec& t) { t.imageType = 5; }, XBITMAP_ERR_NOT_SUPPORTED},
+        // Far more pixels than the data could hold: refused before the image is made.
+        {"65535 x 65535 with the data of 12 pixels",
+         [](TgaSpec& t) { t.width = t.height = 65535; }, XBITMAP_ERR_TRUNCATED},
+        {"run-length 65535 x 65535 with 36 bytes",
+         [](TgaSpec& t) {
+             t.imageType = 10;
+             t.width = t.height = 65535;
+         },
+         XBITMAP_ERR_TRUNCATED},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
@@ -317,6 +384,15 @@ TEST(XLibTga, ShortAndBrokenFiles)
         EXPECT_EQ(0, ok);
         EXPECT_EQ(c.error, dec.GetError());
     }
+}
+
+TEST(XLibTga, FilesShorterThanTheDetectionHeaderLoad)
+{
+    // 18 header bytes and one grey pixel: detection tests what there is.
+    const Bytes file = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 200};
+    XBitmap bmp;
+    ASSERT_EQ(1, LoadBytes(bmp, file, L"dot.tga")) << bmp.error;
+    EXPECT_EQ(0xC8C8C8u, Pixel(bmp, 0, 0));
 }
 
 TEST(XLibTga, DamagedFilesFailCleanly)

@@ -1,0 +1,73 @@
+// The tiled rotation against the pixel formula, on sizes that do not fill whole tiles.
+#include "image/XBitmapRotate.h"
+
+#include <gtest/gtest.h>
+
+#include "image/XBitmap.h"
+#include "tests/image/ImageTestSupport.h"
+
+using namespace imagetest;
+
+TEST(RotateBits, EveryKindMovesEveryPixelWhereTheFormulaSays)
+{
+    // (x, y) of a W x H source goes to the destination pixel given for its kind.
+    struct Kind
+    {
+        int kind;
+        bool quarter;
+        void (*to)(int x, int y, int w, int h, int* dx, int* dy);
+    };
+    const Kind kinds[] = {
+        {0, true, [](int x, int y, int, int h, int* dx, int* dy) { *dx = h - 1 - y, *dy = x; }},
+        {1, true, [](int x, int y, int w, int, int* dx, int* dy) { *dx = y, *dy = w - 1 - x; }},
+        {2, false,
+         [](int x, int y, int w, int h, int* dx, int* dy) { *dx = w - 1 - x, *dy = h - 1 - y; }},
+        {3, true, [](int x, int y, int, int, int* dx, int* dy) { *dx = y, *dy = x; }},
+        {4, true,
+         [](int x, int y, int w, int h, int* dx, int* dy) { *dx = h - 1 - y, *dy = w - 1 - x; }},
+    };
+    for (int bpp : {24, 32}) {
+        for (const auto& size : {std::pair<int, int>{1, 1}, {131, 70}, {64, 129}}) {
+            XBitmap src;
+            CreateRandom(src, size.first, size.second, bpp, 7);
+            for (const Kind& k : kinds) {
+                SCOPED_TRACE(testing::Message() << "kind " << k.kind << ", " << bpp << " bits, "
+                                                << size.first << " x " << size.second);
+                XBitmap dst;
+                ASSERT_EQ(1, dst.Create(k.quarter ? src.height : src.width,
+                                        k.quarter ? src.width : src.height, bpp));
+                RotateBits(dst, src, k.kind);
+                int wrong = 0;
+                for (int y = 0; y < src.height; y++)
+                    for (int x = 0; x < src.width; x++) {
+                        int dx, dy;
+                        k.to(x, y, src.width, src.height, &dx, &dy);
+                        wrong += memcmp(PixelAt(dst, dx, dy), PixelAt(src, x, y), bpp / 8) != 0;
+                    }
+                EXPECT_EQ(0, wrong);
+            }
+        }
+    }
+}
+
+TEST(TransposeBitmap, IsAMirrorAndAQuarterTurnInOnePass)
+{
+    for (bool transverse : {false, true}) {
+        XBitmap a, b;
+        CreateRandom(a, 90, 70, 32, 3);
+        ASSERT_EQ(1, b.CopyFrom(a));
+        a.reduced = 1;
+        a.originalWidth = 900;
+        a.originalHeight = 700;
+        ASSERT_EQ(1, TransposeBitmap(&a, transverse));
+        ASSERT_EQ(1, b.MirrorHorizontal());
+        ASSERT_EQ(1, b.Rotate(transverse ? 0 : 1));
+        EXPECT_TRUE(SamePixels(a, b));
+        EXPECT_EQ(700, a.originalWidth);
+        EXPECT_EQ(900, a.originalHeight);
+    }
+    XBitmap empty;
+    EXPECT_EQ(0, TransposeBitmap(&empty, false));
+    EXPECT_EQ(XBITMAP_ERR_BAD_ORIENTATION, empty.error);
+    EXPECT_EQ(0, TransposeBitmap(nullptr, true));
+}

@@ -1,0 +1,176 @@
+// The WebP decoder, the animation loader and the encoder, over files of the tools
+// (make-codec-fixtures.sh) and files made and changed here.
+#include "image/codecs/XLibWebP.h"
+
+#include <gtest/gtest.h>
+
+#include <webp/encode.h>
+
+#include <cstring>
+#include <string>
+
+#include "image/XAnimBitmap.h"
+#include "image/codecs/XLibWebPSave.h"
+#include "tests/image/FixtureFiles.h"
+#include "tests/image/ImageTestSupport.h"
+
+using imagetest::Bytes;
+using imagetest::Pixel;
+
+namespace {
+
+int Header(XLibWebP& dec, XBitmapLoadContext& ctx, XBitmapMemoryStream& stream)
+{
+    ctx.stream = &stream;
+    const int r = dec.ReadHeader(&ctx);
+    return r;
+}
+
+Bytes EncodeLossless(int w, int h, uint32_t argb)
+{
+    std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < bgra.size(); i += 4)
+        memcpy(bgra.data() + i, &argb, 4);
+    uint8_t* out = nullptr;
+    const size_t n = WebPEncodeLosslessBGRA(bgra.data(), w, h, w * 4, &out);
+    Bytes b(out, out + n);
+    WebPFree(out);
+    return b;
+}
+
+} // namespace
+
+TEST(XLibWebP, HeaderFormatsAndFirstFrame)
+{
+    SKIP_WITHOUT_FIXTURES();
+    const struct
+    {
+        const char* name;
+        XBitmapPixelFormat format;
+        int bpp;
+    } cases[] = {
+        {"lossy.webp", XBPF_RGB24_LOSSY, 24},
+        {"lossless.webp", XBPF_RGB24_LOSSLESS, 24},
+        {"lossless-alpha.webp", XBPF_RGBA32_LOSSLESS, 32},
+        {"anim.webp", XBPF_RGBA32_LOSSLESS, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = fixtures::Read(c.name);
+        XBitmapMemoryStream stream(const_cast<uint8_t*>(file.data()), static_cast<int>(file.size()));
+        XBitmapLoadContext ctx;
+        XLibWebP dec;
+        ASSERT_EQ(1, Header(dec, ctx, stream));
+        EXPECT_EQ(c.bpp, ctx.nativeBpp);
+        EXPECT_EQ(1, ctx.anyDepth);
+        if (strcmp(c.name, "anim.webp") != 0) {
+            EXPECT_EQ(c.format, ctx.pixelFormat);
+        }
+        ctx.stream = nullptr;
+    }
+    // An opaque lossless file at 4 bytes per pixel: alpha 255.
+    XBitmap bmp;
+    ASSERT_EQ(1, imagetest::LoadBytes(bmp, fixtures::Read("lossless.webp"), nullptr, 32));
+    for (int x = 0; x < bmp.width; x++)
+        EXPECT_EQ(255, imagetest::PixelAt(bmp, x, 3)[3]);
+    // An animation decoded as a still picture: its first frame at the top left.
+    XBitmap first;
+    ASSERT_EQ(1, imagetest::LoadBytes(first, fixtures::Read("anim.webp")));
+    EXPECT_EQ(24, first.width);
+    EXPECT_EQ(0xFF204080u, Pixel(first, 5, 5));
+}
+
+TEST(XLibWebP, AnimationBlendDisposeOffsetsDelaysAndBackground)
+{
+    SKIP_WITHOUT_FIXTURES();
+    XAnimBitmap anim;
+    ASSERT_EQ(1, fixtures::LoadAnim(anim, fixtures::Read("anim.webp")));
+    ASSERT_EQ(3u, anim.GetFrameCount());
+    EXPECT_EQ(80, anim.frames[0].delay);
+    EXPECT_EQ(100, anim.frames[1].delay); // duration 0
+    EXPECT_EQ(30, anim.frames[2].delay);
+    auto px = [&](int f, int x, int y) { return Pixel(*anim.frames[f].bitmap, x, y); };
+    EXPECT_EQ(0xFF204080u, px(0, 0, 0));
+    EXPECT_EQ(0xFFFF0000u, px(1, 6, 6));  // blended at (4, 4) + 2
+    EXPECT_EQ(0xFF204080u, px(1, 4, 4));  // its transparent border shows the canvas
+    // Frame 2 was disposed to the background: R 10, G 20, B 200 with alpha 0.
+    EXPECT_EQ(0x000A14C8u, px(2, 6, 6));
+    EXPECT_EQ(0xFF00FF00u, px(2, 9, 3));  // frame 3 copied at (8, 2)
+    EXPECT_EQ(0x00000000u, px(2, 13, 5) & 0xFF000000u); // its hole, not blended
+    EXPECT_EQ(XBFT_WEBP, anim.frames[2].bitmap->fileType);
+    EXPECT_EQ(24, anim.frames[2].bitmap->imageWidth);
+}
+
+TEST(XLibWebP, FragmentsFlagIsRefused)
+{
+    SKIP_WITHOUT_FIXTURES();
+    Bytes file = fixtures::Read("anim.webp");
+    ASSERT_EQ(0, memcmp(file.data() + 12, "VP8X", 4));
+    file[20] |= 0x01;
+    XBitmapMemoryStream stream(file.data(), static_cast<int>(file.size()));
+    XBitmapLoadContext ctx;
+    XLibWebP dec;
+    EXPECT_EQ(0, Header(dec, ctx, stream));
+    EXPECT_EQ(XBITMAP_ERR_UNSUPPORTED_VARIANT, dec.GetError());
+    ctx.stream = nullptr;
+    XAnimBitmap anim;
+    EXPECT_EQ(0, fixtures::LoadAnim(anim, file));
+    EXPECT_EQ(XBITMAP_ERR_UNSUPPORTED_VARIANT, anim.error);
+}
+
+TEST(XLibWebP, AFrameLargerThanItsTargetIsRefused)
+{
+    const Bytes big = EncodeLossless(8, 8, 0xFF112233);
+    XBitmapMemoryStream stream(const_cast<uint8_t*>(big.data()), static_cast<int>(big.size()));
+    XBitmapLoadContext ctx;
+    XLibWebP dec;
+    ASSERT_EQ(1, Header(dec, ctx, stream));
+    XBitmap small;
+    ASSERT_EQ(1, small.Create(8, 4, 32));
+    EXPECT_EQ(0, XLibWebP::DecodeFrame(&ctx, small.stride, &dec, small.bits, 4, big.data(),
+                                       big.size(), small.height));
+    EXPECT_EQ(XBITMAP_ERR_READ, dec.GetError());
+    ctx.stream = nullptr;
+}
+
+TEST(XLibWebP, Saves)
+{
+    imagetest::ScratchDir dir;
+    // 24 bits: alpha 255 everywhere after a round trip.
+    XBitmap rgb;
+    imagetest::CreateRandom(rgb, 33, 17, 24, 7);
+    const std::wstring a = dir.Path(L"a.webp");
+    XBitmapSaveOptions lossy = {80, 0, 4, XBFT_WEBP};
+    ASSERT_EQ(1, rgb.SaveToFile(a.c_str(), &lossy));
+    XBitmap back;
+    ASSERT_EQ(1, imagetest::LoadBytes(back, imagetest::ReadWholeFile(a), nullptr, 32));
+    for (int y = 0; y < back.height; y++)
+        for (int x = 0; x < back.width; x++)
+            ASSERT_EQ(255, imagetest::PixelAt(back, x, y)[3]);
+
+    // Lossless, method 6: the pixels come back exactly, and the caller's bitmap keeps
+    // the colours under alpha 0 that the coder clears.
+    XBitmap rgba;
+    imagetest::CreateRandom(rgba, 31, 9, 32, 11);
+    for (int x = 0; x < 31; x++)
+        imagetest::PixelAt(rgba, x, 0)[3] = 0;
+    XBitmap before;
+    ASSERT_EQ(1, before.CopyFrom(rgba));
+    const std::wstring b = dir.Path(L"b.webp");
+    XBitmapSaveOptions lossless = {100, 1, 6, XBFT_WEBP};
+    ASSERT_EQ(1, rgba.SaveToFile(b.c_str(), &lossless));
+    EXPECT_TRUE(imagetest::SamePixels(before, rgba));
+    XBitmap exact;
+    ASSERT_EQ(1, imagetest::LoadBytes(exact, imagetest::ReadWholeFile(b), nullptr, 32));
+    for (int y = 1; y < 9; y++)
+        EXPECT_EQ(0, memcmp(imagetest::PixelAt(exact, 0, y), imagetest::PixelAt(rgba, 0, y), 31 * 4))
+            << y;
+
+    // 16384 pixels wide is past the format: FAILED, and no file stays.
+    XBitmap wide;
+    ASSERT_EQ(1, wide.Create(16384, 1, 32));
+    const std::wstring c = dir.Path(L"c.webp");
+    EXPECT_EQ(0, wide.SaveToFile(c.c_str(), &lossy));
+    EXPECT_EQ(XBITMAP_ERR_FAILED, wide.error);
+    EXPECT_FALSE(imagetest::FileExistsAt(c));
+}
