@@ -426,3 +426,24 @@ TEST(CArchiveManagerWithLibrary, NothingIsWrittenOutsideTheTempFolder)
     EXPECT_EQ(ReadFileBytes(std::wstring(target)), vortest::Source("p1.jpg"));
     CArchiveManager::DeleteProcessTempFolder();
 }
+
+// Release frees the object and the module; the destructor then has nothing left to free,
+// so the module is freed once: a reference the test holds keeps it loaded until the test
+// lets it go.
+TEST(CVorLib, FreesTheModuleOnce)
+{
+    CStringW path = GetAppFolder() + L"dll\\Vor32.dll";
+    HMODULE held = LoadLibraryW(path);
+    ASSERT_NE(held, nullptr);
+    CVorLib* lib = new CVorLib;
+    ASSERT_EQ(lib->Load(path), 0u);
+    EXPECT_TRUE(lib->HasObject());
+    EXPECT_EQ(lib->Load(path), VOR_ERR_ALREADY_LOADED);
+    lib->Release();
+    EXPECT_FALSE(lib->HasObject());
+    EXPECT_EQ(lib->GetLastErrorCode(), VOR_ERR_NO_LIBRARY);
+    lib->Destroy();
+    EXPECT_EQ(GetModuleHandleW(L"Vor32.dll"), held);
+    FreeLibrary(held);
+    EXPECT_EQ(GetModuleHandleW(L"Vor32.dll"), nullptr) << "no reference left behind";
+}
