@@ -205,12 +205,16 @@ TEST(VorLibrary, ReadsEntriesInAnyOrder)
 {
     std::vector<PageEntry> pages = PagesList();
     ASSERT_EQ(pages.size(), 40u);
-    for (const char* archive : {"pages.zip", "pages-stored.zip", "nonsolid.7z"}) {
+    for (const char* archive :
+         {"pages.zip", "pages-stored.zip", "nonsolid.7z", "pages.cab", "pages.iso"}) {
         VorPtr vor = OpenFixture(archive);
         ASSERT_TRUE(vor);
         std::vector<int> order;
-        for (int i = 0; i < vor->GetFileItemCount(); ++i)
-            order.push_back(i);
+        for (int i = 0; i < vor->GetFileItemCount(); ++i) {
+            if (vor->GetFileItem(i)->kind == 0) // files only
+                order.push_back(i);
+        }
+        ASSERT_GE(order.size(), 4u) << archive;
         std::mt19937 shuffle(24);
         std::shuffle(order.begin(), order.end(), shuffle);
         order.push_back(order.back()); // the same entry twice in a row
@@ -220,7 +224,7 @@ TEST(VorLibrary, ReadsEntriesInAnyOrder)
             EXPECT_EQ(ExtractEntry(vor.get(), index), Source(name)) << archive << " " << name;
         }
         // the batch conversion's road: a buffer of the entry's size
-        int last = vor->GetFileItemCount() - 1;
+        int last = order[order.size() - 3];
         std::string expected = Source(Narrow(vor->GetFileItem(last)->name));
         std::string buffer(expected.size(), '\0');
         ASSERT_TRUE(vor->ExtractToBuffer(last, &buffer[0], static_cast<UINT>(buffer.size())));
@@ -241,11 +245,10 @@ TEST(VorLibrary, SolidArchivesAndCompressedTar)
         const char* archive;
         int format;
         bool solid;
-    } cases[] = {{"solid.7z", VOR_FORMAT_7Z, true},
-                 {"nonsolid.7z", VOR_FORMAT_7Z, false},
-                 {"pages.tar.gz", VOR_FORMAT_TAR, true},
-                 {"links.tar", VOR_FORMAT_TAR, false},
-                 {"pages.zip", VOR_FORMAT_ZIP, false}};
+    } cases[] = {{"solid.7z", VOR_FORMAT_7Z, true},      {"nonsolid.7z", VOR_FORMAT_7Z, false},
+                 {"pages.tar.gz", VOR_FORMAT_TAR, true}, {"links.tar", VOR_FORMAT_TAR, false},
+                 {"pages.zip", VOR_FORMAT_ZIP, false},   {"pages.cab", VOR_FORMAT_CAB, true},
+                 {"pages.iso", VOR_FORMAT_ISO, false}};
     for (const auto& c : cases) {
         VorPtr vor = OpenFixture(c.archive);
         ASSERT_TRUE(vor);

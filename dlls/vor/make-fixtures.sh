@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the archives that the archive library's tests (and the engine's archive tests) read,
-# in folder $1, with Debian's packers: python3's zipfile and tarfile, Info-ZIP zip, 7z.
-# The packed files are kept in $1/src for the tests to compare extracted bytes with.
+# in folder $1, with Debian's packers: python3's zipfile and tarfile, Info-ZIP zip, 7z,
+# gcab (CAB) and genisoimage (ISO 9660). The packed files are kept in $1/src for the tests
+# to compare extracted bytes with.
 set -euo pipefail
 out=${1:?usage: make-fixtures.sh DIR}
 rm -rf "$out"; mkdir -p "$out/src"; cd "$out"
@@ -104,5 +105,7 @@ PY
   7z a -bd -bso0 -t7z -ms=off ../nonsolid.7z p1.jpg p2.jpg p3.jpg big.jpg
   7z a -bd -bso0 -t7z -psecret -mhe=on ../encrypted.7z p1.jpg
   7z a -bd -bso0 -t7z -ms=off -v100k ../split.7z bignoise.jpg p1.jpg
+  gcab -c -z ../pages.cab p1.jpg p2.jpg p3.jpg big.jpg
+  genisoimage -quiet -J -R -o ../pages.iso p1.jpg p2.jpg p3.jpg big.jpg
 )
 ls "$out"/split.7z.00* >/dev/null
