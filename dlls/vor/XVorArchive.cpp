@@ -174,7 +174,8 @@ DWORD XVorArchive::List()
             if (reader.IoFailed())
                 return VOR_ERR_OPEN_FILE;
             // encrypted headers (7-Zip, RAR): nothing of the archive is readable
-            if (archive_read_has_encrypted_entries(reader.Get()) > 0)
+            if (archive_read_has_encrypted_entries(reader.Get()) > 0 &&
+                FormatCode(archive_format(reader.Get())) != VOR_FORMAT_ZIP)
                 return VOR_ERR_UNSUPPORTED_VERSION;
             if (m_entries.empty())
                 return VOR_ERR_DAMAGED;
