@@ -18,11 +18,17 @@ function(pn_library name dir)
   endif()
 endfunction()
 
-# pn_tests(NAME DIR [TESTDIR]): one test program per subsystem (each wine start
-# costs time), registered as one ctest test that runs every case in it.
+# pn_tests(NAME DIR [TESTDIR...] [TIMEOUT seconds]): one test program per subsystem (each wine
+# start costs time), registered as one ctest test that runs every case in it. The time-out
+# fits the program (default 300 s): a few times its run on a loaded 2-core machine, so a hang
+# ends the run in minutes while a slow machine still passes.
 function(pn_tests name dir)
+  cmake_parse_arguments(A "" "TIMEOUT" "" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
   set(globs ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
-  foreach(extra IN LISTS ARGN)
+  foreach(extra IN LISTS A_UNPARSED_ARGUMENTS)
     list(APPEND globs ${CMAKE_SOURCE_DIR}/${extra}/*.cpp)
   endforeach()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${globs})
@@ -30,10 +36,18 @@ function(pn_tests name dir)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
-  target_link_libraries(${name}_tests PRIVATE pn_${name} deps::gmock deps::gtest_main)
+  pn_test_program(${name}_tests)
+  target_link_libraries(${name}_tests PRIVATE pn_${name} deps::gmock)
   target_compile_definitions(${name}_tests PRIVATE
     PN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
   add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# pn_test_program(TARGET): a GoogleTest program with the shared entry point
+# (tests/support/TestMain.cpp: crash report and exit, heap check after every test).
+function(pn_test_program target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${target} PRIVATE pn_options deps::gtest)
 endfunction()

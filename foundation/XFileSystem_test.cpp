@@ -50,18 +50,32 @@ bool RunningUnderWine()
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-// Runs a program of the host system (under wine) with a command line and waits for it.
-bool RunHostTool(const wchar_t* pszTool, const std::wstring& args)
+// Starts a program of the host system (under wine) with a command line; the callers poll
+// for its effect. Wine runs a host program without a process or thread object and leaves
+// the handles that CreateProcessW returns unset: they hold whatever its stack held, often a
+// live handle of this process (closing them closed the registry's cached HKEY_CURRENT_USER
+// handle, among others). They are never used or closed here, and the start is suspended so
+// that wine does not resume that stale "thread" either.
+bool StartHostTool(const wchar_t* pszTool, const std::wstring& args)
 {
     std::wstring cmd = std::wstring(pszTool) + L" " + args;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(pszTool, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    return CreateProcessW(pszTool, &cmd[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                          nullptr, &si, &pi) != FALSE;
+}
+
+// Polls until the condition holds; false when it still does not after a minute (a host
+// tool that never ran), which fails the test rather than hanging it.
+template <typename Condition> bool WaitUntil(Condition condition)
+{
+    const ULONGLONG start = GetTickCount64();
+    while (!condition()) {
+        if (GetTickCount64() - start > 60000)
+            return false;
+        Sleep(20);
+    }
     return true;
 }
 
@@ -144,13 +158,10 @@ const char* MakeFolderLink(const std::wstring& link, const std::wstring& target)
                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
         IsDirectoryLink(link))
         return "directory symbolic link";
-    if (RunningUnderWine()) {
-        RunHostTool(L"Z:\\bin\\ln", L"-s " + HostPath(target) + L" " + HostPath(link));
-        for (int i = 0; i < 100 && !IsDirectoryLink(link); ++i)
-            Sleep(20);
-        if (IsDirectoryLink(link))
-            return "host symbolic link";
-    }
+    if (RunningUnderWine() &&
+        StartHostTool(L"Z:\\bin\\ln", L"-s " + HostPath(target) + L" " + HostPath(link)) &&
+        WaitUntil([&] { return IsDirectoryLink(link); }))
+        return "host symbolic link";
     return nullptr;
 }
 
@@ -428,9 +439,8 @@ TEST(XFileSystem, DeleteFolderRecursiveLeavesTheTargetOfALinkAlone)
         // folder as not empty), so the link and the tree stay; take the link away here.
         if (Exists(link)) {
             EXPECT_FALSE(removed);
-            RunHostTool(L"Z:\\bin\\rm", HostPath(link));
-            for (int i = 0; i < 100 && Exists(link); ++i)
-                Sleep(20);
+            ASSERT_TRUE(StartHostTool(L"Z:\\bin\\rm", HostPath(link)));
+            EXPECT_TRUE(WaitUntil([&] { return !Exists(link); })) << "the link stays";
         }
     } else {
         EXPECT_TRUE(removed) << how;
@@ -477,8 +487,8 @@ std::wstring SelectedTreeText(HWND dialog)
     HWND tree = FindWindowExW(dialog, nullptr, L"SysTreeView32", nullptr);
     if (!tree)
         return std::wstring();
-    HTREEITEM item = reinterpret_cast<HTREEITEM>(
-        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    HTREEITEM item =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (!item)
         return std::wstring();
     wchar_t text[MAX_PATH] = {};
@@ -494,35 +504,56 @@ std::wstring SelectedTreeText(HWND dialog)
 struct PressRequest
 {
     WPARAM button;
-    std::wstring selectedLeaf; // wait for this selection first; empty: press at once
+    std::wstring selectedLeaf; // wait for this selection first; empty: press once shown
+    HANDLE browserReturned;    // set by the caller when BrowseForFolder has returned
+    bool pressed;              // the button went to the dialog in the wanted state
+    std::wstring lastSelected; // what the dialog had selected when last looked at
 };
 
 // Presses a button of the first dialog this process shows, from a thread of its own, once
-// the dialog has selected the wanted folder (the shell fills its tree asynchronously, so a
-// fixed pause is not enough on a busy machine).
+// the dialog has selected the wanted folder (the shell fills its tree asynchronously). It
+// waits for as long as the browser runs: the dialog can appear late on a busy machine. A
+// dialog that never reaches the selection is cancelled after a minute, so the test fails
+// instead of hanging; it is never confirmed in another state.
 DWORD WINAPI PressWhenShown(void* param)
 {
-    const PressRequest* req = static_cast<const PressRequest*>(param);
-    for (int i = 0; i < 1000; ++i) {
+    PressRequest* req = static_cast<PressRequest*>(param);
+    ULONGLONG shownAt = 0;
+    while (WaitForSingleObject(req->browserReturned, 20) == WAIT_TIMEOUT) {
         DialogFinder f = {GetCurrentProcessId(), nullptr};
         EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&f));
-        if (f.found && (req->selectedLeaf.empty() || SelectedTreeText(f.found) == req->selectedLeaf ||
-                        i == 999)) {
+        if (!f.found)
+            continue;
+        req->lastSelected = SelectedTreeText(f.found);
+        if (req->selectedLeaf.empty() || req->lastSelected == req->selectedLeaf) {
+            req->pressed = true;
             PostMessageW(f.found, WM_COMMAND, req->button, 0);
             return 1;
         }
-        Sleep(20);
+        if (!shownAt)
+            shownAt = GetTickCount64();
+        if (GetTickCount64() - shownAt > 60000) {
+            PostMessageW(f.found, WM_COMMAND, IDCANCEL, 0);
+            return 0;
+        }
     }
     return 0;
 }
 
-CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button, const std::wstring& leaf)
+// Runs the folder browser with a helper that presses the button; false in pressed when the
+// dialog never reached the wanted state.
+CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button, const std::wstring& leaf,
+                        bool& pressed, std::wstring& lastSelected)
 {
-    PressRequest req = {button, leaf};
+    PressRequest req = {button, leaf, CreateEventW(nullptr, TRUE, FALSE, nullptr), false, L""};
     HANDLE thread = CreateThread(nullptr, 0, PressWhenShown, &req, 0, nullptr);
     CStringW chosen = BrowseForFolder(pszStart, nullptr, L"Choose a folder");
+    SetEvent(req.browserReturned);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+    CloseHandle(req.browserReturned);
+    pressed = req.pressed;
+    lastSelected = req.lastSelected;
     return chosen;
 }
 
@@ -536,7 +567,15 @@ TEST(XPathShell, BrowseForFolderStartsAtTheGivenFolder)
     ScratchFolder dir;
     const std::wstring& path = dir.Path();
     const std::wstring leaf = path.substr(path.find_last_of(L'\\') + 1);
-    EXPECT_STREQ(path.c_str(), BrowseAndPress(path.c_str(), IDOK, leaf).GetString());
-    EXPECT_STREQ(L"", BrowseAndPress(path.c_str(), IDCANCEL, std::wstring()).GetString());
+    bool pressed = false;
+    std::wstring selected;
+    EXPECT_STREQ(path.c_str(),
+                 BrowseAndPress(path.c_str(), IDOK, leaf, pressed, selected).GetString());
+    EXPECT_TRUE(pressed) << "the browser selected \""
+                         << std::string(selected.begin(), selected.end()) << "\", never "
+                         << std::string(leaf.begin(), leaf.end());
+    EXPECT_STREQ(
+        L"", BrowseAndPress(path.c_str(), IDCANCEL, std::wstring(), pressed, selected).GetString());
+    EXPECT_TRUE(pressed) << "the browser never showed";
     OleUninitialize();
 }

@@ -158,14 +158,16 @@ Step Do(std::function<void(HWND box)> action)
 }
 
 // Runs steps against the box with the caption that the calling thread shows: a thread
-// timer, dispatched by the box's own loop, takes a step per tick once the box is up. A box
-// still open after the watchdog time is destroyed and the test fails.
+// timer, dispatched by the box's own loop, takes a step per tick once the box is up. When
+// nothing moves on for the watchdog time (the box does not come, a step waits in vain, the
+// box stays open after the last step) the box is destroyed and the test fails; a step that
+// takes long on a loaded machine is progress, not a reason to give up.
 class BoxScript
 {
 public:
     BoxScript(const wchar_t* caption, std::vector<Step> steps)
         : m_caption(caption), m_steps(std::move(steps)), m_box(nullptr), m_next(0),
-          m_start(GetTickCount()), m_boxUp(0)
+          m_lastProgress(GetTickCount()), m_boxUp(0)
     {
         s_current = this;
         m_timer = SetTimer(nullptr, 0, kTickMs, Tick);
@@ -185,7 +187,7 @@ public:
 
 private:
     static const UINT kTickMs = 20;
-    static const DWORD kWatchdogMs = 8000;
+    static const DWORD kWatchdogMs = 30000;
 
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     {
@@ -195,7 +197,7 @@ private:
 
     void OnTick()
     {
-        if (GetTickCount() - m_start > kWatchdogMs) {
+        if (GetTickCount() - m_lastProgress > kWatchdogMs) {
             HWND box = FindBox(m_caption);
             if (box) {
                 ADD_FAILURE() << "the box did not close";
@@ -208,9 +210,12 @@ private:
             if (!m_box)
                 return;
             m_boxUp = GetTickCount();
+            m_lastProgress = m_boxUp;
         }
-        if (m_next < m_steps.size() && IsWindow(m_box) && m_steps[m_next](m_box))
+        if (m_next < m_steps.size() && IsWindow(m_box) && m_steps[m_next](m_box)) {
             m_next++;
+            m_lastProgress = GetTickCount();
+        }
     }
 
     static thread_local BoxScript* s_current;
@@ -218,7 +223,7 @@ private:
     std::vector<Step> m_steps;
     HWND m_box;
     size_t m_next;
-    DWORD m_start;
+    DWORD m_lastProgress; // when the box came or a step was done (GetTickCount)
     DWORD m_boxUp;
     UINT_PTR m_timer;
 };

@@ -27,12 +27,18 @@ private:
     PIDLIST_ABSOLUTE m_p;
 };
 
-// Selects the start folder (passed as lpData) once the dialog is up.
+// Selects the start folder (passed as lpData) once the dialog is up, and once more when the
+// dialog has finished its own start: a shell whose folder tree is still being built (wine's
+// is, now and then) finds no path the first time and leaves the dialog at the top. The
+// second request comes through the dialog's queue while SHBrowseForFolderW still runs, so
+// the string is still valid; selecting a folder already selected changes nothing.
 int CALLBACK BrowseFolderCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData)
 {
     const wchar_t* pszStart = reinterpret_cast<const wchar_t*>(lpData);
-    if (uMsg == BFFM_INITIALIZED && pszStart && *pszStart)
+    if (uMsg == BFFM_INITIALIZED && pszStart && *pszStart) {
         SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
+        PostMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
+    }
     return 0;
 }
 

@@ -42,8 +42,9 @@ TEST(XPerfTimer, MeasuresAndFreezesWhenStopped)
 TEST(XPerfTimer, PerfTimerInitRestartsTheProcessStopwatch)
 {
     Sleep(30);
+    XPerfTimer since; // started just before the restart: the process stopwatch is not ahead
     PerfTimerInit();
-    EXPECT_LT(g_perfTimer.GetElapsedMs(), 25);
+    EXPECT_LE(g_perfTimer.GetElapsedMs(), since.GetElapsedMs());
 }
 
 // A window procedure that counts what it gets and, when told to, posts itself one more

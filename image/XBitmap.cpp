@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/XBitmapPool.h"
 #include "image/XBitmapRowConverter.h"
 
 // ---- construction, destruction and state ----
@@ -54,10 +55,15 @@ void XBitmap::Init()
 
 void XBitmap::FreeSection()
 {
-    if (memDC)
+    if (memDC) {
         FreeDC();
+        // Drawing this thread queued on the section is done before another bitmap
+        // gets its memory.
+        GdiFlush();
+    }
     if (handle)
-        DeleteObject(handle);
+        XBitmapPool::Instance().Give(handle, bits, width, height, bitsPerPixel,
+                                     int64_t(stride) * height);
     handle = nullptr;
     bits = nullptr;
 }
@@ -69,6 +75,16 @@ void XBitmap::Destroy()
 }
 
 int XBitmap::Create(int w, int h, int bpp)
+{
+    return MakeSection(w, h, bpp, true);
+}
+
+int XBitmap::CreateUncleared(int w, int h, int bpp)
+{
+    return MakeSection(w, h, bpp, false);
+}
+
+int XBitmap::MakeSection(int w, int h, int bpp, bool clear)
 {
     // Bitmaps only ever have 24 or 32 bits per pixel: any other depth is refused
     // like an empty size, before anything changes.
@@ -92,6 +108,20 @@ int XBitmap::Create(int w, int h, int bpp)
     bitsPerPixel = bpp;
     bytesPerPixel = bpp / 8;
 
+    uint8_t* pooled = nullptr;
+    if (XBitmapPool::Instance().Take(w, h, bpp, &handle, &pooled)) {
+        bits = pooled;
+        // A pooled block holds its former bitmap's pixels: the same bytes as a new
+        // section unless the caller overwrites every pixel, and zero padding always.
+        if (clear)
+            memset(bits, 0, size_t(rowBytes) * size_t(h));
+        else if (padding > 0)
+            for (int y = 0; y < h; y++)
+                memset(bits + size_t(y) * size_t(rowBytes) + size_t(rowBytes - padding), 0,
+                       size_t(padding));
+        return 1;
+    }
+
     BITMAPINFO info;
     memset(&info, 0, sizeof(info));
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -102,10 +132,20 @@ int XBitmap::Create(int w, int h, int bpp)
     info.bmiHeader.biCompression = BI_RGB;
     info.bmiHeader.biSizeImage = static_cast<DWORD>(rowBytes * h);
     void* pixels = nullptr;
-    handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    if (!handle || !pixels) {
+    for (int attempt = 0; attempt < 2; attempt++) {
+        handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        if (handle && pixels)
+            break;
         if (handle)
             DeleteObject(handle);
+        handle = nullptr;
+        pixels = nullptr;
+        // The memory the pool keeps must never make a creation fail.
+        if (XBitmapPool::Instance().GetPooledCount() == 0)
+            break;
+        XBitmapPool::Instance().Empty();
+    }
+    if (!handle) {
         Init();
         error = XBITMAP_ERR_NO_MEMORY;
         return 0;
@@ -170,7 +210,8 @@ int XBitmap::CopyFrom(const XBitmap& src)
         return 1;
     if (width != src.width || height != src.height || bitsPerPixel != src.bitsPerPixel) {
         Destroy();
-        if (!Create(src.width, src.height, src.bitsPerPixel))
+        // Every byte is copied below.
+        if (!CreateUncleared(src.width, src.height, src.bitsPerPixel))
             return 0;
     }
     if (bits && src.bits)
@@ -243,7 +284,8 @@ int XBitmap::ConvertBpp(int newBitsPerPixel)
     // The new section is made beside the old one, so a failure leaves this bitmap
     // as it was.
     XBitmap converted;
-    if (!converted.Create(width, height, newBitsPerPixel)) {
+    // Every pixel is written below.
+    if (!converted.CreateUncleared(width, height, newBitsPerPixel)) {
         error = converted.error;
         return 0;
     }

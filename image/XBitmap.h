@@ -75,12 +75,22 @@ public:
 
     // Sets the empty state (every field zero, name emptied) without freeing anything.
     void Init();
-    // Frees the memory DC and the DIB section, then Init.
+    // Frees the memory DC and gives the DIB section to the pool (XBitmapPool.h), which
+    // keeps it for the next bitmap of the same size or deletes it; then Init. A caller
+    // that selected `handle` into a DC of its own selects it out first, as before a
+    // DeleteObject.
     void Destroy();
     // Makes the DIB section (pixels zero). 0 and nothing changed for a width or
     // height of 0 or less; 0 with the bitmap empty and error XBITMAP_ERR_NO_MEMORY when
     // the section cannot be made or would exceed MAX_BYTES. The properties are kept.
+    // A section of the same size that an earlier bitmap freed is taken from the pool
+    // (XBitmapPool.h) and cleared; when no new section can be made, the pool is
+    // emptied and the section tried once more.
     int Create(int width, int height, int bitsPerPixel);
+    // Create for a caller that writes every pixel itself: a block from the pool keeps
+    // the pixels of its former bitmap (only the row padding is cleared), which saves
+    // clearing memory that is written anyway. A new section is zero as ever.
+    int CreateUncleared(int width, int height, int bitsPerPixel);
     // Destroy, then Create.
     int Recreate(int width, int height, int bitsPerPixel);
 
@@ -260,6 +270,7 @@ public:
 
 private:
     void FreeSection();
+    int MakeSection(int width, int height, int bitsPerPixel, bool clear);
 };
 
 // Destroys and deletes a heap bitmap (null allowed).

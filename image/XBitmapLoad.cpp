@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/XAutoHandle.h"
 #include "foundation/XFileSystem.h"
@@ -41,6 +42,8 @@ int XBitmap::OpenDecoder(XBitmapLoadContext* ctx)
         return 0;
     }
     ctx->pixelFormat = XBPF_UNKNOWN;
+    // A promise of an earlier decoder in the same context must not reach this one.
+    ctx->fillsTarget = 0;
     ctx->decoder = XBitmapCodecRegistry::Instance().CreateDecoder(ctx->fileType);
     if (!ctx->decoder) {
         error = XBITMAP_ERR_NOT_SUPPORTED;
@@ -110,7 +113,10 @@ int XBitmap::Decode(XBitmapLoadContext* ctx)
         error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
-    if (!Create(tw, th, targetBpp)) {
+    // A decoder that writes every pixel gets a pooled block as it is; any other target
+    // is cleared, as the conversion below and partial decodes rely on zero pixels.
+    const bool uncleared = !convert && ctx->fillsTarget;
+    if (!(uncleared ? CreateUncleared(tw, th, targetBpp) : Create(tw, th, targetBpp))) {
         error = XBITMAP_ERR_CREATE;
         return 0;
     }
@@ -122,12 +128,16 @@ int XBitmap::Decode(XBitmapLoadContext* ctx)
                 return 0;
             }
             // The decoder refused the asked bytes per pixel: decode at its own depth.
+            // The copy composites onto zero pixels.
+            if (uncleared)
+                memset(bits, 0, size_t(stride) * size_t(height));
             convert = true;
         }
     }
     if (convert) {
         XBitmap native;
-        if (!native.Create(tw, th, nativeBpp)) {
+        if (!(ctx->fillsTarget ? native.CreateUncleared(tw, th, nativeBpp)
+                               : native.Create(tw, th, nativeBpp))) {
             error = XBITMAP_ERR_CREATE;
             return 0;
         }

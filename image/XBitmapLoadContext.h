@@ -73,6 +73,10 @@ struct XBitmapLoadContext
     XBitmapBuffer trailer = {}; // JPEG: the "RIFF" block after the image data; owned
     XBitmapBuffer preview = {}; // RAW/DNG: the embedded preview image; owned
     int anyDepth = 0;           // writes 3 or 4 bytes per pixel as asked
+    // Decode writes every pixel of the rows it is given, and on a failure part way
+    // clears the rows it did not reach: the target may then come uncleared from the
+    // bitmap pool. Cleared by OpenDecoder before each header.
+    int fillsTarget = 0;
 
     // ---- caller ----
     // Byte budget of an XAnimBitmap's frames (0 keeps its own); when set, also the

@@ -35,6 +35,11 @@ void XCmykConverter::Free()
 {
     delete transform;
     transform = nullptr;
+    FreeRows();
+}
+
+void XCmykConverter::FreeRows()
+{
     free(inRow);
     free(outRow);
     inRow = nullptr;
@@ -46,21 +51,14 @@ int XCmykConverter::Reserve(int pixels)
 {
     if (capacity >= pixels)
         return 1;
-    free(inRow);
-    free(outRow);
-    inRow = nullptr;
-    outRow = nullptr;
-    capacity = 0;
+    FreeRows();
     if (pixels < 0 || static_cast<uint64_t>(pixels) * 4 > SIZE_MAX)
         return 0;
     const size_t bytes = static_cast<size_t>(pixels) * 4;
     inRow = static_cast<uint8_t*>(malloc(bytes ? bytes : 1));
     outRow = static_cast<uint8_t*>(malloc(bytes ? bytes : 1));
     if (!inRow || !outRow) {
-        free(inRow);
-        free(outRow);
-        inRow = nullptr;
-        outRow = nullptr;
+        FreeRows();
         return 0;
     }
     capacity = pixels;

@@ -25,6 +25,8 @@ public:
     int CreateFromFile(const wchar_t* path);
     // Deletes the transform and frees both buffers.
     void Free();
+    // Frees both buffers (capacity 0) and keeps the transform.
+    void FreeRows();
     // Makes both buffers hold at least pixels * 4 bytes; 0 (buffers freed, capacity 0)
     // when memory runs out.
     int Reserve(int pixels);

@@ -15,6 +15,7 @@ P=${2:?usage: build-deps.sh TRIPLET PREFIX [STEP...]}
 shift 2
 SRC=${SRC:?set SRC}
 B=${WORK:-$P.work}
+PATCHES=$(cd "$(dirname "$0")" && pwd)/patches
 L=$B/logs
 JOBS=${JOBS:-$(nproc)}
 mkdir -p "$B" "$P/lib/pkgconfig" "$P/include" "$L"
@@ -106,7 +107,16 @@ step_lz4() {
     -DLZ4_BUILD_CLI=OFF -DLZ4_BUILD_LEGACY_LZ4C=OFF -DLZ4_BUNDLED_MODE=OFF
 }
 step_jpeg() {      # JPEG 8 interface: the codec reads its error codes and scaled-decode API
-  cmake_build jpeg "$SRC/libjpeg-turbo-2.1.5" \
+  # The SIMD dispatch reads its processor flags in every call (once per 8 x 8 block):
+  # as thread-local variables they cost an emulated-TLS lookup each time under mingw
+  # (about a tenth of a full-size decode). They hold the same processor-derived value
+  # in every thread, so plain statics do.
+  copy_src jpeg-src "$SRC/libjpeg-turbo-2.1.5"
+  sed -i 's/^static THREAD_LOCAL unsigned int simd_/static unsigned int simd_/' \
+    simd/x86_64/jsimd.c simd/i386/jsimd.c
+  [ "$(grep -c '^static unsigned int simd_' simd/x86_64/jsimd.c simd/i386/jsimd.c |
+       awk -F: '{n += $2} END {print n}')" = 4 ] || { echo "jsimd.c changed" >&2; return 1; }
+  cmake_build jpeg "$B/jpeg-src" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON -DWITH_SIMD=ON \
     -DREQUIRE_SIMD=ON -DWITH_JPEG8=ON -DCMAKE_ASM_NASM_COMPILER=nasm
   rm -f "$P"/bin/{cjpeg,djpeg,jpegtran,rdjpgcom,wrjpgcom,tjbench}*.exe
@@ -164,12 +174,16 @@ step_squish() {    # its CMake drops SSE2 on WIN32
 }
 step_jxr() {
   copy_src jxr "$SRC/jxrlib"
+  # fixes for damaged files (see the patch's head)
+  patch -p1 < "$PATCHES/jxrlib-damaged-input.patch"
   # Win64 is LLP64: its pointer-size test only knows __LP64__
   sed -i 's/^#if __LP64__$/#if defined(__LP64__) || defined(_WIN64)/' image/sys/ansi.h
   # mingw declares _byteswap_ulong already; jxrlib defines its own unless WIN32
   sed -i 's/^#if (defined(WIN32) && !defined(UNDER_CE)) || (defined(UNDER_CE) && defined(_ARM_))$/#if (defined(_WIN32) \&\& !defined(UNDER_CE)) || (defined(UNDER_CE) \&\& defined(_ARM_))/' image/sys/strcodec.c
-  # the WIN32 paths want MSVC; take the portable __ANSI__ ones
-  local cf="-I. -Icommon/include -Iimage/sys -D__ANSI__ -DDISABLE_PERF_MEASUREMENT -UWIN32 -w $OPT"
+  # the WIN32 paths want MSVC; take the portable __ANSI__ ones. Its asserts check file
+  # contents (they would end the program on a damaged file): NDEBUG, the checks that
+  # matter are in the patch and in the decoder's glue.
+  local cf="-I. -Icommon/include -Iimage/sys -D__ANSI__ -DDISABLE_PERF_MEASUREMENT -DNDEBUG -UWIN32 -w $OPT"
   make -j"$JOBS" CC="$CC" CFLAGS="$cf" DIR_BUILD="$B/jxr/build" \
     "$B/jxr/build/libjpegxr.a" "$B/jxr/build/libjxrglue.a"
   $RANLIB build/libjpegxr.a; $RANLIB build/libjxrglue.a

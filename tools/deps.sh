@@ -7,7 +7,8 @@ T=${1:?usage: tools/deps.sh TRIPLET}
 here=$(cd "$(dirname "$0")/.." && pwd)
 CACHE=${PN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pixelnest}
 src_key=$(sha256sum "$here/third_party/fetch-sources.sh" | cut -c1-12)
-key=$(cat "$here/third_party/fetch-sources.sh" "$here/third_party/build-deps.sh" | sha256sum | cut -c1-12)
+key=$(cat "$here/third_party/fetch-sources.sh" "$here/third_party/build-deps.sh" \
+        "$here"/third_party/patches/* | sha256sum | cut -c1-12)
 SRC=$CACHE/src-$src_key
 PREFIX=$CACHE/deps-$key/$T
 mkdir -p "$CACHE"

@@ -28,14 +28,14 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --time-ms) time_ms=$2; shift 2 ;;
     --memory-mb) memory_mb=$2; shift 2 ;;
-    --build-dir) B=$2; shift 2 ;;
+    --build-dir) B=$(realpath "$2"); shift 2 ;;
     --replay) replay=$2; shift 2 ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 if [ -z "$B" ]; then
   B=${PN_BUILD_DIR:-$here/build}/x64
-  bash "$here/tools/build.sh" x64 image_fuzz image_tests >/dev/null
+  bash "$here/tools/build.sh" x64 --target image_fuzz image_tests >/dev/null
 fi
 export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine}
 run() { sh "$here/tools/wine-run.sh" "$@"; }

@@ -2,11 +2,15 @@
 
 #include "image/XBitmapCodecRegistry.h"
 #include "image/codecs/XLibBmp.h"
+#include "image/codecs/XLibDDS.h"
 #include "image/codecs/XLibGif.h"
 #include "image/codecs/XLibJpeg.h"
+#include "image/codecs/XLibJxr.h"
+#include "image/codecs/XLibOpenJpeg.h"
 #include "image/codecs/XLibPcx.h"
 #include "image/codecs/XLibPng.h"
 #include "image/codecs/XLibPnm.h"
+#include "image/codecs/XLibPsd.h"
 #include "image/codecs/XLibTga.h"
 #include "image/codecs/XLibTiff.h"
 #include "image/codecs/XLibWebP.h"
@@ -20,14 +24,14 @@ void RegisterBuiltinCodecs(XBitmapCodecRegistry& registry)
     RegisterPngCodec(registry);  //  2 PNG (decoder and encoder)
     RegisterGifCodec(registry);  //  3 GIF
     RegisterTiffCodec(registry); //  4 TIFF
-    //  5 JPEG XR
+    RegisterJxrCodec(registry);  //  5 JPEG XR
     RegisterTgaCodec(registry); // 6 TGA
-    //  7 PSD
+    RegisterPsdCodec(registry); //  7 PSD
     RegisterBmpCodec(registry); // 8 BMP (decoder and encoder)
     //  9 DNG
-    RegisterWebPCodec(registry); // 10 WebP decoder
-    // 11 DDS
-    // 12, 13 JPEG 2000: JP2, then J2K
+    RegisterWebPCodec(registry);     // 10 WebP decoder
+    RegisterDdsCodec(registry);      // 11 DDS
+    RegisterOpenJpegCodec(registry); // 12, 13 JPEG 2000: JP2, then J2K
     RegisterPcxCodec(registry); // 14 PCX
     // 15-32 camera RAW, CR2 to MRW in type order
     RegisterPnmCodec(registry); // 33 PNM

@@ -278,8 +278,23 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
             error = XBITMAP_ERR_FAILED;
             return 0;
         }
-        if (type == TERMINATE_RECORD_TYPE)
+        if (type == TERMINATE_RECORD_TYPE) {
+            // A file of extensions only shows what the still decoder shows for it: the
+            // empty (transparent) screen as its one frame, never a success without frames.
+            if (GetFrameCount() == 0) {
+                std::unique_ptr<XBitmap> frame(new XBitmap());
+                if (!frame->CopyFrom(canvas)) {
+                    error = frame->error ? frame->error : XBITMAP_ERR_CREATE;
+                    return 0;
+                }
+                frame->imageWidth = width;
+                frame->imageHeight = height;
+                frame->fileType = XBFT_GIF;
+                frame->pixelFormat = format;
+                AddFrameChecked(frame.release(), delay, true);
+            }
             return 1;
+        }
         if (type == IMAGE_DESC_RECORD_TYPE) {
             std::unique_ptr<XBitmap> frame(new XBitmap());
             if (!frame->Create(width, height, 32)) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -449,6 +450,7 @@ int XLibJpeg::ReadHeader(XBitmapLoadContext* ctx)
         ctx->nativeBpp = 24;
         ctx->canScale = 1;
         ctx->anyDepth = 1;
+        ctx->fillsTarget = 1;
         ctx->pixelFormat = FormatOf(decompressor->jpeg_color_space);
         return 1;
     } catch (int code) {
@@ -465,7 +467,32 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
                      int bytesPerPixel)
 {
     progress = ctx ? ctx->progress : nullptr;
-    if (!ctx || !active || !headerRead || !source) {
+    if (!ctx) {
+        error = XBITMAP_ERR_NOT_OPEN;
+        return 0;
+    }
+    // The target may come uncleared from the bitmap pool (ctx->fillsTarget): on every
+    // way out but success, the rows not written by this call are cleared, so a decode
+    // that breaks off shows black below its last row and never an earlier image.
+    struct ClearRowsNotWritten
+    {
+        uint8_t* bits;
+        int stride;
+        int64_t rows;    // the caller's: ceil(height / denom)
+        int64_t written; // rows complete so far
+        bool done;
+        ~ClearRowsNotWritten()
+        {
+            if (done || !bits)
+                return;
+            for (int64_t y = written; y < rows; y++)
+                memset(bits + y * stride, 0, static_cast<size_t>(stride));
+        }
+    };
+    const int64_t denomRows = ctx->denom > 0 ? ctx->denom : 1;
+    ClearRowsNotWritten clearRest = {
+        bits, stride, (int64_t(ctx->height) + denomRows - 1) / denomRows, 0, false};
+    if (!active || !headerRead || !source) {
         error = XBITMAP_ERR_NOT_OPEN;
         return 0;
     }
@@ -524,6 +551,7 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
             }
         }
 
+        int nextProgress = 0;
         while (decompressor->output_scanline < decompressor->output_height) {
             const int r = static_cast<int>(decompressor->output_scanline);
             uint8_t* row = bits + static_cast<ptrdiff_t>(r) * stride;
@@ -552,19 +580,31 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
                             CmykRowToBgr24(width, in, row);
                     }
                 }
+                clearRest.written = r + 1;
             } else {
-                JSAMPROW out = row;
-                if (jpeg_read_scanlines(decompressor, &out, 1) != 1) {
+                // Straight into the caller's rows, as many as the library gives per call
+                // (a row group of its upsampler).
+                JSAMPROW out[16];
+                const int n = std::min(16, height - r);
+                for (int i = 0; i < n; i++)
+                    out[i] = row + static_cast<ptrdiff_t>(i) * stride;
+                const int got = static_cast<int>(
+                    jpeg_read_scanlines(decompressor, out, static_cast<JDIMENSION>(n)));
+                if (got <= 0) {
                     error = XBITMAP_ERR_READ;
                     CloseSource();
                     return 0;
                 }
                 if (transform.transform) {
-                    transform.ApplyToRow(row, row, width);
+                    for (int i = 0; i < got; i++)
+                        transform.ApplyToRow(out[i], out[i], width);
                     ctx->colorConverted = 1;
                 }
+                clearRest.written = r + got;
             }
-            if (progress && r % 16 == 0) {
+            // Every 16 rows, counted from the first row of each call.
+            if (progress && r >= nextProgress) {
+                nextProgress = (r / 16 + 1) * 16;
                 int cancel = 0;
                 progress->OnProgress(r, height, &cancel);
                 if (cancel) {
@@ -575,6 +615,7 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
             }
         }
         jpeg_finish_decompress(decompressor); // closes the source
+        clearRest.done = true;
         headerRead = 0;
     } catch (int code) {
         error = DecodeErrorOf(code);

@@ -318,6 +318,56 @@ TEST(XThreadTest, PostedQueueHoldsTenEntriesOldestFirst)
     }
 }
 
+// Four threads post while one reads, the queue full most of the time (a poster tries again
+// until its entry is accepted): every entry is taken exactly once, in the order its poster
+// posted it, and nothing else is taken.
+TEST(XThreadTest, ConcurrentPostersAndOneReaderLoseAndRepeatNothing)
+{
+    TestThread t; // posting and reading need no running thread
+    const int kPosters = 4, kPosts = 5000;
+    std::vector<std::vector<LPARAM>> taken(kPosters);
+    int strays = 0;
+    volatile LONG postersLeft = kPosters;
+    std::thread reader([&] {
+        XThreadMsg e;
+        for (;;) {
+            const bool done = postersLeft == 0; // read before the pop: nothing comes after
+            if (t.PopCommand(&e)) {
+                if (e.message == XThread::POSTED_MESSAGE && e.wParam < WPARAM(kPosters))
+                    taken[e.wParam].push_back(e.lParam);
+                else
+                    ++strays;
+            } else if (done) {
+                break;
+            }
+        }
+    });
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p) {
+        posters.emplace_back([&, p] {
+            for (LPARAM i = 0; i < kPosts; ++i) {
+                while (!t.PostCommand(p, i))
+                    YieldProcessor();
+            }
+            InterlockedDecrement(&postersLeft);
+        });
+    }
+    for (std::thread& th : posters)
+        th.join();
+    reader.join();
+    EXPECT_EQ(0, strays);
+    std::vector<LPARAM> posted(kPosts);
+    for (int i = 0; i < kPosts; ++i)
+        posted[i] = i;
+    for (int p = 0; p < kPosters; ++p) {
+        const auto diff =
+            std::mismatch(posted.begin(), posted.end(), taken[p].begin(), taken[p].end());
+        EXPECT_TRUE(taken[p] == posted)
+            << "poster " << p << ": " << taken[p].size() << " taken of " << kPosts
+            << ", first difference at " << (diff.first - posted.begin());
+    }
+}
+
 // Several senders with short time-outs against a receiver of random durations: every reply
 // a sender gets is the answer to its own command; a command reported as handed over runs
 // exactly once, one that was not handed over never runs, and no two run at once.

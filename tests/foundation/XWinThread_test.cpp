@@ -177,11 +177,13 @@ TEST(XWinThreadTest, IdleRunsEvery100MsOfQuietAndNotBetweenQueuedMessages)
 {
     OwnerWindow owner;
     Worker w;
+    const ULONGLONG t0 = GetTickCount64();
     ASSERT_TRUE(w.Start(owner.m_hWnd));
-    Sleep(1500);
+    // Idle comes again and again, and never more often than every 100 ms of the time that
+    // really passed (a loaded machine may run the thread late, never early).
+    ASSERT_TRUE(WaitUntil([&] { return w.Count(true) >= 4; }, 30000));
     const int idles = w.Count(true);
-    EXPECT_GE(idles, 4); // about 15; the lower bound allows for a loaded machine
-    EXPECT_LE(idles, 16);
+    EXPECT_LE(idles, static_cast<int>((GetTickCount64() - t0) / 100) + 1);
 
     // Messages posted while the thread works on an earlier one all run before the next idle.
     ResetEvent(w.m_hEntered);

@@ -175,13 +175,16 @@ inline void KeepSeed(const Bytes& bytes, const wchar_t* name)
 // Calls use(bytes) with damaged copies of base: every length from `from` up to the
 // whole (cut short), then `count` copies with one to four bytes at or after `from`
 // changed at random (a fixed seed, so a failure repeats).
+// Keeps what is loaded during its life out of the seeds (damaged copies).
+struct SeedPauseScope
+{
+    SeedPauseScope() { SeedPause()++; }
+    ~SeedPauseScope() { SeedPause()--; }
+};
+
 template <typename F> void ForEachDamagedCopy(const Bytes& base, size_t from, int count, F use)
 {
-    struct Pause
-    {
-        Pause() { SeedPause()++; }
-        ~Pause() { SeedPause()--; }
-    } pause;
+    const SeedPauseScope pause;
     for (size_t n = from; n < base.size(); n++)
         use(Bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(n)));
     uint32_t seed = 12345;

@@ -101,8 +101,8 @@ TEST(RowConverters, GreyDepths)
         {"16 bits inverted", 16, true, {0x00, 0x00, 0xFF, 0xFF, 0x80, 0x00}, {255, 0, 128}},
         {"1 bit", 1, false, {0x80}, {255, 0}},
         {"1 bit min-is-white", 1, true, {0x80}, {0, 255}},
-        // 12-bit samples across bytes: 0xFFF, 0x800, 0x001
-        {"12 bits", 12, false, {0xFF, 0xF8, 0x00, 0x01}, {255, 0x800 * 255 / 4095, 0}},
+        // 12-bit samples across bytes: 0xFFF, 0x800, 0x001 (36 bits: the row has 5 bytes)
+        {"12 bits", 12, false, {0xFF, 0xF8, 0x00, 0x00, 0x10}, {255, 0x800 * 255 / 4095, 0}},
         {"9 bits", 9, false, {0xFF, 0x80, 0x00}, {255, 0}},
         {"32 bits",
          32,

@@ -370,6 +370,18 @@ TEST(XLibGif, BrokenAnimationsKeepTheirFrames)
         EXPECT_EQ(c.error, anim.error);
         EXPECT_EQ(c.frames, anim.GetFrameCount());
     }
+    // A file of extensions only: its empty screen is the one frame, as the still decoder
+    // shows it; never a success without a frame.
+    GifWriter empty(3, 3, kMap4);
+    empty.Comment("x");
+    empty.Control(1, 7, 0);
+    empty.End();
+    XAnimBitmap emptyAnim;
+    ASSERT_EQ(1, fixtures::LoadAnim(emptyAnim, empty.bytes));
+    ASSERT_EQ(1u, emptyAnim.GetFrameCount());
+    EXPECT_EQ(3, emptyAnim.frames[0].bitmap->width);
+    EXPECT_EQ(0u, Pixel(*emptyAnim.frames[0].bitmap, 1, 1));
+
     // Image data that ends inside the second frame: the frames stay, the code says why.
     Bytes cut = twoFrames(true, 4);
     cut.resize(cut.size() - 6);

@@ -6,6 +6,8 @@
 #include "image/XColorManagement.h"
 #include "image/codecs/XLibPng.h"
 
+#include <algorithm>
+
 using namespace codectest;
 
 namespace {
@@ -257,6 +259,54 @@ TEST(LibPng, BrokenFilesFailCleanly)
     ASSERT_EQ(dec.ReadHeader(&load.ctx), 1);
     EXPECT_EQ(dec.Decode(&load.ctx, bmp.bits, bmp.stride, bmp.padding, 4), 0);
     EXPECT_EQ(dec.GetError(), XBITMAP_ERR_PIXEL_SIZE);
+}
+
+// Rows are written at the stride the caller gives: a stride shorter than a row in bytes
+// (though longer than the row in pixels) is refused with its code and nothing is written,
+// the exact row size decodes.
+TEST(LibPng, StrideShorterThanTheRowIsRefused)
+{
+    const int w = 8, h = 8;
+    const struct
+    {
+        int colorType, bytesPerPixel, stride;
+        bool decodes;
+    } cases[] = {
+        {PNG_COLOR_TYPE_RGB, 3, w * 3, true},
+        {PNG_COLOR_TYPE_RGB, 3, w * 3 - 1, false},
+        {PNG_COLOR_TYPE_RGB, 3, w, false},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 4, w * 4, true},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 4, w * 4 - 1, false},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 4, w * 3, false},
+    };
+    for (const auto& k : cases) {
+        const int channels = k.bytesPerPixel;
+        const Bytes file =
+            WriteWithLibpng(w, h, k.colorType, PNG_INTERLACE_NONE, Gradient(w, h, channels));
+        MemoryLoad load(file);
+        XLibPng dec;
+        ASSERT_EQ(dec.ReadHeader(&load.ctx), 1) << k.stride;
+        // The rows, then a guard that a write past the last row would change.
+        const size_t rowsBytes = static_cast<size_t>(k.stride) * h;
+        Bytes buffer(rowsBytes + 64, 0xA5);
+        const int padding = k.stride - w * k.bytesPerPixel;
+        const int result = dec.Decode(&load.ctx, buffer.data(), k.stride, padding, k.bytesPerPixel);
+        const auto untouched = [&](size_t from, size_t to) {
+            return std::all_of(buffer.begin() + from, buffer.begin() + to,
+                               [](uint8_t b) { return b == 0xA5; });
+        };
+        EXPECT_TRUE(untouched(rowsBytes, buffer.size())) << k.stride << ": written past the rows";
+        if (k.decodes) {
+            EXPECT_EQ(result, 1) << k.stride;
+            // Last pixel of the last row, B G R from the gradient's R G B.
+            const uint8_t* last = buffer.data() + (h - 1) * k.stride + (w - 1) * k.bytesPerPixel;
+            EXPECT_EQ(last[2], static_cast<uint8_t>((w - 1) * 17 + (h - 1) * 5)) << k.stride;
+        } else {
+            EXPECT_EQ(result, 0) << k.stride;
+            EXPECT_EQ(dec.GetError(), XBITMAP_ERR_READ) << k.stride;
+            EXPECT_TRUE(untouched(0, rowsBytes)) << k.stride << ": nothing is written";
+        }
+    }
 }
 
 // The most memory the process has used so far.

@@ -1,9 +1,10 @@
 // Times the resize and the sharpen of our image primitives on a 6000 x 4000 24-bit image.
 //
 // usage: ipp_bench [--write-ppm path] [--repeat n] [--threads n]
-// Prints one line per measurement: "name<TAB>milliseconds" (the best of n runs), after
-// a header with the processor level and thread count. With --write-ppm the test image
-// is also written as a binary PPM so that another program can time the same pixels.
+// Prints one line per measurement: "name<TAB>median ms<TAB>min ms<TAB>n" over n timed
+// runs after one untimed warm-up, after a header with the processor level and thread
+// count. With --write-ppm the test image is also written as a binary PPM so that
+// another program can time the same pixels.
 #include "ipp/XIpp.h"
 
 #include <algorithm>
@@ -55,17 +56,22 @@ bool WritePpm(const char* path, const std::vector<uint8_t>& img)
     return std::fclose(f) == 0 && ok;
 }
 
-double BestMs(int repeat, const std::function<void()>& op)
+// Times op repeat times after one warm-up (page faults of the destination, thread
+// start-up); fills the median and the minimum.
+void Measure(int repeat, const std::function<void()>& op, double* median, double* least)
 {
-    double best = 1e30;
-    op(); // warm-up: page faults of the destination, thread start-up
+    op();
+    std::vector<double> times;
     for (int i = 0; i < repeat; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         op();
         auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    *median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    *least = times[0];
 }
 
 } // namespace
@@ -130,8 +136,11 @@ int main(int argc, char** argv)
                  failed = true;
          }},
     };
-    for (const Case& c : cases)
-        std::printf("%s\t%.2f\n", c.name, BestMs(repeat, c.op));
+    for (const Case& c : cases) {
+        double median = 0, least = 0;
+        Measure(repeat, c.op, &median, &least);
+        std::printf("%s\t%.2f\t%.2f\t%d\n", c.name, median, least, repeat);
+    }
     if (failed) {
         std::fprintf(stderr, "an operation failed\n");
         return 1;

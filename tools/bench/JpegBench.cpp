@@ -1,14 +1,23 @@
-// Measurement program of the JPEG decoder (not a test: tools/bench/jpeg-bench.sh runs
-// it under wine64 beside tjbench and vipsthumbnail on the same files).
+// Measurement program of the JPEG decoder (not a test: tools/bench/jpeg-bench.sh runs it
+// under wine64 beside tjbench, libturbojpeg and libvips on the same files).
 //
-//   jpeg_bench --make PATH SEED        writes a 6000 x 4000 baseline 4:2:0 JPEG
-//   jpeg_bench --decode PATH SECONDS   decodes it through XBitmap::Load to 24-bit BGR at
-//                                      1/1, 1/2, 1/4 and 1/8; prints the best ms of each
-//   jpeg_bench --fit SECONDS PATH...   loads each file reduced (wantWidth 1920, wantHeight
-//                                      1080) and fits it into 1920 x 1080; prints the best
-//                                      total ms for all files
+//   jpeg_bench --make PATH SEED         writes a 6000 x 4000 baseline 4:2:0 JPEG
+//   jpeg_bench --decode PATH RUNS       decodes it through XBitmap::Load to 24-bit BGR at
+//                                       1/1, 1/2, 1/4 and 1/8, once with the bitmap pool
+//                                       (the block of the previous decode is reused) and
+//                                       once with a new DIB section made and deleted in
+//                                       every run
+//   jpeg_bench --fit RUNS THREADS PATH...
+//                                       loads every file reduced (wantWidth 1920,
+//                                       wantHeight 1080) and fits it into a 1920 x 1080
+//                                       bitmap, all files per run; THREADS for the resize
+//                                       (0 = all)
+//
+// Every run is timed on its own; after one untimed warm-up run the program prints the
+// median and the minimum of RUNS runs: "name<TAB>median ms<TAB>min ms<TAB>runs".
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +27,8 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
 #include "image/XBitmapLoadContext.h"
+#include "image/XBitmapPool.h"
+#include "ipp/XIpp.h"
 
 namespace {
 
@@ -74,58 +85,60 @@ int Make(const wchar_t* path, unsigned seed)
     return bmp.SaveToFile(path, &options) ? 0 : 1;
 }
 
-// Best time of op over at least `seconds` (and at least 3 runs).
-template <typename Op> double Best(double seconds, Op op)
+// Times op (which returns false on failure) runs times after one warm-up; prints the
+// median and the minimum. false when a run failed.
+template <typename Op> bool Report(const char* name, int runs, Op op)
 {
-    double best = 1e30;
-    const double start = Now();
-    for (int runs = 0; runs < 3 || Now() - start < seconds * 1000.0; runs++) {
+    if (!op())
+        return false;
+    std::vector<double> times;
+    for (int i = 0; i < runs; i++) {
         const double t0 = Now();
         if (!op())
-            return -1;
-        const double t = Now() - t0;
-        if (t < best)
-            best = t;
+            return false;
+        times.push_back(Now() - t0);
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    printf("%s\t%.2f\t%.2f\t%d\n", name, median, times[0], runs);
+    fflush(stdout);
+    return true;
 }
 
-int Decode(const wchar_t* path, double seconds)
+int Decode(const wchar_t* path, int runs)
 {
     const std::vector<uint8_t> file = ReadAll(path);
     if (file.empty())
         return 1;
-    for (int denom : {1, 2, 4, 8}) {
-        int w = 0, h = 0;
-        const double ms = Best(seconds, [&] {
-            XBitmapLoadContext ctx;
-            ctx.wantBpp = 24;
-            ctx.wantWidth = denom > 1 ? 6000 / denom : 0;
-            XBitmap bmp;
-            if (!bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())))
-                return false;
-            w = bmp.width;
-            h = bmp.height;
-            return true;
-        });
-        printf("decode 1/%d %dx%d %.2f ms\n", denom, w, h, ms);
-        // What a load pays that a decode into a reused buffer does not: a new target
-        // bitmap whose pages are touched for the first time.
-        const double alloc = Best(seconds / 4, [&] {
-            XBitmap target;
-            if (!target.Create(w, h, 24))
-                return false;
-            for (int y = 0; y < h; y++)
-                memset(target.bits + static_cast<size_t>(y) * target.stride, 1,
-                       static_cast<size_t>(w) * 3);
-            return true;
-        });
-        printf("target 1/%d %.2f ms\n", denom, alloc);
+    XBitmapPool& pool = XBitmapPool::Instance();
+    int blocks = 0;
+    int64_t bytes = 0;
+    pool.GetLimits(&blocks, &bytes);
+    for (bool pooled : {true, false}) {
+        // Without the pool every run makes a new section and deletes it again.
+        pool.Empty();
+        pool.SetLimits(pooled ? blocks : 0, bytes);
+        for (int denom : {1, 2, 4, 8}) {
+            char name[64];
+            snprintf(name, sizeof(name), "%s_1/%d", pooled ? "pooled" : "new", denom);
+            const bool ok = Report(name, runs, [&] {
+                XBitmapLoadContext ctx;
+                ctx.wantBpp = 24;
+                ctx.wantWidth = denom > 1 ? 6000 / denom : 0;
+                XBitmap bmp;
+                return bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())) &&
+                       bmp.width == (6000 + denom - 1) / denom;
+            });
+            if (!ok)
+                return 1;
+        }
     }
+    pool.SetLimits(blocks, bytes);
     return 0;
 }
 
-int Fit(double seconds, int count, wchar_t** paths)
+int Fit(int runs, int threads, int count, wchar_t** paths)
 {
     std::vector<std::vector<uint8_t>> files;
     for (int i = 0; i < count; i++) {
@@ -133,7 +146,10 @@ int Fit(double seconds, int count, wchar_t** paths)
         if (files.back().empty())
             return 1;
     }
-    const double ms = Best(seconds, [&] {
+    xipp::SetMaxThreads(threads);
+    char name[64];
+    snprintf(name, sizeof(name), "fit_%d", count);
+    const bool ok = Report(name, runs, [&] {
         for (const auto& file : files) {
             XBitmapLoadContext ctx;
             ctx.wantBpp = 24;
@@ -146,8 +162,7 @@ int Fit(double seconds, int count, wchar_t** paths)
         }
         return true;
     });
-    printf("fit %d files %.2f ms\n", count, ms);
-    return 0;
+    return ok ? 0 : 1;
 }
 
 } // namespace
@@ -157,10 +172,10 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 4 && wcscmp(argv[1], L"--make") == 0)
         return Make(argv[2], static_cast<unsigned>(_wtoi(argv[3])));
     if (argc == 4 && wcscmp(argv[1], L"--decode") == 0)
-        return Decode(argv[2], _wtof(argv[3]));
-    if (argc >= 4 && wcscmp(argv[1], L"--fit") == 0)
-        return Fit(_wtof(argv[2]), argc - 3, argv + 3);
-    fprintf(stderr, "usage: jpeg_bench --make PATH SEED | --decode PATH SECONDS | "
-                    "--fit SECONDS PATH...\n");
+        return Decode(argv[2], std::max(1, _wtoi(argv[3])));
+    if (argc >= 5 && wcscmp(argv[1], L"--fit") == 0)
+        return Fit(std::max(1, _wtoi(argv[2])), std::max(0, _wtoi(argv[3])), argc - 4, argv + 4);
+    fprintf(stderr, "usage: jpeg_bench --make PATH SEED | --decode PATH RUNS | "
+                    "--fit RUNS THREADS PATH...\n");
     return 2;
 }
