@@ -124,12 +124,28 @@ int XThread::SendCommand(int command, void* data, INT_PTR param, DWORD timeoutMs
                 return static_cast<int>(E_FAIL);
             }
         }
+        WaitIdleAfterReply();
         return m_nReply;
     }
-    if (WaitForSingleObject(m_hReplyEvent, timeoutMs) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(m_hReplyEvent, timeoutMs) == WAIT_OBJECT_0) {
+        WaitIdleAfterReply();
         return m_nReply;
+    }
     status = SEND_TIMED_OUT;
     return static_cast<int>(E_FAIL);
+}
+
+void XThread::WaitIdleAfterReply()
+{
+    // Reply signals the reply before it marks the channel idle (so that a late reply is
+    // dropped by the next sender). Wait for the idle mark too: a sender that has its answer
+    // must find the channel idle (IsReady), not busy with the command it just finished. No
+    // other sender can hand over meanwhile (this one holds the send lock), so the mark comes
+    // at once unless the thread ended between the two.
+    while (WaitForSingleObject(m_hReadyEvent, 1000) != WAIT_OBJECT_0) {
+        if (!IsRunning())
+            return;
+    }
 }
 
 bool XThread::WaitCommand(DWORD timeoutMs)

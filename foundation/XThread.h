@@ -103,6 +103,7 @@ public:
     void Join();
 
     // Whether the channel is idle (no command handed over and unanswered); does not wait.
+    // A sender that got its reply finds it idle.
     bool IsReady() const { return WaitForSingleObject(m_hReadyEvent, 0) == WAIT_OBJECT_0; }
     // Whether a thread of this object exists and has not ended. Caller: the owner, or a
     // sender inside the channel.
@@ -131,6 +132,8 @@ protected:
 
 private:
     static unsigned __stdcall ThreadProc(void* pv);
+    // After a reply: waits until the thread has marked the channel idle again.
+    void WaitIdleAfterReply();
 
     HANDLE volatile m_hThread;
     INT_PTR m_nStartParam;

@@ -216,6 +216,23 @@ TEST(XThreadTest, LateReplyIsNeverTakenByTheNextSender)
     EXPECT_EQ(444, t.SendCommand(TestThread::CMD_ECHO, Data(444), 0, 5000, &status));
 }
 
+// A sender that has its reply finds the channel idle at once: a caller that tests IsReady
+// before its next send (the image cache does) must not take a finished command for a busy
+// thread.
+TEST(XThreadTest, AnAnsweredSenderFindsTheChannelIdle)
+{
+    TestThread t;
+    ASSERT_TRUE(t.Start(0));
+    int busy = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const DWORD timeout = i % 2 ? INFINITE : 5000;
+        ASSERT_EQ(i, t.SendCommand(TestThread::CMD_ECHO, Data(i), 0, timeout, nullptr));
+        if (!t.IsReady())
+            ++busy;
+    }
+    EXPECT_EQ(0, busy);
+}
+
 TEST(XThreadTest, CommandNotYetTakenIsNotOverwrittenByTheNextSender)
 {
     TestThread t;

@@ -1,0 +1,314 @@
+// The image cache's thread side: one load from its request to the stored bucket, the
+// flattening of transparency, the placeholder and the monitor profile. Everything here runs
+// on the cache thread; the lock is taken only to read the cache's size and to store.
+#include "engine/CImageMan.h"
+
+#include <algorithm>
+#include <new>
+
+#include "foundation/XAppGlobals.h"
+#include "foundation/XFileReadStream.h"
+#include "foundation/XTrace.h"
+#include "image/XBitmapFileStream.h"
+#include "image/XBitmapLoadContext.h"
+#include "image/XColorManagement.h"
+#include "image/XExifReader.h"
+
+namespace {
+
+const int64_t kMiB = 1024 * 1024;
+
+int64_t FrameBytesOf(const XAnimBitmap& image)
+{
+    int64_t total = 0;
+    for (size_t i = 0; i < image.GetFrameCount(); i++) {
+        const XBitmap* b = image.frames[i].bitmap;
+        if (b)
+            total += static_cast<int64_t>(b->height) * b->stride;
+    }
+    return total;
+}
+
+XBitmap* FirstFrameOf(const XAnimBitmap& image)
+{
+    return image.GetFrameCount() > 0 ? image.frames[0].bitmap : nullptr;
+}
+
+// The kind of XBitmap::Rotate for a rotation option; -1 leaves the frame as it is.
+int RotateKind(int rotation)
+{
+    switch (rotation) {
+    case 1:
+        return 1; // a quarter turn counter-clockwise
+    case 2:
+        return 0; // a quarter turn clockwise
+    case 3:
+        return 2; // a half turn
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+void CImageMan::LoadImage(CImageLoadRequest* request)
+{
+    const CImageLoadOptions& opts = request->options;
+    XBitmapStream* stream = request->stream;
+    try {
+        // 1. Room first: the new image is stored whatever its size.
+        if (IsOverLimit())
+            FreeCache();
+
+        // 2.
+        CImageRef image = CImageRef::New();
+        if (!image)
+            return;
+        const DWORD start = GetTickCount();
+
+        // 3. The load context, from the copies the request carries.
+        XBitmapLoadContext ctx;
+        ctx.cmykConverter = cmykConverter;
+        ctx.applyOrientation = request->settingExifRotation;
+        ctx.readIcc = 1;
+        ctx.applyIcc = request->settingApplyIcc;
+        if (request->settingApplyMonitorIcc) {
+            ctx.useTargetProfile = 1;
+            ctx.targetProfile.data = monitorProfile.pData;
+            ctx.targetProfile.size = static_cast<int>(monitorProfile.nUsed);
+        }
+        ctx.keepTrailer = 1;
+        ctx.wantPreview = request->settingReadRawThumbnail;
+        ctx.useEmbeddedPreview = request->settingReadRawThumbnail;
+        ctx.path = request->path;
+        ctx.stream = stream;
+        ctx.exifReader = new XExifReader(); // owned by the context
+        ctx.exifReader->Reset();
+        ctx.correctAspect = 1;
+        ctx.frameBudget = static_cast<int64_t>(0.4 * static_cast<double>(g_appState.nTotalPhysMemory));
+        if (request->useReducedSize) {
+            ctx.denom = 0;
+            ctx.wantWidth = request->reducedWidth;
+            ctx.wantHeight = request->reducedHeight;
+            if (opts.exifRotation) {
+                // Still covers the canvas after a quarter turn.
+                const int larger = std::max(ctx.wantWidth, ctx.wantHeight);
+                ctx.wantWidth = ctx.wantHeight = larger;
+            }
+        }
+        if (isPreview) {
+            ctx.useExifThumbnail = 1;
+            ctx.wantPreview = 1;
+            ctx.useEmbeddedPreview = 1;
+        }
+        if (stream && SniffFileType(stream, nullptr) == XBFT_JPEG)
+            ctx.wantBpp = 32;
+
+        // 4. Decode; nothing decoded becomes the placeholder.
+        const int loaded = stream ? image->Load(&ctx) : 0;
+        if (!stream || (!loaded && image->GetFrameCount() == 0))
+            MakePlaceholder(image.Get(), request->path);
+        if (image->GetFrameCount() == 0)
+            return; // not even the placeholder could be made: nothing to store
+
+        // 5.
+        int64_t before = 0;
+        int limit = 0;
+        {
+            XAutoLock hold(lock);
+            before = cachedBytes;
+            limit = LimitMegabytes();
+        }
+        XTrace(L"LoadImage:%s (%dms), denom:%d (@@rcache:%dMB/%dMB@@b)", request->path,
+               static_cast<int>(GetTickCount() - start), ctx.denom,
+               static_cast<int>(before / kMiB), limit);
+
+        XBitmap* first = FirstFrameOf(*image);
+        // 6.
+        if (opts.exifRotation && ctx.exifReader && first)
+            ApplyExifOrientation(ctx.exifReader, first);
+        // 7.
+        if (request->settingApplyMonitorIcc && !ctx.colorConverted && first)
+            ApplyMonitorProfile(first);
+        // 8.
+        FlattenTransparency(image.Get(), opts);
+        // 9. Every frame.
+        const int kind = RotateKind(opts.rotation);
+        if (kind >= 0) {
+            for (size_t i = 0; i < image->GetFrameCount(); i++) {
+                if (image->frames[i].bitmap)
+                    image->frames[i].bitmap->Rotate(kind);
+            }
+        }
+        // 10. The first frame only.
+        first = FirstFrameOf(*image);
+        if (first) {
+            if (opts.negative)
+                first->Negative();
+            if (opts.gamma)
+                first->Gamma();
+            if (opts.flip)
+                first->FlipVertical();
+            if (opts.mirror)
+                first->MirrorHorizontal();
+        }
+
+        // 11. Store into the ring.
+        const int64_t bytes = FrameBytesOf(*image);
+        CImageRef replaced; // freed after the lock is left
+        XAutoLock hold(lock);
+        CImageBucket& b = buckets[ringIndex];
+        TakeSlot(ringIndex, &replaced);
+        b.image = image;
+        b.path = request->path;
+        b.key = request->key;
+        b.frameBytes = bytes;
+        cachedBytes += bytes;
+        CBucketInfo& info = b.info;
+        info.Reset();
+        if (stream && first) {
+            if (ctx.exifReader && ctx.exifReader->info.valid)
+                info.exif.CopyFrom(ctx.exifReader->info);
+            info.fileSize = stream->GetSize();
+            if (XBitmapFileStream* file = dynamic_cast<XBitmapFileStream*>(stream))
+                GetFileTime(file->handle, &info.creationTime, nullptr, &info.lastWriteTime);
+            info.width = first->width;
+            info.height = first->height;
+            info.fullWidth = first->reduced ? first->originalWidth : first->width;
+            info.fullHeight = first->reduced ? first->originalHeight : first->height;
+            info.imageWidth = first->imageWidth;
+            info.imageHeight = first->imageHeight;
+            info.pixelFormat = first->pixelFormat;
+            info.fileType = first->fileType;
+            if (ctx.icc.data && ctx.icc.size > 0) {
+                info.hasIccProfile = 1;
+                info.iccProfileKind = IdentifyIccProfile(ctx.icc.size, ctx.icc.data);
+            }
+            if (ctx.trailer.data && ctx.trailer.size > 0)
+                info.SetTrailer(ctx.trailer.data, ctx.trailer.size); // empty when it fails
+        }
+        ringIndex = (ringIndex + 1) % IMAGEMAN_BUCKET_COUNT;
+        // 12. The context frees its decoder, reader and blocks as it goes.
+    } catch (...) {
+        // Memory ran out outside the loaders' own handling: this load stores nothing, the
+        // engine's lookup finds no image, and the cache thread goes on.
+        XTrace(L"@@rLoadImage failed - %s", request->path);
+    }
+}
+
+void CImageMan::MakePlaceholder(XAnimBitmap* image, const wchar_t* path)
+{
+    XBitmap* bitmap = new (std::nothrow) XBitmap();
+    if (!bitmap)
+        return;
+    if (!bitmap->Create(IMAGEMAN_PLACEHOLDER_WIDTH, IMAGEMAN_PLACEHOLDER_HEIGHT, 24)) {
+        DeleteBitmap(bitmap);
+        return;
+    }
+    bitmap->Fill(RGB(255, 255, 255));
+    HDC dc = bitmap->GetDC();
+    if (dc) {
+        // The DC's defaults: a black one-pixel pen, the system font, black text.
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, IMAGEMAN_PLACEHOLDER_WIDTH, IMAGEMAN_PLACEHOLDER_HEIGHT);
+        MoveToEx(dc, IMAGEMAN_PLACEHOLDER_WIDTH, 0, nullptr);
+        LineTo(dc, 0, IMAGEMAN_PLACEHOLDER_HEIGHT);
+        SetBkMode(dc, TRANSPARENT);
+        RECT area = {10, 10, IMAGEMAN_PLACEHOLDER_WIDTH - 10, IMAGEMAN_PLACEHOLDER_HEIGHT - 10};
+        DrawTextW(dc, path ? path : L"", -1, &area,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS);
+        GdiFlush();
+        bitmap->ReleaseDC();
+    }
+    image->AddFrame(bitmap, 0); // takes the bitmap, also when it throws
+}
+
+void CImageMan::FlattenTransparency(XAnimBitmap* image, const CImageLoadOptions& opts)
+{
+    XBitmap* frame = FirstFrameOf(*image);
+    if (!frame)
+        return;
+    if (image->GetFrameCount() >= 2 || frame->bitsPerPixel != 32) {
+        // Animations keep their alpha; a frame without alpha gets 255.
+        image->ConvertTo32Bpp();
+        return;
+    }
+    if (frame->fileType == XBFT_JPEG)
+        return; // decoded at 32 bits, opaque
+    const int option = image->fileType == XBFT_GIF ? opts.gifTransOption : opts.imageTransOption;
+    XBitmap canvas;
+    if (!canvas.Create(frame->width, frame->height, 32))
+        return; // keeps its alpha rather than failing the load
+    switch (option) {
+    case 0:
+        canvas.FillWithAlpha(frame->transparentColor, 255);
+        break;
+    case 1:
+        canvas.FillWithAlpha(RGB(255, 255, 255), 255);
+        break;
+    case 2: {
+        const RECT all = {0, 0, frame->width, frame->height};
+        XBitmap::Tile(-1, -1, checkerTile, canvas, &all, 0, 0, false); // 24 onto 32: opaque
+        break;
+    }
+    default:
+        break; // transparent black
+    }
+    canvas.Blit(*frame, 0, 0, 0, 0, -1, -1, true);
+    canvas.CopyProperties(*frame);
+    frame->Swap(canvas, true); // the composed pixels become the frame
+    image->byteTotal = static_cast<uint64_t>(FrameBytesOf(*image));
+}
+
+// ---- monitor profile ----
+
+CStringW GetMonitorProfilePath(HDC hdc)
+{
+    wchar_t path[520] = {};
+    DWORD size = ARRAYSIZE(path);
+    if (!hdc || !GetICMProfileW(hdc, &size, path))
+        return CStringW();
+    path[ARRAYSIZE(path) - 1] = 0;
+    return CStringW(path);
+}
+
+void CImageMan::LoadMonitorProfile()
+{
+    HDC screen = GetDC(nullptr);
+    const CStringW path = GetMonitorProfilePath(screen);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    if (path.IsEmpty())
+        return;
+    XFileReadStream file;
+    if (!file.Open(path))
+        return;
+    if (!ReadStreamToBuffer(monitorProfile, file))
+        monitorProfile.Free();
+}
+
+void CImageMan::BuildMonitorTransform()
+{
+    if (monitorTransform32.transform)
+        return;
+    LoadMonitorProfile();
+    const XBitmapBuffer srgb = GetBuiltInSrgbProfile();
+    XBitmapBuffer target = srgb;
+    if (monitorProfile.pData && monitorProfile.nUsed > 0) {
+        target.data = monitorProfile.pData;
+        target.size = static_cast<int>(monitorProfile.nUsed);
+    }
+    monitorTransform24.Create(srgb.data, srgb.size, TYPE_BGR_8, target.data, target.size,
+                              TYPE_BGR_8);
+    monitorTransform32.Create(srgb.data, srgb.size, TYPE_BGRA_8, target.data, target.size,
+                              TYPE_BGRA_8);
+}
+
+void CImageMan::ApplyMonitorProfile(XBitmap* frame)
+{
+    BuildMonitorTransform();
+    if (frame->bitsPerPixel == 32)
+        monitorTransform32.ApplyToBitmap(frame);
+    else if (frame->bitsPerPixel == 24)
+        monitorTransform24.ApplyToBitmap(frame);
+}
