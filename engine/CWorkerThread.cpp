@@ -61,6 +61,8 @@ int CWorkerThread::Run(INT_PTR param)
 {
     DWORD lastCommand = GetTickCount();
     viewState = reinterpret_cast<CViewState*>(param);
+    if (!viewState)
+        return 0; // nothing to serve: senders find the thread ended
 
     fullCache.Start(0);
     fullCache.isPreview = 0;
@@ -134,11 +136,9 @@ void CWorkerThread::Serve()
         if (data)
             archiveManager.SetExtractOption(data);
         break;
-    case WORKER_CMD_GET_THUMBNAIL: {
-        XAutoLock hold(viewState->lock);
+    case WORKER_CMD_GET_THUMBNAIL:
         reply = data ? GetThumbnail(static_cast<CThumbnailRequest*>(data)) : E_FAIL;
         break;
-    }
     case WORKER_CMD_STORE_FILE:
     case WORKER_CMD_OPEN_EXTERNAL:
     case WORKER_CMD_COPY_TO_CLIPBOARD:

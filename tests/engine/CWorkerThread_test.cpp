@@ -57,7 +57,8 @@ void ExpectPlaceholder(RunningEngine& e)
     EXPECT_EQ(0xFFFFFFu, At(view, 320, 40));
     EXPECT_EQ(0xFFFFFFu, At(view, 600, 460));
     EXPECT_EQ(0u, At(view, 0, 0)) << "diagonal";
-    EXPECT_EQ(0u, At(view, 639, 0)) << "diagonal";
+    EXPECT_EQ(0u, At(view, 4, 3)) << "diagonal";
+    EXPECT_EQ(0u, At(view, 636, 3)) << "diagonal";
 }
 
 // Waits (racing the engine thread on one int, as a test may) until the idle steps have
@@ -236,7 +237,7 @@ TEST(CWorkerThread, PagesOfAZipArchive)
     RunningEngine e;
     SetCanvas(e, 300, 200);
     e.AddArchivePage(archive, "one.bmp");
-    e.AddArchivePage(archive, "sub/two.bmp");
+    e.AddArchivePage(archive, "sub\\two.bmp"); // the listing's form of the name
     e.AddArchivePage(archive, "missing.bmp");
     e.SetCurrent(0);
 
