@@ -1,5 +1,7 @@
 #include "image/XBitmapGlobals.h"
 
+#include "foundation/XPath.h"
+
 namespace {
 
 struct DllLoad
@@ -11,8 +13,8 @@ struct DllLoad
 } // namespace
 
 XBitmapGlobals::XBitmapGlobals()
-    : sharpenThreads(0), rawDllPath(L"libraw32.dll"), bpgDllPath(L"libbpg32.dll"), rawDll(nullptr),
-      bpgDll(nullptr)
+    : sharpenThreads(0), rawDllPath(GetAppFolder() + L"dll\\libraw32.dll"),
+      bpgDllPath(GetAppFolder() + L"dll\\libbpg32.dll"), rawDll(nullptr), bpgDll(nullptr)
 {
     InitOnceInitialize(&m_rawOnce);
     InitOnceInitialize(&m_bpgOnce);

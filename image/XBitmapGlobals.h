@@ -24,7 +24,9 @@ public:
 
     // Threads of the strong sharpen filter; 0 until start-up sets it (1..4).
     int sharpenThreads;
-    // "libraw32.dll" and "libbpg32.dll"; start-up sets the full paths.
+    // "libraw32.dll" and "libbpg32.dll"; start-up sets the full paths. Until then they
+    // name the files in the "dll" folder beside the running program (never a bare name,
+    // which the system would also look for in the current folder).
     CStringW rawDllPath;
     CStringW bpgDllPath;
     // Null until loaded; read them through GetRawDll and GetBpgDll.

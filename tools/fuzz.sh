@@ -12,6 +12,7 @@
 #   --seed    the run's seed (default 1): the same seed and seeds give the same files
 #   --time-ms, --memory-mb   the watchdog's limits per file (default 10000 ms, 1024 MiB)
 #   --build-dir DIR          the x64 build (default build/x64; nothing is built then)
+#   --seeds DIR              take the seeds from DIR instead (e.g. one codec's fixtures)
 #
 # Seeds: build/x64/fuzz/seeds, written by the image test program (every intact file a
 # test loads; made here when the folder is empty) and the third-party smoke fixtures.
@@ -20,7 +21,7 @@
 # there were findings.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-count=100000 seed=1 time_ms=10000 memory_mb=1024 budget_mb=256 B= replay=
+count=100000 seed=1 time_ms=10000 memory_mb=1024 budget_mb=256 B= replay= seeds=
 while [ $# -gt 0 ]; do
   case $1 in
     --ci) count=6000; shift ;;
@@ -29,6 +30,7 @@ while [ $# -gt 0 ]; do
     --time-ms) time_ms=$2; shift 2 ;;
     --memory-mb) memory_mb=$2; shift 2 ;;
     --build-dir) B=$(realpath "$2"); shift 2 ;;
+    --seeds) seeds=$(realpath "$2"); shift 2 ;;
     --replay) replay=$2; shift 2 ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
   esac
@@ -45,14 +47,14 @@ if [ -n "$replay" ]; then
   exit
 fi
 
-seeds=$B/fuzz/seeds work=$B/fuzz/work repro=$B/fuzz/repro
+seeds=${seeds:-$B/fuzz/seeds} work=$B/fuzz/work repro=$B/fuzz/repro
 mkdir -p "$seeds" "$work" "$repro"
 if [ -z "$(ls -A "$seeds")" ]; then
   echo "fuzz: writing the seeds (the image tests with PN_FUZZ_SEEDS)"
   PN_FUZZ_SEEDS=$seeds run "$B/image_tests.exe" --gtest_brief=1 >/dev/null || true
 fi
 # The smoke test's fixtures, made by real encoders, when they are there.
-if [ -d "$B/smoke-fixtures" ]; then
+if [ "$seeds" = "$B/fuzz/seeds" ] && [ -d "$B/smoke-fixtures" ]; then
   for f in "$B"/smoke-fixtures/*.{jpg,png,gif,tif,webp,jp2,j2k,bmp}; do
     [ -f "$f" ] && cp -n "$f" "$seeds/smoke-$(basename "$f")"
   done

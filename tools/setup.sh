@@ -13,6 +13,8 @@ PKGS=(
   # the references of tools/bench (Pillow; tjbench and libturbojpeg come with
   # libjpeg-turbo-progs above; libvips with its tools)
   python3-pil libvips-tools
+  # the reference developer of the raw decoders' tests and benchmark
+  libraw-bin
 )
 
 missing=()

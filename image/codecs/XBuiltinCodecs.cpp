@@ -3,6 +3,7 @@
 #include "image/XBitmapCodecRegistry.h"
 #include "image/codecs/XLibBmp.h"
 #include "image/codecs/XLibDDS.h"
+#include "image/codecs/XLibDng.h"
 #include "image/codecs/XLibGif.h"
 #include "image/codecs/XLibJpeg.h"
 #include "image/codecs/XLibJxr.h"
@@ -11,6 +12,7 @@
 #include "image/codecs/XLibPng.h"
 #include "image/codecs/XLibPnm.h"
 #include "image/codecs/XLibPsd.h"
+#include "image/codecs/XLibRaw.h"
 #include "image/codecs/XLibTga.h"
 #include "image/codecs/XLibTiff.h"
 #include "image/codecs/XLibWebP.h"
@@ -28,12 +30,12 @@ void RegisterBuiltinCodecs(XBitmapCodecRegistry& registry)
     RegisterTgaCodec(registry); // 6 TGA
     RegisterPsdCodec(registry); //  7 PSD
     RegisterBmpCodec(registry); // 8 BMP (decoder and encoder)
-    //  9 DNG
+    RegisterDngCodec(registry);      //  9 DNG
     RegisterWebPCodec(registry);     // 10 WebP decoder
     RegisterDdsCodec(registry);      // 11 DDS
     RegisterOpenJpegCodec(registry); // 12, 13 JPEG 2000: JP2, then J2K
     RegisterPcxCodec(registry); // 14 PCX
-    // 15-32 camera RAW, CR2 to MRW in type order
+    RegisterRawCodecs(registry); // 15-32 camera RAW, CR2 to MRW in type order
     RegisterPnmCodec(registry); // 33 PNM
     RegisterWebPEncoder(registry); // 34 WebP encoder
     // 35 BPG decoder

@@ -8,6 +8,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 
@@ -18,6 +19,9 @@ const uint8_t kJp2Short[4] = {0x0D, 0x0A, 0x87, 0x0A};
 const uint8_t kJ2k[4] = {0xFF, 0x4F, 0xFF, 0x51};
 const int kMaxComponents = 4;
 const uint32_t kFirstTileBuffer = 1000;
+// The least bytes a tile takes in a codestream: every tile has at least one tile-part,
+// a 12-byte SOT segment and the 2-byte SOD marker.
+const uint64_t kLeastTileBytes = 14;
 
 // ---- stream functions over the XBitmapStream ----
 
@@ -50,6 +54,68 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T position, void* user)
 }
 
 void Quiet(const char*, void*) {}
+
+uint32_t Big32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The number of tiles the codestream's SIZ segment declares and the bytes from the
+// codestream's start to the end of the stream, read before the library sees the header:
+// the library sets up every declared tile when it reads SIZ, so a few damaged bytes that
+// claim millions of tiles would cost minutes and gigabytes. False when the SIZ segment is
+// not where it must be or makes no sense (the library then says what is wrong). Leaves
+// the stream where it was.
+bool DeclaredTiles(XBitmapStream* s, bool jp2, uint64_t* tiles, int64_t* bytes)
+{
+    const int start = s->Tell();
+    const int64_t end = s->GetSize();
+    int64_t at = start;
+    bool found = !jp2;
+    uint8_t b[40];
+    // A JP2 file: the top-level boxes up to the contiguous codestream box.
+    while (!found) {
+        if (at + 8 > end || s->Seek(static_cast<int>(at), XBITMAP_SEEK_BEGIN) != at ||
+            !s->Read(b, 8))
+            break;
+        uint64_t length = Big32(b);
+        int64_t header = 8;
+        if (length == 1) {
+            if (at + 16 > end || !s->Read(b + 8, 8))
+                break;
+            length = uint64_t(Big32(b + 8)) << 32 | Big32(b + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = static_cast<uint64_t>(end - at);
+        }
+        if (memcmp(b + 4, "jp2c", 4) == 0) {
+            at += header;
+            found = true;
+        } else if (length < static_cast<uint64_t>(header) ||
+                   length > static_cast<uint64_t>(end - at)) {
+            break;
+        } else {
+            at += static_cast<int64_t>(length);
+        }
+    }
+    bool ok = false;
+    // SOC, SIZ, Lsiz, Rsiz, then the image and tile grid in eight 32-bit fields.
+    if (found && at + 40 <= end && s->Seek(static_cast<int>(at), XBITMAP_SEEK_BEGIN) == at &&
+        s->Read(b, 40) && memcmp(b, kJ2k, 4) == 0) {
+        const uint32_t width = Big32(b + 8), height = Big32(b + 12);
+        const uint32_t tileWidth = Big32(b + 24), tileHeight = Big32(b + 28);
+        const uint32_t tileX = Big32(b + 32), tileY = Big32(b + 36);
+        if (tileWidth && tileHeight && tileX < width && tileY < height) {
+            const uint64_t across = (uint64_t(width - tileX) + tileWidth - 1) / tileWidth;
+            const uint64_t down = (uint64_t(height - tileY) + tileHeight - 1) / tileHeight;
+            *tiles = across * down;
+            *bytes = end - at;
+            ok = true;
+        }
+    }
+    s->Seek(start, XBITMAP_SEEK_BEGIN);
+    return ok;
+}
 
 int32_t CeilDiv(int64_t a, int64_t b)
 {
@@ -209,6 +275,15 @@ int XLibOpenJpeg::ReadHeader(XBitmapLoadContext* ctx)
         return 0;
     }
     parameters.decod_format = format == OPJ_CODEC_JP2 ? 1 : 0;
+    uint64_t tiles = 0;
+    int64_t codestreamBytes = 0;
+    if (DeclaredTiles(s, format == OPJ_CODEC_JP2, &tiles, &codestreamBytes) &&
+        !DataCanHold(codestreamBytes, tiles > UINT64_MAX / kLeastTileBytes
+                                          ? UINT64_MAX
+                                          : tiles * kLeastTileBytes)) {
+        error = XBITMAP_ERR_TRUNCATED;
+        return 0;
+    }
 
     opj_codec_t* c = opj_create_decompress(format);
     if (!c) {

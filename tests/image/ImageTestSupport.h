@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -337,6 +339,15 @@ inline uint8_t* PixelAt(XBitmap& bmp, int x, int y)
 {
     return bmp.bits + static_cast<size_t>(y) * bmp.stride +
            static_cast<size_t>(x) * bmp.bytesPerPixel;
+}
+
+// The most memory the process has used so far (its peak working set).
+inline uint64_t PeakMemory()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
 }
 
 // Creates a w x h bitmap of bpp bits whose pixel bytes come from a seeded generator.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/XPath.h"
 #include "image/XBitmapCodecRegistry.h"
 #include "image/XBitmapGlobals.h"
 #include "image/XBitmapLoadContext.h"
@@ -535,9 +536,12 @@ TEST(XBitmapSave, SaveAsBmpReadsBack)
 
 TEST(XBitmapGlobals, LibrariesLoadOnceAcrossThreads)
 {
+    // The camera-RAW library is the build's own, in the "dll" folder beside this program
+    // (the default path); the BPG library is not built, so its path names no file. The
+    // raw decoders' tests rely on the first answer, so it must be the real library.
     XBitmapGlobals& g = XBitmapGlobals::Instance();
-    g.bpgDllPath = L"version.dll"; // any library that exists
-    g.rawDllPath = L"Z:\\no\\such\\libraw32.dll";
+    EXPECT_EQ(GetAppFolder() + L"dll\\libraw32.dll", g.rawDllPath);
+    g.bpgDllPath = L"Z:\\no\\such\\libbpg32.dll";
     std::vector<HMODULE> bpg(8), raw(8);
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; i++)
@@ -547,12 +551,15 @@ TEST(XBitmapGlobals, LibrariesLoadOnceAcrossThreads)
         });
     for (auto& t : threads)
         t.join();
-    ASSERT_NE(nullptr, bpg[0]);
+    ASSERT_NE(nullptr, raw[0]);
     for (int i = 0; i < 8; i++) {
-        EXPECT_EQ(bpg[0], bpg[i]);
-        EXPECT_EQ(nullptr, raw[i]);
+        EXPECT_EQ(raw[0], raw[i]);
+        EXPECT_EQ(nullptr, bpg[i]);
     }
     // The first answer is final.
+    g.bpgDllPath = L"version.dll";
+    EXPECT_EQ(nullptr, g.GetBpgDll());
     g.rawDllPath = L"version.dll";
-    EXPECT_EQ(nullptr, g.GetRawDll());
+    EXPECT_EQ(raw[0], g.GetRawDll());
+    g.rawDllPath = GetAppFolder() + L"dll\\libraw32.dll";
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "image/XBitmap.h"
@@ -71,9 +72,19 @@ TEST(XLibOpenJpeg, FailuresHaveACode)
     };
     Bytes header = Fixture("jp2/rgb.j2k");
     header.resize(60);
-    Bytes cutData = Fixture("jp2/tiles.j2k");
-    cutData.resize(cutData.size() / 2);
+    // A height of 2^30 rows in the SIZ segment: millions of tiles in a file of a few
+    // hundred bytes, refused before the library sets them up.
+    auto tall = [](Bytes b) {
+        const uint8_t siz[4] = {0xFF, 0x4F, 0xFF, 0x51};
+        const auto at = std::search(b.begin(), b.end(), siz, siz + 4) - b.begin();
+        b.at(static_cast<size_t>(at) + 12) = 0x40;
+        return b;
+    };
     const Case cases[] = {
+        {"a codestream claiming millions of tiles", tall(Fixture("jp2/rgb.j2k")),
+         XBITMAP_ERR_TRUNCATED},
+        {"a JP2 file claiming millions of tiles", tall(Fixture("jp2/rgba.jp2")),
+         XBITMAP_ERR_TRUNCATED},
         {"no signature", Bytes(64, 0x11), XBITMAP_ERR_FAILED},
         {"shorter than a signature", Bytes(8, 0xFF), XBITMAP_ERR_BAD_HEADER},
         {"a codestream cut in its header", header, XBITMAP_ERR_BAD_HEADER},

@@ -20,36 +20,9 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
 #include "image/XBitmapLoadContext.h"
+#include "tools/bench/BenchTiming.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
-
-// Best time of op over at least `seconds` (and at least 3 runs).
-template <typename Op> double Best(double seconds, Op op)
-{
-    double best = 1e30;
-    const double start = Now();
-    for (int runs = 0; runs < 3 || Now() - start < seconds * 1000.0; runs++) {
-        const double t0 = Now();
-        if (!op())
-            return -1;
-        const double t = Now() - t0;
-        if (t < best)
-            best = t;
-    }
-    return best;
-}
 
 int Load(const wchar_t* path, double seconds)
 {

@@ -29,20 +29,9 @@
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapPool.h"
 #include "ipp/XIpp.h"
+#include "tools/bench/BenchTiming.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
 
 std::vector<uint8_t> ReadAll(const wchar_t* path)
 {

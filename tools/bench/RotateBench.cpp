@@ -14,38 +14,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapRotate.h"
-
-namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
-
-// Best time of op over at least `seconds` (and at least 3 runs).
-template <typename Op> double Best(double seconds, Op op)
-{
-    double best = 1e30;
-    const double end = Now() + seconds * 1000.0;
-    for (int i = 0; i < 3 || Now() < end; i++) {
-        const double t0 = Now();
-        if (!op())
-            return -1;
-        const double t = Now() - t0;
-        if (t < best)
-            best = t;
-    }
-    return best;
-}
-
-} // namespace
+#include "tools/bench/BenchTiming.h"
 
 int main(int argc, char** argv)
 {

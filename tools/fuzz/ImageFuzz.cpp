@@ -11,7 +11,9 @@
 // run's seed and i, so that any file of a run can be made again from its number. Each
 // file is written to WORK\current.<ext> (its extension is the seed's: it helps type
 // detection) with WORK\current.txt naming it, then loaded through XBitmap::LoadFromFile
-// and XAnimBitmap::Load with a frame budget of B MiB.
+// (every other file with the embedded preview of a raw or DNG file asked for, and
+// decoded in place of the image, and with the orientation applied by the decoders that
+// can) and XAnimBitmap::Load with a frame budget of B MiB.
 //
 // Findings. A load that fails without an error code, or that reports success without
 // pixels, is copied to the reproducer folder and the run goes on. A file that takes
@@ -364,6 +366,9 @@ const char* LoadBoth(const std::wstring& path, int64_t budget, uint64_t index)
         ctx.keepTrailer = 1;
         ctx.correctAspect = 1;
         ctx.wantBpp = index % 3 == 0 ? 0 : index % 3 == 1 ? 24 : 32;
+        ctx.wantPreview = static_cast<int>(index % 2);
+        ctx.useEmbeddedPreview = static_cast<int>(index % 2);
+        ctx.applyOrientation = static_cast<int>(index % 2);
         ctx.exifReader = new XExifReader();
         const int ok = bmp.LoadFromFile(&ctx, path.c_str());
         if (g_verbose)
