@@ -26,22 +26,11 @@
 #include "foundation/XAppDisplay.h"
 #include "foundation/XStartup.h"
 #include "image/XBitmapLoadContext.h"
+#include "tools/bench/BenchTiming.h"
 
 namespace {
 
 const int kCanvasW = 1920, kCanvasH = 1080;
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
 
 // Times op runs times after one warm-up, with prepare (not timed) before each run; prints
 // the row and returns the median (-1 when a run failed).
