@@ -1,5 +1,7 @@
 #include "skin/XAlignDlg.h"
 
+#include "skin/XSkinValues.h"
+
 #include "foundation/XSystemFolder.h"
 
 #include <algorithm>
@@ -16,15 +18,6 @@ int Width(const RECT& r)
 int Height(const RECT& r)
 {
     return r.bottom - r.top;
-}
-
-int ScreenDpi()
-{
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
 }
 
 void ScaleRect(RECT& r, int dpi)
@@ -104,7 +97,7 @@ int XAlignDlg::AttachDialog(HWND dialog)
     const LONG style = GetWindowLongW(dialog, GWL_STYLE);
     if (!(style & WS_CLIPCHILDREN))
         SetWindowLongW(dialog, GWL_STYLE, style | WS_CLIPCHILDREN);
-    m_dpi = ScreenDpi();
+    m_dpi = XSkinScreenDpi();
     m_invalidateWindows = 1;
     m_scalePending = 1;
     return 1;
@@ -347,7 +340,7 @@ XWindowDpi::~XWindowDpi()
 
 void GetWindowDpi(HWND window, XWindowDpi& holder)
 {
-    holder.dpi = ScreenDpi();
+    holder.dpi = XSkinScreenDpi();
     if (!window)
         return;
     if (!holder.loaded) {

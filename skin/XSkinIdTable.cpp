@@ -45,6 +45,18 @@ XSkinControl* XSkinIdTable::GetControl(UINT number) const
     return m_numberToControl.Lookup(number, control) ? control : nullptr;
 }
 
+void XSkinIdTable::RemoveControl(UINT number, const XSkinControl* control)
+{
+    if (GetControl(number) == control)
+        m_numberToControl.RemoveKey(number);
+}
+
+const wchar_t* XSkinIdTable::GetIdNameText(UINT number) const
+{
+    const auto* pair = m_numberToName.Lookup(number);
+    return pair ? pair->m_value.GetString() : nullptr;
+}
+
 int XSkinIdTable::AddWindowHandle(const wchar_t* name, HWND window)
 {
     if (!window) {

@@ -36,6 +36,12 @@ public:
     int AddControl(UINT number, XSkinControl* control);
     // The control bound to the number, or null.
     XSkinControl* GetControl(UINT number) const;
+    // Unbinds the number when it is bound to the control (a control that goes away before
+    // the skin unloads).
+    void RemoveControl(UINT number, const XSkinControl* control);
+    // The registered name of a number, owned by the table and valid until the next Clear
+    // or Reset; null when the number has no name.
+    const wchar_t* GetIdNameText(UINT number) const;
 
     // Registers a window name. With a window: 0 when the name is registered or the window
     // has a name. With null: the name is entered (or entered again) with no window, so a

@@ -4,6 +4,15 @@
 
 int g_nSkinDpi = 96;
 
+int XSkinScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
 const XSkinNamedColor g_skinNamedColors[] = {
     {L"white", RGB(0xFF, 0xFF, 0xFF)},
     {L"whitesmoke", RGB(0xF5, 0xF5, 0xF5)},

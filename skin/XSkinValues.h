@@ -50,6 +50,8 @@ int XSkinParseInt(const wchar_t* value);
 void XSkinParseRect(const wchar_t* value, int& a, int& b, int& c, int& d);
 // 1 for "true" or "1", 0 for anything else.
 int XSkinParseBool(const wchar_t* value);
+// The screen's LOGPIXELSX; 96 when it cannot be read.
+int XSkinScreenDpi();
 // "NonameControl-%d" with the process's running number (from 1), which then grows by 1.
 CStringW XSkinMakeDefaultName();
 // "#RRGGBB" (two hex digits each, missing parts 0) or a name of the first namedColors rows

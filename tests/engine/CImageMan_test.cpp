@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -369,7 +370,8 @@ TEST(CImageMan, RacingSendersGiveBusyAndFreeEachRequestOnce)
     stop = true;
     other.join();
     ASSERT_TRUE(WaitIdle(c.cache));
-    // Every page is either cached with its own pixels or was never handed over.
+    // Every page is either cached with its own pixels or was never handed over; each page
+    // was asked for once, so the cache holds every page stored, or 200 once the ring wrapped.
     int cached = 0;
     for (int n = 0; n < 400; n++) {
         CImageRef image = Find(c.cache, PageName(n));
@@ -378,7 +380,7 @@ TEST(CImageMan, RacingSendersGiveBusyAndFreeEachRequestOnce)
             cached++;
         }
     }
-    EXPECT_GE(cached, images);
+    EXPECT_GE(cached, std::min(images, IMAGEMAN_BUCKET_COUNT));
 }
 
 // The engine role (loads with short time-outs that leave loads running on the cache
