@@ -121,7 +121,7 @@ Bytes MakePsd(const PsdSpec& s)
     return b;
 }
 
-// A plane of the spec's size whose byte i is f(i).
+// A plane of the described file's size whose byte i is f(i).
 template <typename F> Bytes Plane(const PsdSpec& s, F f)
 {
     Bytes p(static_cast<size_t>(RowBytes(s)) * s.rows);
