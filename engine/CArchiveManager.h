@@ -57,6 +57,8 @@ public:
     void SetExtractOption(const void* block);
 
     DWORD LastError() const { return lastError; }
+    // The factory the objects are made with; null when they come from the DLL.
+    PFN_CreateVor Factory() const { return factory; }
     const CStringW& Password() const { return password; }
     // The object that holds the archive in use; null when none.
     CVorLib* Current() const { return current; }
