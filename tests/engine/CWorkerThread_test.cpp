@@ -283,11 +283,21 @@ TEST(CWorkerThread, SlowDecodesShowAPreviewUntilTheFullImageIsAskedFor)
         EXPECT_EQ(1, e.state.bPreviewShown);
     }
     EXPECT_EQ(0xC01010u, Shown(e, 1, 1));
-    // the host asks again with the wait-for-full flag
-    ASSERT_EQ(0, e.ShowCurrent(0, 1));
+    // The host asks again with the wait-for-full flag while a preview is shown. While the
+    // timed-out decode still runs, the cache is busy and the answer is the preview again.
+    auto previewShown = [&e] {
+        XAutoLock hold(e.state.lock);
+        return e.state.bPreviewShown;
+    };
+    for (int asked = 0; asked < 100; asked++) {
+        ASSERT_EQ(0, e.ShowCurrent(0, 1));
+        if (!previewShown())
+            break;
+        Sleep(20);
+    }
+    EXPECT_EQ(0, previewShown());
     {
         XAutoLock hold(e.state.lock);
-        EXPECT_EQ(0, e.state.bPreviewShown);
         EXPECT_EQ(40, e.state.bucketInfo.width);
     }
     // a format that does not decode quickly at reduced size is always waited for
