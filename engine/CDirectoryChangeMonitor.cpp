@@ -6,6 +6,25 @@
 
 #include "foundation/XWindowMessages.h"
 
+HANDLE OpenFolderForChanges(const wchar_t* folder)
+{
+    return CreateFileW(folder, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+void EndFolderWatch(HANDLE& handle, const volatile bool& readPending)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    CancelIo(handle);
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    // The aborted read completes with an error; its routine sees the closed handle and
+    // issues no further read.
+    for (int i = 0; readPending && i < 1000; i++)
+        SleepEx(i == 0 ? 0 : 1, TRUE);
+}
+
 CDirectoryChangeMonitor::CDirectoryChangeMonitor()
     : handle(INVALID_HANDLE_VALUE), buffer(nullptr), bytesReturned(0), overlapped(),
       window(nullptr), m_nextNumber(1), m_readPending(false)
@@ -32,9 +51,7 @@ bool CDirectoryChangeMonitor::Start(HWND window_, const wchar_t* folder_)
     if (!*folder_)
         return true;
 
-    HANDLE opened = CreateFileW(folder_, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    HANDLE opened = OpenFolderForChanges(folder_);
     if (opened == INVALID_HANDLE_VALUE)
         return false;
     handle = opened;
@@ -47,15 +64,8 @@ bool CDirectoryChangeMonitor::Start(HWND window_, const wchar_t* folder_)
 
 void CDirectoryChangeMonitor::Stop()
 {
-    if (handle != INVALID_HANDLE_VALUE) {
-        CancelIo(handle);
-        CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-        // The aborted read completes with an error; its routine must run before the buffer
-        // and this object may go. It sees the closed handle and issues no further read.
-        for (int i = 0; m_readPending && i < 1000; i++)
-            SleepEx(i == 0 ? 0 : 1, TRUE);
-    }
+    // The aborted read's routine runs here: the buffer and this object may go afterwards.
+    EndFolderWatch(handle, m_readPending);
     if (m_readPending) {
         // The system never delivered the aborted read (it should not happen): keep the
         // buffer, which the kernel may still write, and let the routine find no monitor.

@@ -19,6 +19,14 @@
 
 #include "atl/XAtl.h"
 
+// Both monitors' folder handling. Opens a folder for overlapped change reads
+// (FILE_LIST_DIRECTORY, read and write sharing, backup semantics); INVALID_HANDLE_VALUE
+// when it cannot be opened.
+HANDLE OpenFolderForChanges(const wchar_t* folder);
+// Cancels the read on the handle, closes it (INVALID_HANDLE_VALUE afterwards) and waits
+// alertably, up to a second, until the read's completion routine has cleared readPending.
+void EndFolderWatch(HANDLE& handle, const volatile bool& readPending);
+
 class CDirectoryChangeMonitor
 {
 public:
@@ -74,5 +82,5 @@ private:
 
     std::deque<Notice> m_pending; // posted, not yet taken; oldest first
     LPARAM m_nextNumber;          // the number of the next notice (never 0)
-    bool m_readPending;           // a read was issued and its routine has not run yet
+    volatile bool m_readPending;           // a read was issued and its routine has not run yet
 };

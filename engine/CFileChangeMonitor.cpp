@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/CDirectoryChangeMonitor.h"
 #include "foundation/XPath.h"
 #include "foundation/XWindowMessages.h"
 
@@ -36,9 +37,7 @@ bool CFileChangeMonitor::Start(HWND window_, const wchar_t* path)
     const CStringW parent = GetParentFolder(path);
     if (parent.Compare(folder) != 0 || handle == INVALID_HANDLE_VALUE) {
         Stop();
-        HANDLE opened = CreateFileW(parent, FILE_LIST_DIRECTORY,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+        HANDLE opened = OpenFolderForChanges(parent);
         if (opened == INVALID_HANDLE_VALUE)
             return false;
         handle = opened;
@@ -54,15 +53,8 @@ bool CFileChangeMonitor::Start(HWND window_, const wchar_t* path)
 
 void CFileChangeMonitor::Stop()
 {
-    if (handle != INVALID_HANDLE_VALUE) {
-        CancelIo(handle);
-        CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-        // The aborted read completes with an error; its routine must run before this object
-        // may go. It sees the closed handle and issues no further read.
-        for (int i = 0; m_readPending && i < 1000; i++)
-            SleepEx(i == 0 ? 0 : 1, TRUE);
-    }
+    // The aborted read's routine runs here: this object may go afterwards.
+    EndFolderWatch(handle, m_readPending);
     io.overlapped = OVERLAPPED();
     // A read the system never delivered (it should not happen) finds no monitor.
     io.owner = m_readPending ? nullptr : this;

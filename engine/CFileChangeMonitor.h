@@ -59,5 +59,5 @@ public:
     HWND window;
 
 private:
-    bool m_readPending; // a read was issued and its routine has not run yet
+    volatile bool m_readPending; // a read was issued and its routine has not run yet
 };
