@@ -1,14 +1,14 @@
 #include "engine/CArchiveListing.h"
 
-#include <memory>
-#include <string>
-
 #include "dlls/vor/IVor.h"
 #include "engine/CArchiveManager.h"
 #include "engine/CFileList.h"
 #include "engine/CVorLib.h"
 #include "foundation/XFileKind.h"
 #include "foundation/XPath.h"
+
+#include <memory>
+#include <string>
 
 HRESULT ArchiveErrorFromLibrary(DWORD libraryCode)
 {
@@ -24,61 +24,62 @@ HRESULT ArchiveErrorFromLibrary(DWORD libraryCode)
     }
 }
 
-CArchiveOpenResult::~CArchiveOpenResult()
+namespace {
+
+// The item of an image entry: its name with "?" as "_" (no file name holds a "?"), its
+// path below the prefix, the library's 8-bit name to find it again.
+std::unique_ptr<CFileItem> MakeItem(const wchar_t* prefix, const CVorFileItem& record)
 {
-    for (size_t i = 0; i < items.GetCount(); i++)
-        delete items[i];
+    std::unique_ptr<CFileItem> item(new CFileItem);
+    lstrcpynW(item->name, record.name, FILEITEM_TEXT_CHARS);
+    for (wchar_t* c = item->name; *c; ++c) {
+        if (*c == L'?')
+            *c = L'_';
+    }
+    CStringW folder = CStringW(prefix) + L"|";
+    lstrcpynW(item->folder, folder, FILEITEM_TEXT_CHARS);
+    lstrcpynW(item->path, folder + item->name, FILEITEM_TEXT_CHARS);
+    item->SetArchiveName(record.name8);
+    // the low 32 bits, sign-extended: an entry of 2 GiB or more reads as of unknown size
+    item->size = static_cast<INT32>(static_cast<UINT32>(record.size));
+    item->encrypted = record.encrypted != 0;
+    item->time = record.time;
+    return item;
 }
 
-HRESULT ListArchiveEntries(bool reopen, CArchiveManager& manager, const wchar_t* path,
+} // namespace
+
+HRESULT ListArchiveEntries(bool reopen, CArchiveManager& manager, const wchar_t* archivePath,
                            const wchar_t* prefix, CArchiveInfo* info,
                            CAtlArray<CFileItem*>& entries, IVorEvent* sink, bool noNesting)
 {
-    if (!manager.Open(path, info, sink, reopen))
+    if (!manager.Open(archivePath, info, sink, reopen))
         return ArchiveErrorFromLibrary(manager.LastError());
-    CVorLib* archive = manager.Current();
-    if (!archive)
-        return E_FAIL;
-
-    const int count = archive->GetFileItemCount();
-    for (int i = 0; i < count; i++) {
-        // The record belongs to the library and may change with its next call: its texts
-        // are copied first.
+    // taken anew for every entry: listing an inner archive selects the outer one again
+    for (int i = 0; i < manager.Current()->GetFileItemCount(); ++i) {
         const CVorFileItem* record = manager.Current()->GetFileItem(i);
-        if (!record || record->size == 0 || !record->name)
+        if (!record || !record->name || record->size == 0)
             continue;
-        const CStringW name = record->name;
-        const std::string name8 = record->name8 ? record->name8 : "";
-        const INT64 size = record->size;
-        const INT64 time = record->time;
-        const int encrypted = record->encrypted != 0;
-
-        const XFileKind kind = ClassifyFileExt(GetFileExtension(name));
+        XFileKind kind = ClassifyFileExt(GetFileExtension(record->name));
         if (kind == FILEKIND_IMAGE) {
-            CStringW shown = name;
-            shown.Replace(L'?', L'_');
-            std::unique_ptr<CFileItem> item(new CFileItem());
-            item->SetPath(CStringW(prefix) + L"|" + shown);
-            item->SetArchiveName(name8.c_str());
-            // The whole 64-bit size: an entry past 2 GiB keeps its real size.
-            item->size = size;
-            item->encrypted = encrypted;
-            item->time = time;
+            std::unique_ptr<CFileItem> item = MakeItem(prefix, *record);
             entries.Add(item.get());
             item.release();
         } else if (kind == FILEKIND_ARCHIVE && !noNesting) {
-            // The outer archive is selected again (the manager's other object may be current).
-            CStringW extracted;
-            if (!manager.Open(path, nullptr, nullptr, false) ||
-                !manager.ExtractToFile(name, name8.c_str(), extracted))
+            // the entry's texts belong to the outer archive's object: copied before it is
+            // used for anything else
+            CStringW name(record->name);
+            bool hasName8 = record->name8 != nullptr;
+            std::string name8(hasName8 ? record->name8 : "");
+            CStringW innerFile;
+            if (!manager.Open(archivePath, nullptr, nullptr, false) ||
+                !manager.ExtractToFile(name, hasName8 ? name8.c_str() : nullptr,
+                                       innerFile))
                 continue;
             CArchiveManager inner(manager.Factory());
             CArchiveInfo innerInfo;
-            ListArchiveEntries(false, inner, extracted, CStringW(prefix) + L"?" + name,
+            ListArchiveEntries(false, inner, innerFile, CStringW(prefix) + L"?" + name,
                                &innerInfo, entries, nullptr, true);
-            // Back to the outer archive for the next record.
-            if (!manager.Open(path, nullptr, nullptr, false))
-                return 0;
         }
     }
     return 0;

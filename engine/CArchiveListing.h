@@ -1,19 +1,15 @@
-// Listing an archive for the main window: its image entries as file-list items (one level
-// into archives inside it), what the opening reported, the result codes of a failed
-// opening and how the library's codes map to them.
-//
-// Threads: a listing runs on the caller's thread with a manager of the caller's (the engine
-// host lists with a private one on the user-interface thread); the sink is called there.
+// Listing an archive for the file list: its image entries as CFileItem records, one level
+// of archives inside it included; the result codes for the main window, and how a failed
+// opening's library code maps to them.
 #pragma once
-
-#include <windows.h>
 
 #include "atl/XAtl.h"
 #include "engine/CArchiveInfo.h"
 
+#include <windows.h>
+
 class CArchiveManager;
 struct CFileItem;
-struct IVorEvent;
 
 // The archive needs a newer library (the main window shows
 // "TEXT_MSG_INVALID_ARCHIVE_VERSION").
@@ -28,28 +24,26 @@ constexpr HRESULT ARCHIVE_ERR_WRONG_PASSWORD = static_cast<HRESULT>(0x81000003);
 // every other code.
 HRESULT ArchiveErrorFromLibrary(DWORD libraryCode);
 
-// The result of listing an archive. Owns the items until they are handed to the file list
-// (CFileList::AppendItems takes them out of the array); the rest are deleted with it.
+// What listing an archive gives the main window. The items are not owned here: the main
+// window hands them to the file list (CFileList::AppendItems), which owns them from then on.
 struct CArchiveOpenResult
 {
-    CArchiveOpenResult() = default;
-    ~CArchiveOpenResult();
-    CArchiveOpenResult(const CArchiveOpenResult&) = delete;
-    CArchiveOpenResult& operator=(const CArchiveOpenResult&) = delete;
-
-    CAtlArray<CFileItem*> items; // the image entries, in the library's order
-    CArchiveInfo info;           // what opening the archive reported
-    int bHasAnimationJson = 0;   // a ZIP that holds "animation.json", opened as one animation
+    CAtlArray<CFileItem*> entries;
+    CArchiveInfo info;        // format 255 until an archive was opened
+    int hasAnimationJson = 0; // (bool)
 };
 
-// Opens the archive at path with the manager (reopen: even when an object holds it) and
-// appends an item for every image entry of a size other than 0 to entries, addressed as
-// prefix, "|" and the entry name ("?" in the name becomes "_"; the 8-bit name is kept as the
-// library gives it). Unless noNesting, each archive entry is extracted into the manager's
-// temporary folder and its images are listed in its place under prefix, "?", its name; an
-// inner archive that cannot be extracted or listed adds nothing. Fills info (optional) and
-// calls the sink (optional) while opening. 0, or the code of ArchiveErrorFromLibrary for a
-// failed opening (entries then untouched). Throws when memory for an item runs out.
-HRESULT ListArchiveEntries(bool reopen, CArchiveManager& manager, const wchar_t* path,
+// Appends the image entries of the archive at archivePath to entries, in the library's
+// order, under the address prefix ("prefix|entry name"; for a top-level archive the prefix
+// is its path). An archive entry (unless noNesting) is extracted into the manager's
+// temporary folder and its image entries appended at its place, under "prefix?inner|..."
+// (one level only; an inner archive that cannot be extracted or listed adds nothing).
+// Entries of size 0 (folders, empty files) and of other kinds are skipped; "?" in an
+// entry's name becomes "_" in the item's name and path, its 8-bit name stays as it is.
+// Opens through manager (reopen as CArchiveManager::Open) and fills info when given; the
+// sink may be asked for a password during the opening. 0, an ARCHIVE_ERR code, or E_FAIL
+// when the archive does not open (entries untouched). Runs on the manager's thread; the
+// new items belong to the caller. Exhausted memory throws (CAtlException).
+HRESULT ListArchiveEntries(bool reopen, CArchiveManager& manager, const wchar_t* archivePath,
                            const wchar_t* prefix, CArchiveInfo* info,
                            CAtlArray<CFileItem*>& entries, IVorEvent* sink, bool noNesting);

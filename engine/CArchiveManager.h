@@ -57,11 +57,12 @@ public:
     void SetExtractOption(const void* block);
 
     DWORD LastError() const { return lastError; }
-    // The factory the objects are made with; null when they come from the DLL.
-    PFN_CreateVor Factory() const { return factory; }
     const CStringW& Password() const { return password; }
     // The object that holds the archive in use; null when none.
     CVorLib* Current() const { return current; }
+    // How this manager makes its archive objects (null: from the DLL); a manager made with
+    // it reads archives the same way.
+    PFN_CreateVor Factory() const { return factory; }
 
     // The folder for what is extracted of an archive: GetProcessTempFolder, "\" and the 32
     // lower-case hex digits of the MD5 of the path text (no trailing "\").

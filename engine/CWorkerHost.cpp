@@ -99,13 +99,13 @@ bool CWorkerHost::OpenArchive(const wchar_t* path, CArchiveOpenResult* result,
         CArchiveManager manager(m_archiveFactory);
         if (!archivePassword.IsEmpty())
             manager.SetPassword(archivePassword);
-        code = ListArchiveEntries(retry, manager, path, path, &result->info, result->items, sink,
+        code = ListArchiveEntries(retry, manager, path, path, &result->info, result->entries, sink,
                                   false);
         CVorLib* archive = manager.Current();
         if (g_settings.bUgoiraAsAnimation && code == 0 && archive &&
             archive->GetArchiveFormat() == VOR_FORMAT_ZIP &&
             archive->FindFileIndex(L"animation.json", nullptr, 0) >= 0)
-            result->bHasAnimationJson = 1;
+            result->hasAnimationJson = 1;
     }
     if (resultCode)
         *resultCode = code;

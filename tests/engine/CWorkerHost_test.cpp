@@ -25,9 +25,16 @@ Bytes BmpPage(uint32_t rgb)
 std::vector<std::wstring> Paths(const CArchiveOpenResult& result)
 {
     std::vector<std::wstring> paths;
-    for (size_t i = 0; i < result.items.GetCount(); i++)
-        paths.push_back(result.items[i]->path);
+    for (size_t i = 0; i < result.entries.GetCount(); i++)
+        paths.push_back(result.entries[i]->path);
     return paths;
+}
+
+// The listed items belong to the caller: handed to a file list, which deletes them.
+void DropEntries(CArchiveOpenResult& result)
+{
+    CFileList list;
+    list.AppendItems(result.entries);
 }
 
 // What the main window's thread saw while its show command waited.
@@ -214,14 +221,14 @@ TEST(CWorkerHost, ArchivesAreListedOnTheCallersThread)
         archive + L"|what_.jpg",
     };
     EXPECT_EQ(Paths(result), expected);
-    ASSERT_EQ(4u, result.items.GetCount());
-    EXPECT_STREQ("what?.jpg", result.items[3]->archiveName);
+    ASSERT_EQ(4u, result.entries.GetCount());
+    EXPECT_STREQ("what?.jpg", result.entries[3]->archiveName);
     EXPECT_EQ(VOR_FORMAT_ZIP, result.info.format);
-    EXPECT_EQ(0, result.bHasAnimationJson);
+    EXPECT_EQ(0, result.hasAnimationJson);
 
     // The items go to the file list.
     CFileList list;
-    list.AppendItems(result.items);
+    list.AppendItems(result.entries);
     EXPECT_EQ(4, list.GetCount());
 
     CArchiveOpenResult missing;
@@ -245,7 +252,8 @@ TEST(CWorkerHost, AnUgoiraZipIsMarkedOnlyWhenAnimationsAreWanted)
         CArchiveOpenResult result;
         HRESULT code = E_FAIL;
         ASSERT_TRUE(host.OpenArchive(archive.c_str(), &result, &code, nullptr, false));
-        EXPECT_EQ(wanted, result.bHasAnimationJson);
+        EXPECT_EQ(wanted, result.hasAnimationJson);
+        DropEntries(result);
     }
     g_settings.bUgoiraAsAnimation = saved;
 }
