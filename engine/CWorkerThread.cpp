@@ -70,6 +70,7 @@ int CWorkerThread::Run(INT_PTR param)
     previewCache.isPreview = 1;
 
     for (;;) {
+        ServeThumbnailRequest();
         if (DispatchCommand(1)) {
             while (DispatchCommand(0)) {
             }
@@ -140,12 +141,17 @@ void CWorkerThread::Serve()
         reply = data ? GetThumbnail(static_cast<CThumbnailRequest*>(data)) : E_FAIL;
         break;
     case WORKER_CMD_STORE_FILE:
+        reply = StoreFile(static_cast<CStoreFileRequest*>(data));
+        break;
     case WORKER_CMD_OPEN_EXTERNAL:
+        reply = OpenInExternalProgram(static_cast<const wchar_t*>(data));
+        break;
     case WORKER_CMD_COPY_TO_CLIPBOARD:
+        reply = CopyToClipboard(static_cast<int>(reinterpret_cast<INT_PTR>(data)),
+                                static_cast<int>(param));
+        break;
     case WORKER_CMD_GET_IMAGE:
-        // Not served by this engine: answered as a failure, so that no sender takes the
-        // command for done.
-        reply = E_FAIL;
+        reply = CopyCurrentImage(static_cast<XBitmap*>(data));
         break;
     case WORKER_CMD_CLEAR_CACHE:
         ClearCache();

@@ -24,6 +24,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "atl/XAtl.h"
 #include "engine/CArchiveManager.h"
 #include "engine/CImageMan.h"
@@ -46,14 +48,24 @@ enum WorkerCommand
     WORKER_CMD_CLOSE_ARCHIVE = 11,
     WORKER_CMD_SET_PASSWORD = 12,     // data: password text
     WORKER_CMD_SET_BLOCK = 13,        // data: 1,028 bytes for the archive library
-    WORKER_CMD_STORE_FILE = 14,
+    WORKER_CMD_STORE_FILE = 14,       // data: CStoreFileRequest*
     WORKER_CMD_GET_THUMBNAIL = 15,    // data: CThumbnailRequest*
-    WORKER_CMD_OPEN_EXTERNAL = 16,
-    WORKER_CMD_COPY_TO_CLIPBOARD = 17,
-    WORKER_CMD_GET_IMAGE = 18,
+    WORKER_CMD_OPEN_EXTERNAL = 16,    // data: program path
+    WORKER_CMD_COPY_TO_CLIPBOARD = 17, // data: frame index; param: whole-view flag
+    WORKER_CMD_GET_IMAGE = 18,        // data: XBitmap* that receives the first frame
     WORKER_CMD_CLEAR_CACHE = 19,
     WORKER_CMD_GET_ARCHIVE_VOLUMES = 20, // data: CAtlArray<CStringW>*
 };
+
+// The thumbnail strip's request, an entry of the engine's posted queue (XThread::PostCommand):
+// wParam the page index, lParam the window to notify. Not a window message.
+constexpr UINT WM_THUMBNAIL_REQUEST = WM_USER + 1;
+// Posted to that window when the page's thumbnail is in the preview cache: wParam the page
+// index, lParam 0. The window copies it out with a cache-only WORKER_CMD_GET_THUMBNAIL.
+constexpr UINT WM_THUMBNAIL_READY = 0x1401;
+static_assert(WM_THUMBNAIL_REQUEST == XThread::POSTED_MESSAGE, "the queue's message number");
+
+struct CStoreFileRequest;
 
 // The size of the block of WORKER_CMD_SET_BLOCK.
 constexpr int WORKER_BLOCK_BYTES = 1028;
@@ -156,6 +168,26 @@ public:
     // WORKER_CMD_RENDER_SCALED: 0, or E_FAIL.
     int RenderScaled(const wchar_t* bmpPath);
 
+    // ---- services around the current page (CWorkerThreadServices.cpp) ----
+
+    // Takes one posted WM_THUMBNAIL_REQUEST and makes that page's thumbnail, posting
+    // WM_THUMBNAIL_READY when there is one. True when the queue was empty or the request was
+    // served; false when it was dropped (another message, an index outside the list).
+    bool ServeThumbnailRequest();
+    // WORKER_CMD_GET_IMAGE: the current page's first frame (full size) copied into target;
+    // 0, or E_FAIL (no page, no image, no memory for the copy).
+    int CopyCurrentImage(XBitmap* target);
+    // WORKER_CMD_COPY_TO_CLIPBOARD: with wholeView the part of the rendered view that holds
+    // the page(s); otherwise the frame (clamped) of the current page's full-size image.
+    // 0, or E_FAIL.
+    int CopyToClipboard(int frameIndex, int wholeView);
+    // WORKER_CMD_STORE_FILE: 0 stored, or the question is to be asked (bTargetExists set);
+    // 1 source and target are the same file; E_FAIL failed.
+    int StoreFile(CStoreFileRequest* request);
+    // WORKER_CMD_OPEN_EXTERNAL: starts the program with the page's file (an archive entry
+    // through a copy in the temporary folder) and does not wait; 0, or E_FAIL.
+    int OpenInExternalProgram(const wchar_t* program);
+
     // ---- idle steps (CWorkerThreadPrefetch.cpp) ----
 
     // One idle step of loading; true when it did its work or has nothing it may do.
@@ -183,6 +215,8 @@ public:
     CViewOption viewOption;    // the engine's copy, taken on WORKER_CMD_SET_VIEW_OPTION
     CArchiveManager archiveManager;
     CMemVorOutStrea extractStream;
+    CStringW extractedPath;    // the page whose whole entry extractStream holds; empty
+                               // while it holds none (a failed or partial extraction)
     CStringW password;
     int bFastBrowse;           // pages are shown as previews because decodes were slow
     CStringW lastPath1;        // the two pages last asked of the full-size cache, older first
@@ -190,11 +224,37 @@ public:
 
 private:
     void Init();
+    // The current item copied, and its index; false when there is none. Lock held.
+    bool CurrentItem(CFileItem* item, int* index);
+    // The page's image at full size, waited for.
+    CImageRef GetFullImage(int index, const CFileItem& item, int* archiveFormat);
+    // The archive entry extracted anew into extractStream (the full-size cache emptied
+    // first) with its decoded image; null when it gives no image or its bytes are not all
+    // in the stream.
+    CImageRef ExtractCurrentEntry(int index, const CFileItem& item, int* archiveFormat);
     void SetBackground(const wchar_t* path, INT_PTR colour);
     void SetViewOption();
     // Replies to the command in the channel.
     void Serve();
 };
+
+// One page the idle steps may load: its index and its signed distance from the current page.
+struct CPrefetchCandidate
+{
+    int index;
+    int distance;
+};
+
+// The order in which the idle steps load the pages around `current` of a list of `count`
+// pages: +1, +2, +3, -1, +4, +5, +6, -2 and so on up to +99 and -33, pages outside the list
+// left out. Replaces the contents of order. Throws when memory runs out.
+void MakePrefetchOrder(int current, int count, std::vector<CPrefetchCandidate>& order);
+
+// Whether loading order[chosen] may make the full-size cache free the page at evictIndex
+// (the entry it would free first; -1 for a page not in the list): never the current page,
+// nor a page that stands at or before the chosen one in the order.
+bool MayEvictForPrefetch(const std::vector<CPrefetchCandidate>& order, size_t chosen,
+                         int current, int evictIndex);
 
 // Whether the extension of the file name (from its last ".", lower-cased) contains ".jpg",
 // ".jpeg", ".jpe", ".hdp", ".jxr" or ".wmp": the formats that decode quickly at reduced size.

@@ -164,7 +164,9 @@ CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, con
         CVorLib* current = archiveManager.Current();
         *archiveFormat = current ? current->GetArchiveFormat() : VOR_FORMAT_NONE;
     }
+    extractedPath.Empty();
     if (archiveManager.ExtractToMemory(fileName, entryName, &extractStream)) {
+        extractedPath = path;
         return cache.LoadFromMemory(path, key, extractStream.GetBuffer(),
                                     extractStream.GetWritten(), timeoutMs, busy, skipLookup);
     }

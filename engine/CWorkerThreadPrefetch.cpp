@@ -7,16 +7,28 @@
 
 #include "engine/CSettings.h"
 
-namespace {
-
-struct Candidate
+void MakePrefetchOrder(int current, int count, std::vector<CPrefetchCandidate>& order)
 {
-    int index;
-    int distance;
-    bool cached;
-};
+    order.clear();
+    for (int i = 1; i <= 99; i++) {
+        if (current + i < count)
+            order.push_back({current + i, i});
+        if (i % 3 == 0 && current - i / 3 >= 0)
+            order.push_back({current - i / 3, -(i / 3)});
+    }
+}
 
-} // namespace
+bool MayEvictForPrefetch(const std::vector<CPrefetchCandidate>& order, size_t chosen,
+                         int current, int evictIndex)
+{
+    if (evictIndex == current)
+        return false; // the cache is full of pages that matter more
+    for (size_t i = 0; i <= chosen && i < order.size(); i++) {
+        if (order[i].index == evictIndex)
+            return false; // a nearer page would be freed for a farther one
+    }
+    return true;
+}
 
 bool CWorkerThread::IsPageCached(int index)
 {
@@ -48,16 +60,14 @@ bool CWorkerThread::Prefetch()
     if (current < 0)
         return false;
 
-    // +1, +2, +3, -1, +4, +5, +6, -2 ... up to +99 and -33.
-    std::vector<Candidate> candidates;
-    for (int i = 1; i <= 99; i++) {
-        if (current + i < count)
-            candidates.push_back({current + i, i, IsPageCached(current + i)});
-        if (i % 3 == 0 && current - i / 3 >= 0)
-            candidates.push_back({current - i / 3, -(i / 3), IsPageCached(current - i / 3)});
+    std::vector<CPrefetchCandidate> candidates;
+    try {
+        MakePrefetchOrder(current, count, candidates);
+    } catch (...) {
+        return true; // no memory for the list: nothing is loaded in this step
     }
     size_t chosen = 0;
-    while (chosen < candidates.size() && candidates[chosen].cached)
+    while (chosen < candidates.size() && IsPageCached(candidates[chosen].index))
         chosen++;
     if (chosen == candidates.size())
         return false;
@@ -71,12 +81,8 @@ bool CWorkerThread::Prefetch()
             XAutoLock hold(viewState->lock);
             evictIndex = viewState->fileList.FindPath(path);
         }
-        if (evictIndex == current)
-            return false; // the cache is full of pages that matter more
-        for (size_t i = 0; i <= chosen; i++) {
-            if (candidates[i].index == evictIndex)
-                return false; // a nearer page would be freed for a farther one
-        }
+        if (!MayEvictForPrefetch(candidates, chosen, current, evictIndex))
+            return false;
     }
     return PrefetchPage(current, candidates[chosen].distance);
 }

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Page turns through a folder of 60 JPEGs of 6000 x 4000 (24 MP) with prefetching on,
+# fitted into 1920 x 1080 (prefetch_bench under wine64): the time from the show command to
+# the view ready for a page the idle steps prefetched and for a cold one (median, max), and
+# the peak of the cache's image bytes against its budget.
+# Targets: prefetched median <= 16 ms; the peak never above the budget.
+# usage: tools/bench/prefetch-bench.sh [pages] [budget MB]   (default 60, 300)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+pages=${1:-60}
+budget=${2:-300}
+bash "$here/tools/build.sh" x64 --target prefetch_bench jpeg_bench >/dev/null
+B=${PN_BUILD_DIR:-$here/build}/x64
+export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+"$here/tools/wine-run.sh" "$B/tools/bench/jpeg_bench.exe" --make "$(win "$work/page.jpg")" 1
+mkdir "$work/pages"
+for i in $(seq -w 1 "$pages"); do cp "$work/page.jpg" "$work/pages/p$i.jpg"; done
+"$here/tools/wine-run.sh" "$B/tools/bench/prefetch_bench.exe" "$(win "$work/pages")" "$budget"
