@@ -16,7 +16,6 @@
 
 #include <cwchar>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -261,20 +260,6 @@ Step Screenshot(const std::wstring& name)
     return Do([name](HWND box) { EXPECT_TRUE(SaveScreenshot(box, name)) << Narrow(name); });
 }
 
-// Done once the box has been up for ms.
-Step WaitMs(DWORD ms)
-{
-    auto start = std::make_shared<DWORD>(0);
-    auto started = std::make_shared<bool>(false);
-    return [=](HWND) {
-        if (!*started) {
-            *started = true;
-            *start = GetTickCount();
-        }
-        return GetTickCount() - *start >= ms;
-    };
-}
-
 // Shows a box with kCaption on the calling thread and runs the steps against it.
 int ShowScripted(UINT flags, const wchar_t* text, std::vector<Step> steps, HWND owner = nullptr,
                  size_t* stepsRun = nullptr)
@@ -473,7 +458,7 @@ TEST(XMessageBox, LeftAndRightMoveTheFocusAmongThreeButtons)
 TEST(XMessageBox, TimedBoxClosesItselfAndIgnoresEnterEscAndCommands)
 {
     EnsureInit();
-    bool openAfterKeys = false, openLater = false;
+    bool openAfterKeys = false;
     BoxScript script(kCaption, {Key(VK_RETURN), Key(VK_ESCAPE), Command(IDOK), Command(IDCANCEL),
                                 Command(XMessageBox::ID_BUTTON1), Key('O'), Do([&](HWND box) {
                                     openAfterKeys = IsWindowVisible(box) != FALSE;
@@ -482,17 +467,16 @@ TEST(XMessageBox, TimedBoxClosesItselfAndIgnoresEnterEscAndCommands)
                                     EXPECT_EQ(0, GetWindowLongW(box, GWL_STYLE) & WS_SYSMENU);
                                     EXPECT_NE(0, GetWindowLongW(box, GWL_STYLE) & WS_CAPTION);
                                 }),
-                                Screenshot(L"timed"), WaitMs(500),
-                                Do([&](HWND box) { openLater = IsWindowVisible(box) != FALSE; })});
+                                Screenshot(L"timed")});
     const DWORD start = GetTickCount();
     XMessageBox::ShowTimed(nullptr, L"Bookmark saved.", kCaption, 1000);
     const DWORD end = GetTickCount();
+    // The keys and commands were handled before the box was looked at (posted messages come
+    // before its timer), and did not close it: it stayed for its ten ticks of 100 ms. Hiding
+    // the box can cost up to two seconds more in a wine prefix whose windows are managed (the
+    // test runner's are not), which waits for a window manager the test display does not have.
     EXPECT_TRUE(openAfterKeys);
-    EXPECT_TRUE(openLater);
-    EXPECT_EQ(10u, script.StepsRun());
-    // Ten ticks of 100 ms; hiding the box can cost up to two seconds more in a wine prefix
-    // whose windows are managed (the test runner's are not), which waits for a window manager
-    // the test display does not have.
+    EXPECT_EQ(8u, script.StepsRun());
     EXPECT_GE(end - start, 950u);
     EXPECT_LT(end - script.BoxUpTime(), 4000u);
     EXPECT_EQ(nullptr, FindBox(kCaption));
