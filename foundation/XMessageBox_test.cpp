@@ -1,6 +1,11 @@
 // The message box driven as a user would: a thread timer, dispatched by the box's own loop,
 // posts keys and commands to the box once it is up and looks at its windows. One
 // screenshot of each button set goes to the build's scratch folder ("messagebox").
+// Every box runs on the test's own thread, one after the other, as the program shows them
+// from its one user-interface thread. Boxes on several threads at once are no use to the
+// program and not safe under wine 8: dialogs made and destroyed on a dozen threads at a time
+// damage wine's process heap now and then (a block freed twice, a block tail overwritten)
+// with nothing of ours on those threads.
 #include "foundation/XMessageBox.h"
 
 #include "foundation/XLanguage.h"
@@ -12,7 +17,6 @@
 #include <cwchar>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -256,31 +260,16 @@ Step Screenshot(const std::wstring& name)
     return Do([name](HWND box) { EXPECT_TRUE(SaveScreenshot(box, name)) << Narrow(name); });
 }
 
+// Shows a box with kCaption on the calling thread and runs the steps against it.
 int ShowScripted(UINT flags, const wchar_t* text, std::vector<Step> steps, HWND owner = nullptr,
-                 size_t* stepsRun = nullptr, const wchar_t* caption = kCaption)
+                 size_t* stepsRun = nullptr)
 {
     EnsureInit();
-    BoxScript script(caption, std::move(steps));
-    int result = XMessageBox::Show(owner, text, caption, flags);
+    BoxScript script(kCaption, std::move(steps));
+    int result = XMessageBox::Show(owner, text, kCaption, flags);
     if (stepsRun)
         *stepsRun = script.StepsRun();
     return result;
-}
-
-// Runs each job on a user-interface thread of its own, several at a time: the display of
-// the tests has no window manager, and a wine prefix whose windows are managed (the test
-// runner's are not) waits up to two seconds for one each time a box is hidden.
-void RunInParallel(const std::vector<std::function<void()>>& jobs)
-{
-    EnsureInit();
-    const size_t kBatch = 12;
-    for (size_t first = 0; first < jobs.size(); first += kBatch) {
-        std::vector<std::thread> threads;
-        for (size_t i = first; i < jobs.size() && i < first + kBatch; i++)
-            threads.emplace_back(jobs[i]);
-        for (std::thread& t : threads)
-            t.join();
-    }
 }
 
 // Delivers whatever is still queued for the thread's windows.
@@ -306,15 +295,6 @@ private:
 
 // --- tests ----------------------------------------------------------------------------------
 
-// A caption of its own for each box that runs beside others.
-std::vector<std::wstring> Captions(size_t count)
-{
-    std::vector<std::wstring> captions;
-    for (size_t i = 0; i < count; i++)
-        captions.push_back(L"Box test " + std::to_wstring(i + 1));
-    return captions;
-}
-
 struct KeyCase
 {
     const char* name;
@@ -323,87 +303,68 @@ struct KeyCase
     int expected;
 };
 
-// Runs each case in a box of its own, in parallel or one after the other, and checks the
-// result and that every key was pressed before the box closed.
-void RunKeyCases(const std::vector<KeyCase>& cases, bool parallel)
+// Runs each case in a box of its own and checks the result and that every key was pressed
+// before the box closed.
+void RunKeyCases(const std::vector<KeyCase>& cases)
 {
-    const std::vector<std::wstring> captions = Captions(cases.size());
-    std::vector<int> results(cases.size(), -1);
-    std::vector<size_t> run(cases.size(), 0);
-    std::vector<std::function<void()>> jobs;
-    for (size_t i = 0; i < cases.size(); i++) {
-        jobs.push_back([&, i] {
-            std::vector<Step> steps;
-            for (WPARAM key : cases[i].keys)
-                steps.push_back(Key(key));
-            results[i] = ShowScripted(cases[i].flags, L"Press a key.", steps, nullptr, &run[i],
-                                      captions[i].c_str());
-        });
-    }
-    if (parallel) {
-        RunInParallel(jobs);
-    } else {
-        for (const auto& job : jobs)
-            job();
-    }
-    for (size_t i = 0; i < cases.size(); i++) {
-        EXPECT_EQ(cases[i].expected, results[i]) << cases[i].name;
-        EXPECT_EQ(cases[i].keys.size(), run[i]) << cases[i].name << ": closed before its last key";
+    for (const KeyCase& c : cases) {
+        std::vector<Step> steps;
+        for (WPARAM key : c.keys)
+            steps.push_back(Key(key));
+        size_t run = 0;
+        EXPECT_EQ(c.expected, ShowScripted(c.flags, L"Press a key.", steps, nullptr, &run))
+            << c.name;
+        EXPECT_EQ(c.keys.size(), run) << c.name << ": closed before its last key";
     }
 }
 
 TEST(XMessageBox, LettersAndEscAnswerEachButtonSet)
 {
-    // Letters and Esc reach the box without a focused button, so these boxes run side by
-    // side.
-    RunKeyCases(
-        {
-            {"OK: O", 0, {'O'}, IDOK},
-            {"OK: Enter", 0, {VK_RETURN}, IDOK},
-            {"OK: Esc", 0, {VK_ESCAPE}, IDOK},
-            {"OK/Cancel: O", 1, {'O'}, IDOK},
-            {"OK/Cancel: C", 1, {'C'}, IDCANCEL},
-            {"OK/Cancel: Esc", 1, {VK_ESCAPE}, IDCANCEL},
-            {"Yes/No/Cancel: Y", 3, {'Y'}, IDYES},
-            {"Yes/No/Cancel: N", 3, {'N'}, IDNO},
-            {"Yes/No/Cancel: C", 3, {'C'}, IDCANCEL},
-            {"Yes/No/Cancel: Esc", 3, {VK_ESCAPE}, IDCANCEL},
-            {"Yes/No: Y", 4, {'Y'}, IDYES},
-            {"Yes/No: N", 4, {'N'}, IDNO},
-            {"Yes/No: Esc", 4, {VK_ESCAPE}, IDNO},
-            {"Yes/No: other letters do nothing", 4, {'C', 'O', 'R', 'X', 'Y'}, IDYES},
-            {"Retry/Cancel: R", 5, {'R'}, IDRETRY},
-            {"Retry/Cancel: C", 5, {'C'}, IDCANCEL},
-            {"Retry/Cancel: Esc", 5, {VK_ESCAPE}, IDCANCEL},
-            {"Cancel/Retry/Continue: C", 6, {'C'}, IDCANCEL},
-            {"Cancel/Retry/Continue: R", 6, {'R'}, IDRETRY},
-            {"Cancel/Retry/Continue: O", 6, {'O'}, IDCONTINUE},
-            {"Cancel/Retry/Continue: Esc", 6, {VK_ESCAPE}, IDCONTINUE},
-            {"no buttons: letters do nothing, Esc is its command id",
-             2,
-             {'O', 'Y', VK_ESCAPE},
-             IDCANCEL},
-            {"no buttons (set 9): Enter is its command id", 9, {VK_RETURN}, IDOK},
-        },
-        true);
+    // Letters and Esc reach the box without a focused button.
+    RunKeyCases({
+        {"OK: O", 0, {'O'}, IDOK},
+        {"OK: Enter", 0, {VK_RETURN}, IDOK},
+        {"OK: Esc", 0, {VK_ESCAPE}, IDOK},
+        {"OK/Cancel: O", 1, {'O'}, IDOK},
+        {"OK/Cancel: C", 1, {'C'}, IDCANCEL},
+        {"OK/Cancel: Esc", 1, {VK_ESCAPE}, IDCANCEL},
+        {"Yes/No/Cancel: Y", 3, {'Y'}, IDYES},
+        {"Yes/No/Cancel: N", 3, {'N'}, IDNO},
+        {"Yes/No/Cancel: C", 3, {'C'}, IDCANCEL},
+        {"Yes/No/Cancel: Esc", 3, {VK_ESCAPE}, IDCANCEL},
+        {"Yes/No: Y", 4, {'Y'}, IDYES},
+        {"Yes/No: N", 4, {'N'}, IDNO},
+        {"Yes/No: Esc", 4, {VK_ESCAPE}, IDNO},
+        {"Yes/No: other letters do nothing", 4, {'C', 'O', 'R', 'X', 'Y'}, IDYES},
+        {"Retry/Cancel: R", 5, {'R'}, IDRETRY},
+        {"Retry/Cancel: C", 5, {'C'}, IDCANCEL},
+        {"Retry/Cancel: Esc", 5, {VK_ESCAPE}, IDCANCEL},
+        {"Cancel/Retry/Continue: C", 6, {'C'}, IDCANCEL},
+        {"Cancel/Retry/Continue: R", 6, {'R'}, IDRETRY},
+        {"Cancel/Retry/Continue: O", 6, {'O'}, IDCONTINUE},
+        {"Cancel/Retry/Continue: Esc", 6, {VK_ESCAPE}, IDCONTINUE},
+        {"no buttons: letters do nothing, Esc is its command id",
+         2,
+         {'O', 'Y', VK_ESCAPE},
+         IDCANCEL},
+        {"no buttons (set 9): Enter is its command id", 9, {VK_RETURN}, IDOK},
+    });
 }
 
 TEST(XMessageBox, EnterPressesTheFocusedButton)
 {
-    // These need the keyboard focus, which only the foreground box has: one at a time.
+    // These need the keyboard focus, which the box takes as it comes up.
     const UINT b2 = XMessageBox::DEFAULT_BUTTON2, b3 = XMessageBox::DEFAULT_BUTTON3;
-    RunKeyCases(
-        {
-            {"OK/Cancel: Enter on OK", 1, {VK_RETURN}, IDOK},
-            {"Yes/No/Cancel: Enter on Yes", 3, {VK_RETURN}, IDYES},
-            {"Yes/No/Cancel: default No, Enter", 3 | b2, {VK_RETURN}, IDNO},
-            {"Yes/No/Cancel: Left, Enter", 3, {VK_LEFT, VK_RETURN}, IDCANCEL},
-            {"Yes/No: Enter on Yes", 4, {VK_RETURN}, IDYES},
-            {"Yes/No: Down, Enter", 4, {VK_DOWN, VK_RETURN}, IDNO},
-            {"Yes/No: Left acts like Tab", 4, {VK_LEFT, VK_RETURN}, IDNO},
-            {"Cancel/Retry/Continue: default Continue, Enter", 6 | b3, {VK_RETURN}, IDCONTINUE},
-        },
-        false);
+    RunKeyCases({
+        {"OK/Cancel: Enter on OK", 1, {VK_RETURN}, IDOK},
+        {"Yes/No/Cancel: Enter on Yes", 3, {VK_RETURN}, IDYES},
+        {"Yes/No/Cancel: default No, Enter", 3 | b2, {VK_RETURN}, IDNO},
+        {"Yes/No/Cancel: Left, Enter", 3, {VK_LEFT, VK_RETURN}, IDCANCEL},
+        {"Yes/No: Enter on Yes", 4, {VK_RETURN}, IDYES},
+        {"Yes/No: Down, Enter", 4, {VK_DOWN, VK_RETURN}, IDNO},
+        {"Yes/No: Left acts like Tab", 4, {VK_LEFT, VK_RETURN}, IDNO},
+        {"Cancel/Retry/Continue: default Continue, Enter", 6 | b3, {VK_RETURN}, IDCONTINUE},
+    });
 }
 
 TEST(XMessageBox, CommandsAnswerByTheSetsTable)
@@ -421,19 +382,9 @@ TEST(XMessageBox, CommandsAnswerByTheSetsTable)
         {4, IDOK, IDNO},     {5, 101, IDRETRY},    {5, 102, IDCANCEL},    {6, 101, IDCANCEL},
         {6, 102, IDRETRY},   {6, 103, IDCONTINUE}, {6, IDOK, IDCONTINUE}, {12, 4242, 4242},
     };
-    const std::vector<std::wstring> captions = Captions(cases.size());
-    std::vector<int> results(cases.size(), -1);
-    std::vector<std::function<void()>> jobs;
-    for (size_t i = 0; i < cases.size(); i++) {
-        jobs.push_back([&, i] {
-            results[i] = ShowScripted(cases[i].set, L"Command.", {Command(cases[i].command)},
-                                      nullptr, nullptr, captions[i].c_str());
-        });
-    }
-    RunInParallel(jobs);
-    for (size_t i = 0; i < cases.size(); i++) {
-        EXPECT_EQ(cases[i].expected, results[i])
-            << "set " << cases[i].set << ", command " << cases[i].command;
+    for (const CommandCase& c : cases) {
+        EXPECT_EQ(c.expected, ShowScripted(c.set, L"Command.", {Command(c.command)}))
+            << "set " << c.set << ", command " << c.command;
     }
 }
 
@@ -456,45 +407,38 @@ TEST(XMessageBox, ButtonRowOfEachSetWithScreenshot)
         {5, {L"Retry", L"Cancel"}},
         {6, {L"Cancel", L"Retry", L"Continue"}},
     };
-    const std::vector<std::wstring> captions = Captions(cases.size());
-    std::vector<std::function<void()>> jobs;
-    for (size_t n = 0; n < cases.size(); n++) {
-        jobs.push_back([&, n] {
-            const RowCase& c = cases[n];
-            const std::string name = "set " + std::to_string(c.set);
-            auto look = [&](HWND box) {
-                const SIZE client = ClientSize(box);
-                int right = client.cx - 5;
-                const size_t count = c.captions.size();
-                for (int i = 2; i >= 0; i--) {
-                    HWND button = Button(box, i);
-                    ASSERT_NE(nullptr, button) << name;
-                    wchar_t className[16] = L"";
-                    GetClassNameW(button, className, 16);
-                    EXPECT_STREQ(L"Button", className) << name;
-                    if (static_cast<size_t>(i) >= count) {
-                        EXPECT_FALSE(IsWindowVisible(button)) << name << " button " << i + 1;
-                        continue;
-                    }
-                    EXPECT_TRUE(IsWindowVisible(button)) << name << " button " << i + 1;
-                    EXPECT_EQ(c.captions[i], WindowText(button)) << name;
-                    RECT rect;
-                    GetWindowRect(button, &rect);
-                    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&rect), 2);
-                    EXPECT_EQ(right, rect.right) << name << " button " << i + 1;
-                    EXPECT_EQ(client.cy - 5, rect.bottom) << name;
-                    EXPECT_EQ(28, rect.bottom - rect.top) << name;
-                    EXPECT_GE(rect.right - rect.left, 70) << name;
-                    right = rect.left - 5;
+    for (const RowCase& c : cases) {
+        const std::string name = "set " + std::to_string(c.set);
+        auto look = [&](HWND box) {
+            const SIZE client = ClientSize(box);
+            int right = client.cx - 5;
+            const size_t count = c.captions.size();
+            for (int i = 2; i >= 0; i--) {
+                HWND button = Button(box, i);
+                ASSERT_NE(nullptr, button) << name;
+                wchar_t className[16] = L"";
+                GetClassNameW(button, className, 16);
+                EXPECT_STREQ(L"Button", className) << name;
+                if (static_cast<size_t>(i) >= count) {
+                    EXPECT_FALSE(IsWindowVisible(button)) << name << " button " << i + 1;
+                    continue;
                 }
-            };
-            const int command = c.set == 2 ? 55 : XMessageBox::ID_BUTTON1;
-            ShowScripted(c.set, L"The row of buttons of this set.",
-                         {Do(look), Screenshot(L"set" + std::to_wstring(c.set)), Command(command)},
-                         nullptr, nullptr, captions[n].c_str());
-        });
+                EXPECT_TRUE(IsWindowVisible(button)) << name << " button " << i + 1;
+                EXPECT_EQ(c.captions[i], WindowText(button)) << name;
+                RECT rect;
+                GetWindowRect(button, &rect);
+                MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&rect), 2);
+                EXPECT_EQ(right, rect.right) << name << " button " << i + 1;
+                EXPECT_EQ(client.cy - 5, rect.bottom) << name;
+                EXPECT_EQ(28, rect.bottom - rect.top) << name;
+                EXPECT_GE(rect.right - rect.left, 70) << name;
+                right = rect.left - 5;
+            }
+        };
+        const int command = c.set == 2 ? 55 : XMessageBox::ID_BUTTON1;
+        ShowScripted(c.set, L"The row of buttons of this set.",
+                     {Do(look), Screenshot(L"set" + std::to_wstring(c.set)), Command(command)});
     }
-    RunInParallel(jobs);
 }
 
 TEST(XMessageBox, LeftAndRightMoveTheFocusAmongThreeButtons)
@@ -529,7 +473,8 @@ TEST(XMessageBox, TimedBoxClosesItselfAndIgnoresEnterEscAndCommands)
     const DWORD end = GetTickCount();
     // The keys and commands were handled before the box was looked at (posted messages come
     // before its timer), and did not close it: it stayed for its ten ticks of 100 ms. Hiding
-    // the box can cost up to two seconds more (see RunInParallel).
+    // the box can cost up to two seconds more in a wine prefix whose windows are managed (the
+    // test runner's are not), which waits for a window manager the test display does not have.
     EXPECT_TRUE(openAfterKeys);
     EXPECT_EQ(8u, script.StepsRun());
     EXPECT_GE(end - start, 950u);
@@ -664,32 +609,18 @@ TEST(XMessageBox, MessageAreaSizes)
     SIZE shortBox = {}, threeLines = {}, longBox = {};
     RECT work = {}, longRect = {};
     const std::wstring longLine(2000, L'W');
-    const std::vector<std::wstring> captions = Captions(3);
-    RunInParallel({
-        [&] {
-            ShowScripted(0, L"Hi",
-                         {Do([&](HWND box) { shortBox = ClientSize(box); }), Command(IDOK)},
-                         nullptr, nullptr, captions[0].c_str());
-        },
-        [&] {
-            ShowScripted(0, L"first line\r\nsecond line\r\nthird line",
-                         {Do([&](HWND box) { threeLines = ClientSize(box); }), Command(IDOK)},
-                         nullptr, nullptr, captions[1].c_str());
-        },
-        [&] {
-            ShowScripted(0, longLine.c_str(),
-                         {Do([&](HWND box) {
-                              longBox = ClientSize(box);
-                              GetWindowRect(box, &longRect);
-                              MONITORINFO info = {sizeof(info)};
-                              GetMonitorInfoW(MonitorFromRect(&longRect, MONITOR_DEFAULTTONEAREST),
-                                              &info);
-                              work = info.rcWork;
-                          }),
-                          Screenshot(L"long-line"), Command(IDOK)},
-                         nullptr, nullptr, captions[2].c_str());
-        },
-    });
+    ShowScripted(0, L"Hi", {Do([&](HWND box) { shortBox = ClientSize(box); }), Command(IDOK)});
+    ShowScripted(0, L"first line\r\nsecond line\r\nthird line",
+                 {Do([&](HWND box) { threeLines = ClientSize(box); }), Command(IDOK)});
+    ShowScripted(0, longLine.c_str(),
+                 {Do([&](HWND box) {
+                      longBox = ClientSize(box);
+                      GetWindowRect(box, &longRect);
+                      MONITORINFO info = {sizeof(info)};
+                      GetMonitorInfoW(MonitorFromRect(&longRect, MONITOR_DEFAULTTONEAREST), &info);
+                      work = info.rcWork;
+                  }),
+                  Screenshot(L"long-line"), Command(IDOK)});
 
     EXPECT_EQ(300, shortBox.cx);
     EXPECT_EQ(lineHeight + 50 + buttonRow, shortBox.cy);
