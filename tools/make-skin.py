@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the images of the default skin (data/skin2): the main window's buttons, bars,
-panels, page slider and show-mode indicator, as 32-bit PNG files with alpha.
+"""Draws the default skin (data/skin2): the images of the main window's buttons, bars,
+panels, page slider and show-mode indicator, as 32-bit PNG files with alpha, and the
+main window's skin file "skin.xml" that places them.
 
   tools/make-skin.py [OUTPUT_FOLDER]      (default: data/skin2)
 
@@ -222,7 +223,7 @@ def side_button(direction, width=48, height=120):
             c.fill(rrect(2, 0, width - 2, height, 8), (0, 0, 0), plate)
         alpha = {0: 110, 1: 240, 2: 255, 3: 50}[state]
         cx, cy = width / 2, height / 2
-        d = 8 * direction
+        d = -8 * direction
         c.fill(polyline([(cx + d, cy - 18), (cx - d, cy), (cx + d, cy + 18)], 5), WHITE, alpha)
     return strip(width, height, draw)
 
@@ -546,12 +547,194 @@ def images():
     return out
 
 
+# ---- the main window's skin file -------------------------------------------------------------
+
+# The page slider's element joins the file once the skin toolkit has its slider class (a
+# skin naming a class the toolkit lacks does not load); its images are drawn already.
+WITH_SLIDER = False
+
+
+def button(ident, image, align, tooltip=None, margin="0,4,0,4", extra=""):
+    tip = ' Tooltip="$%s"' % tooltip if tooltip else ""
+    return '<Button ID="%s" Align="%s" Image="%s" Margin="%s"%s%s/>' % (
+        ident, align, image, margin, tip, extra)
+
+
+def toggle(ident, name, align, tooltip, lit_states=1):
+    """A toggle button: strip 1 normal, strip 2 lit (and strips 3, 4 for more states)."""
+    extra = ' Image2="%s_on.png"' % name
+    return button(ident, name + ".png", align, tooltip, extra=extra)
+
+
+def skin_xml():
+    bar = "#2B2B2E"
+    caption = [
+        button("CMD_MENU", "cap_menu.png", "left", "TIP_MENU", margin="0,0,0,0"),
+        button("CMD_EXIT", "cap_close.png", "right", "TIP_EXIT", margin="0,0,0,0",
+               extra=' Image2="cap_close_inactive.png"'),
+        button("CMD_MAXIMIZE", "cap_maximize.png", "right", "TIP_MAXIMIZE", margin="0,0,0,0",
+               extra=' Image2="cap_restore.png"'),
+        button("CMD_MINIMIZE", "cap_minimize.png", "right", "TIP_MINIMIZE", margin="0,0,0,0"),
+        button("CMD_FULLSCREEN", "cap_fullscreen.png", "right", "TIP_FULLSCREEN",
+               margin="0,0,0,0"),
+        button("CMD_LOCKTITLEBAR_SKINBTN", "cap_lock.png", "right", "TIP_LOCKTITLEBAR",
+               margin="0,0,0,0", extra=' Image2="cap_lock_on.png"'),
+        '<Static ID="STATIC_TITLE" Align="client" Text="" FontColor="#F0F0F0" '
+        'TextFormat="left vcenter singleline endellipsis" TextMargin="8,0,8,0"/>',
+    ]
+    controls = [
+        button("CMD_OPEN", "btn_open.png", "left", "TIP_OPEN", margin="6,4,0,4"),
+        button("CMD_HOME", "btn_home.png", "left", "TIP_HOME"),
+        button("CMD_PREV10", "btn_prev10.png", "left", "TIP_PREV10"),
+        button("CMD_PREV", "btn_prev.png", "left", "TIP_PREV"),
+        button("CMD_NEXT", "btn_next.png", "left", "TIP_NEXT"),
+        button("CMD_NEXT10", "btn_next10.png", "left", "TIP_NEXT10"),
+        button("CMD_END", "btn_end.png", "left", "TIP_END"),
+        button("CMD_PAGESELECT", "btn_pages.png", "left", "TIP_PAGESELECT"),
+        button("CMD_POPUPMENU_BOOKMARK", "btn_bookmark.png", "left", "TIP_BOOKMARK",
+               extra=' MenuButton="true"'),
+        button("CMD_POPUPMENU_SLIDESHOW", "btn_slideshow.png", "left", "TIP_SLIDESHOW",
+               extra=' MenuButton="true"'),
+        button("CMD_LOCKCONTROLBAR_SKINBTN", "btn_lock.png", "right", "TIP_LOCKCONTROLBAR",
+               margin="0,4,6,4", extra=' Image2="btn_lock_on.png"'),
+        button("CMD_POPUPMENU_ABOUT", "btn_about.png", "right", "TIP_ABOUT",
+               extra=' MenuButton="true"'),
+        button("CMD_POPUPMENU_EDIT", "btn_edit.png", "right", "TIP_EDIT"),
+        button("CMD_STOREFILE", "btn_store.png", "right", "TIP_STOREFILE"),
+        button("CMD_ROTATE_TO_RIGHT", "btn_rotright.png", "right", "TIP_ROTATE_RIGHT"),
+        button("CMD_ROTATE_TO_LEFT", "btn_rotleft.png", "right", "TIP_ROTATE_LEFT"),
+        button("CMD_ZOOM_IN", "btn_zoomin.png", "right", "TIP_ZOOM_IN"),
+        button("CMD_ZOOM_OUT", "btn_zoomout.png", "right", "TIP_ZOOM_OUT"),
+        toggle("CMD_FILTER_STRETCHWHENSMALL", "btn_stretchsmall", "right", "TIP_STRETCHSMALL"),
+        button("CMD_TOGGLE_TWOPAGEMODE", "btn_twopage.png", "right", "TIP_TWOPAGE",
+               extra=' Image2="btn_twopage_l2r.png" Image3="btn_twopage_r2l.png"'),
+        toggle("CMD_TOGGLE_ONEPAGEMODE", "btn_onepage", "right", "TIP_ONEPAGE"),
+        toggle("CMD_SHOWMODE_FITWIDTH", "btn_fitwidth", "right", "TIP_FITWIDTH"),
+        toggle("CMD_SHOWMODE_STRETCH", "btn_fit", "right", "TIP_FIT"),
+        toggle("CMD_SHOWMODE_NONE", "btn_actualsize", "right", "TIP_ACTUALSIZE"),
+        '<Static ID="STATIC_SHOWMODE" Align="right" Image="showmode0.png" '
+        'Image2="showmode1.png" Image3="showmode2.png" Image4="showmode3.png" '
+        'Image5="showmode4.png" Margin="8,10,8,10"/>',
+    ]
+    if WITH_SLIDER:
+        controls.append('<Slider ID="SLIDER_MAIN" Align="client" BackImage="slider_track.png" '
+                        'FrontImage="slider_fill.png" ThumbImage="slider_thumb.png" '
+                        'Margin="10,12,10,12"/>')
+    panel_text = 'FontColor="#E8E8E8" TextFormat="left wordbreak" TextMargin="10,8,10,8"'
+    canvas = [
+        '<Static ID="STATIC_OVERLAY_FILEINFO" Align="lefttop" Width="400" Height="24" '
+        'Color="#202020" Alpha="200" FontColor="#E8E8E8" TextFormat="left vcenter singleline '
+        'endellipsis" TextMargin="8,0,8,0" Margin="8,8,0,0" Show="false"/>',
+        button("CMD_SIDEBTN_LEFT", "side_left.png", "leftcenter", "TIP_PREV", margin="4,0,0,0"),
+        button("CMD_SIDEBTN_RIGHT", "side_right.png", "rightcenter", "TIP_NEXT",
+               margin="0,0,4,0"),
+        '<Static ID="STATIC_EXIFINFO1" Align="lefttop" Width="300" Height="400" '
+        'Image="panel.png" ImageType="fillframe" Margin="8,8,0,0" %s Show="false">'
+        '%s%s%s%s</Static>' % (
+            panel_text,
+            button("CMD_EXIFSHOW_TOGGLE", "btn_exifshow.png", "righttop", "TIP_EXIF",
+                   margin="0,4,4,0"),
+            button("CMD_COPY_EXIFINFO", "btn_copyexif.png", "rightbottom", "TIP_COPY_EXIF",
+                   margin="0,0,4,4"),
+            button("CMD_LAUNCH_GPSLOCATION", "btn_gps.png", "rightbottom", "TIP_GPS",
+                   margin="0,0,36,4"),
+            button("CMD_PLAY_SOUNDNSHOT", "btn_sound.png", "rightbottom", "TIP_SOUND",
+                   margin="0,0,68,4")),
+        '<Static ID="STATIC_EXIFINFO2" Align="lefttop" Width="260" Height="340" '
+        'Image="panel.png" ImageType="fillframe" Margin="8,8,0,0" FontSize="-11" %s '
+        'Show="false"/>' % panel_text,
+        '<Static ID="STATIC_METAINFOPANEL" Align="righttop" Width="320" Height="240" '
+        'Image="panel.png" ImageType="fillframe" Margin="0,8,8,0" Padding="6,6,6,6" '
+        'Show="false"><Static ID="STATIC_METAINFO" Align="client" %s/></Static>' % panel_text,
+        '<Static ID="STATIC_ZOOMPANEL" Align="rightbottom" Width="172" Height="132" '
+        'Image="panel.png" ImageType="fillframe" Margin="0,0,8,8" Show="false">'
+        '<CustomZoomControl ID="STATIC_ZOOM" Align="center" Width="160" Height="120"/>'
+        '</Static>',
+        '<Static ID="STATIC_ANIMINFOPANEL" Align="leftbottom" Width="220" Height="40" '
+        'Image="panel.png" ImageType="fillframe" Margin="8,0,0,8" Show="false">'
+        '%s%s%s<Static ID="STATIC_ANIMINFO" Align="client" FontColor="#E8E8E8" '
+        'TextFormat="hcenter vcenter singleline"/></Static>' % (
+            button("CMD_ANIM_PREV", "btn_animprev.png", "left", "TIP_ANIM_PREV",
+                   margin="6,6,0,6"),
+            button("CMD_SHOWHIDE_ANIMINFO", "btn_animinfo.png", "right", "TIP_ANIM_INFO",
+                   margin="0,6,6,6"),
+            button("CMD_ANIM_NEXT", "btn_animnext.png", "right", "TIP_ANIM_NEXT",
+                   margin="0,6,0,6")),
+        '<Static ID="STATIC_MESSAGEPANEL1" Align="center" Width="360" Height="56" '
+        'Image="panel.png" ImageType="fillframe" Show="false">'
+        '<Static ID="STATIC_MESSAGEPANEL2" Align="client" FontColor="#FFFFFF" FontSize="-15" '
+        'TextFormat="hcenter vcenter singleline endellipsis" TextMargin="12,0,12,0"/></Static>',
+    ]
+    for side, prev_id, next_id in ((1, "BTN_PREVPATH1", "BTN_NEXTPATH1"),
+                                   (2, "BTN_PREVPATH2", "BTN_NEXTPATH2")):
+        canvas.append(
+            '<Static ID="STATIC_ASKNEXTACTION_PANEL%d" Align="%s" Width="300" Height="110" '
+            'Image="panel.png" ImageType="fillframe" Margin="24,0,24,0" Show="false">'
+            '<Static ID="STATIC_ASKNEXTACTION%d" Align="top" Height="56" FontColor="#FFFFFF" '
+            'TextFormat="hcenter vcenter wordbreak" TextMargin="10,6,10,0"/>'
+            '<Button ID="%s" Align="left" Image="btn_text.png" ImageType="fillframe" '
+            'Width="130" Height="34" Text="$ASK_PREVFOLDER" FontColor="#FFFFFF" '
+            'TextFormat="hcenter vcenter singleline" Margin="12,8,0,12"/>'
+            '<Button ID="%s" Align="right" Image="btn_text.png" ImageType="fillframe" '
+            'Width="130" Height="34" Text="$ASK_NEXTFOLDER" FontColor="#FFFFFF" '
+            'TextFormat="hcenter vcenter singleline" Margin="0,8,12,12"/></Static>' % (
+                side, "leftcenter" if side == 1 else "rightcenter", side, prev_id, next_id))
+    canvas.append('<Static ID="STATIC_SLIDER_TOOLTIP" Align="fixed" Left="0" Top="0" '
+                  'Width="80" Height="24" Color="#3C3C40" FontColor="#FFFFFF" '
+                  'TextFormat="hcenter vcenter singleline" Show="false"/>')
+
+    frame_colour = "#3A6EA5"
+    lines = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<!-- The main window\'s default skin. Written by tools/make-skin.py; edit the',
+        '     script, not this file. -->',
+        '<XSkin>',
+        '<Head>',
+        '<WindowSize Width="1024" Height="768"/>' if False else '',
+        '</Head>',
+        '<Body Color="#202020">',
+        '<Static ID="STATIC_FRAME_T" Align="top" Height="3" Color="%s" NcHitTest="HTTOP"/>'
+        % frame_colour,
+        '<Static ID="STATIC_FRAME_B" Align="bottom" Height="3" Color="%s" NcHitTest="HTBOTTOM"/>'
+        % frame_colour,
+        '<Static ID="STATIC_FRAME_L" Align="left" Width="3" Color="%s" NcHitTest="HTLEFT"/>'
+        % frame_colour,
+        '<Static ID="STATIC_FRAME_R" Align="right" Width="3" Color="%s" NcHitTest="HTRIGHT"/>'
+        % frame_colour,
+        '<Static ID="STATIC_THINFRAME_T" Align="top" Height="1" Color="#505055"/>',
+        '<Static ID="STATIC_THINFRAME_B" Align="bottom" Height="1" Color="#505055"/>',
+        '<Static ID="STATIC_THINFRAME_L" Align="left" Width="1" Color="#505055"/>',
+        '<Static ID="STATIC_THINFRAME_R" Align="right" Width="1" Color="#505055"/>',
+        '<Static ID="STATIC_SYSTEMPANEL" Align="top" Height="32">',
+        '<Static ID="STATIC_CAPTIONBAR" Align="client" Color="%s" NcHitTest="HTCAPTION">'
+        % frame_colour,
+        '<Static ID="STATIC_CAPTIONBAR_TOP" Align="top" Height="1" Color="#FFFFFF" Alpha="60"/>',
+    ] + caption + [
+        '</Static>',
+        '</Static>',
+        '<Static ID="STATIC_CONTROLPANEL" Align="bottom" Height="44">',
+        '<Static ID="STATIC_TOOLBAR" Align="client" Image="toolbar.png" '
+        'Image2="toolbar_inactive.png" ImageType="stretch" Color="%s">' % bar,
+    ] + controls + [
+        '</Static>',
+        '</Static>',
+        '<Static ID="STATIC_CANVAS" Align="client" Color="#202020">',
+    ] + canvas + [
+        '</Static>',
+        '</Body>',
+        '</XSkin>',
+    ]
+    return "\n".join(line for line in lines if line) + "\n"
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUT
     os.makedirs(folder, exist_ok=True)
     for name, canvas in sorted(images().items()):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(canvas.png())
+    with open(os.path.join(folder, "skin.xml"), "w", encoding="utf-8", newline="\r\n") as f:
+        f.write(skin_xml())
     return 0
 
 
