@@ -52,6 +52,7 @@ typedef ATL::CWinTraits<WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
     CMainWindowTraits;
 
 class XSkinButton;
+class XSkinSlider;
 class XSkinStatic;
 class XCustomZoom;
 class IViewerEngine;
@@ -137,6 +138,7 @@ public:
     int GetWindowMode() const { return windowMode; }
     XSkinRoot& GetSkinRoot() { return skinRoot; }
     XCustomZoom* GetZoomControl() const { return zoomControl; }
+    XSkinSlider* GetPageSlider() const { return pageSlider; }
     int GetControlBarHeight() const { return controlBarHeight; }
     int GetTitleBarHeight() const { return titleBarHeight; }
     int GetFrameTopHeight() const { return frameTopHeight; }
@@ -197,7 +199,7 @@ private:
     XSkinButton* exifShowButton;
     XSkinButton* soundButton;
     XSkinStatic* showModeStatic;
-    XSkinControl* pageSlider; // the page slider's class joins the skin toolkit later
+    XSkinSlider* pageSlider;
     XSkinStatic* sliderTooltip;
     XSkinStatic* frame[4];     // left, top, right, bottom
     XSkinStatic* thinFrame[4]; // left, top, right, bottom

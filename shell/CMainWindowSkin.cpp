@@ -16,6 +16,7 @@
 #include "skin/XAlignDlg.h"
 #include "skin/XSkinButton.h"
 #include "skin/XSkinError.h"
+#include "skin/XSkinSlider.h"
 #include "skin/XSkinStatic.h"
 #include "skin/XSkinText.h"
 #include "skin/XSkinValues.h"
@@ -274,9 +275,7 @@ int CMainWindow::LoadSkin()
     exifShowButton = Bind<XSkinButton>(skinRoot, CMD_EXIFSHOW_TOGGLE);
     soundButton = Bind<XSkinButton>(skinRoot, CMD_PLAY_SOUNDNSHOT);
     showModeStatic = Bind<XSkinStatic>(skinRoot, STATIC_SHOWMODE);
-    // The page slider's class (the skin toolkit's slider) is not part of the program
-    // yet: no control of this skin can be one, so the member stays null.
-    pageSlider = nullptr;
+    pageSlider = Bind<XSkinSlider>(skinRoot, SLIDER_MAIN);
     sliderTooltip = Bind<XSkinStatic>(skinRoot, STATIC_SLIDER_TOOLTIP);
     static const UINT kFrames[4] = {STATIC_FRAME_L, STATIC_FRAME_T, STATIC_FRAME_R,
                                     STATIC_FRAME_B};
@@ -438,15 +437,27 @@ void CMainWindow::SetMaximizeButtonState(int state)
 
 // ---- page slider ------------------------------------------------------------------------------
 
-// The page slider joins with the skin toolkit's slider: until then no skin can bind one
-// (pageSlider stays null) and these handlers are never reached with a slider.
 LRESULT CMainWindow::OnSliderChanging()
 {
+    // Going to the page comes with the page navigation; the tooltip follows the thumb.
+    if (sliderTooltip)
+        UpdateSliderTooltip(pageSlider->GetPos());
     return 0;
 }
 
 LRESULT CMainWindow::OnSliderMouseOver()
 {
+    if (!sliderTooltip || !pageSlider)
+        return 0;
+    if (!sliderTooltip->IsShown()) {
+        sliderTooltip->SetVisible(1);
+        skinRoot.InvalidateAlign(sliderTooltip);
+    }
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    const RECT& rect = pageSlider->GetRect();
+    UpdateSliderTooltip(pageSlider->GetPosFromPoint(cursor.x - rect.left, cursor.y - rect.top));
     return 0;
 }
 
@@ -456,10 +467,26 @@ LRESULT CMainWindow::OnSliderMouseLeave()
         return 0;
     skinRoot.InvalidateRect(sliderTooltip->GetRect());
     sliderTooltip->SetVisible(0);
+    skinRoot.InvalidateAlign(sliderTooltip);
     return 0;
 }
 
 void CMainWindow::UpdateSliderTooltip(int pageIndex)
 {
-    (void)pageIndex;
+    if (!sliderTooltip || !pageSlider)
+        return;
+    CStringW text;
+    text.Format(L"%d/%d", pageIndex + 1, pageSlider->GetMax() + 1);
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    if (XAlignInfo* align = sliderTooltip->GetAlignInfo()) {
+        const RECT& tip = sliderTooltip->GetRect();
+        const POINT place = ComputeSliderTooltipPos(
+            pageSlider->GetRect(), cursor.x, SIZE{tip.right - tip.left, tip.bottom - tip.top});
+        align->left = place.x;
+        align->top = place.y;
+        skinRoot.InvalidateAlign(sliderTooltip);
+    }
+    sliderTooltip->SetText(text);
 }

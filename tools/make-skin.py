@@ -549,9 +549,6 @@ def images():
 
 # ---- the main window's skin file -------------------------------------------------------------
 
-# The page slider's element joins the file once the skin toolkit has its slider class (a
-# skin naming a class the toolkit lacks does not load); its images are drawn already.
-WITH_SLIDER = False
 
 
 def button(ident, image, align, tooltip=None, margin="0,4,0,4", extra=""):
@@ -616,10 +613,9 @@ def skin_xml():
         'Image2="showmode1.png" Image3="showmode2.png" Image4="showmode3.png" '
         'Image5="showmode4.png" Margin="8,10,8,10"/>',
     ]
-    if WITH_SLIDER:
-        controls.append('<Slider ID="SLIDER_MAIN" Align="client" BackImage="slider_track.png" '
-                        'FrontImage="slider_fill.png" ThumbImage="slider_thumb.png" '
-                        'Margin="10,12,10,12"/>')
+    controls.append('<Slider ID="SLIDER_MAIN" Align="client" Image="slider_track.png" '
+                    'ImageFill="slider_fill.png" ImageType="hframe" ThumbImage="slider_thumb.png" '
+                    'Min="0" Max="0" Margin="12,12,12,12"/>')
     panel_text = 'FontColor="#E8E8E8" TextFormat="left wordbreak" TextMargin="10,8,10,8"'
     canvas = [
         '<Static ID="STATIC_OVERLAY_FILEINFO" Align="lefttop" Width="400" Height="24" '

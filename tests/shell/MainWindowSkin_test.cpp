@@ -12,6 +12,7 @@
 #include "shell/CMainWindow.h"
 #include "shell/XCustomZoom.h"
 #include "skin/XSkinButton.h"
+#include "skin/XSkinSlider.h"
 #include "skin/XSkinStatic.h"
 #include "tests/skin/SkinHost.h"
 
@@ -74,6 +75,7 @@ TEST(MainWindowSkin, DefaultSkinBindsEveryNameWithItsClass)
         BTN_NEXTPATH2};
     for (UINT id : buttons)
         EXPECT_TRUE(dynamic_cast<XSkinButton*>(host.root.GetControl(id))) << id;
+    EXPECT_TRUE(dynamic_cast<XSkinSlider*>(host.root.GetControl(SLIDER_MAIN)));
     XCustomZoom* zoom = dynamic_cast<XCustomZoom*>(host.root.GetControl(STATIC_ZOOM));
     ASSERT_TRUE(zoom);
 
