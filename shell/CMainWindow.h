@@ -146,6 +146,8 @@ public:
     const CStringW& GetStartCommandLine() const { return startCommandLine; }
 
 private:
+    // The window rectangle into the settings' normal rectangle wnd_l..wnd_b.
+    void StoreNormalRect();
     // The maximise button's look: 0 restored, 1 maximised or full screen.
     void SetMaximizeButtonState(int state);
     // Sets a static's colour, re-rendered and invalidated when it changed.
@@ -246,6 +248,8 @@ DWORD ComputeWindowStyle(DWORD style, int windowMode);
 // reach of the mouse.
 RECT ComputeMaximizedRect(const RECT& workArea, bool hasTaskbar, UINT taskbarState,
                           const RECT& taskbarRect, int windowsVersion);
+// ComputeMaximizedRect with the taskbar of this desktop (window "Shell_TrayWnd").
+RECT ComputeMaximizedRectOnDesktop(const RECT& workArea);
 // The text of a hand-over: at most cbData / 2 characters, ending earlier at a NUL.
 CStringW ReadCopyDataText(const COPYDATASTRUCT* data);
 // Posts WM_PN_OPTIONSAVED to every top-level main window but the sender; the number of

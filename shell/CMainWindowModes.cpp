@@ -54,6 +54,22 @@ RECT ComputeMaximizedRect(const RECT& workArea, bool hasTaskbar, UINT taskbarSta
     return area;
 }
 
+RECT ComputeMaximizedRectOnDesktop(const RECT& workArea)
+{
+    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    UINT state = 0;
+    RECT taskbarRect = {};
+    if (taskbar) {
+        APPBARDATA data = {};
+        data.cbSize = sizeof(data);
+        data.hWnd = taskbar;
+        state = static_cast<UINT>(SHAppBarMessage(ABM_GETSTATE, &data));
+        GetWindowRect(taskbar, &taskbarRect);
+    }
+    return ComputeMaximizedRect(workArea, taskbar != nullptr, state, taskbarRect,
+                                GetWindowsVersion());
+}
+
 // ---- timers ----------------------------------------------------------------------------
 
 LRESULT CMainWindow::OnTimer(UINT_PTR id)
@@ -144,10 +160,8 @@ INT_PTR CALLBACK CMainWindow::AutoCloseDlgProc(HWND dialog, UINT message, WPARAM
 
 // ---- WM_MOVE, WM_SIZE, WM_WINDOWPOSCHANGING -------------------------------------------------
 
-void CMainWindow::OnMove()
+void CMainWindow::StoreNormalRect()
 {
-    if (GetWindowShowState(m_hWnd) != SW_SHOWNORMAL)
-        return;
     RECT rect;
     if (GetWindowRect(&rect)) {
         g_settings.wnd_l = rect.left;
@@ -155,6 +169,12 @@ void CMainWindow::OnMove()
         g_settings.wnd_r = rect.right;
         g_settings.wnd_b = rect.bottom;
     }
+}
+
+void CMainWindow::OnMove()
+{
+    if (GetWindowShowState(m_hWnd) == SW_SHOWNORMAL)
+        StoreNormalRect();
 }
 
 LRESULT CMainWindow::OnSize(UINT sizeType, int clientWidth, int clientHeight)
@@ -165,13 +185,7 @@ LRESULT CMainWindow::OnSize(UINT sizeType, int clientWidth, int clientHeight)
 
     switch (sizeType) {
     case SIZE_RESTORED: {
-        RECT rect;
-        if (GetWindowRect(&rect)) {
-            g_settings.wnd_l = rect.left;
-            g_settings.wnd_t = rect.top;
-            g_settings.wnd_r = rect.right;
-            g_settings.wnd_b = rect.bottom;
-        }
+        StoreNormalRect();
         windowMode = WINDOWMODE_NORMAL;
         UpdatePanels();
         SetMaximizeButtonState(0);
@@ -239,18 +253,7 @@ void CMainWindow::OnWindowPosChanging(WINDOWPOS* pos)
         const RECT proposed = {pos->x, pos->y, pos->x + pos->cx, pos->y + pos->cy};
         RECT workArea;
         GetMonitorRects(proposed, &workArea, nullptr);
-        HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
-        UINT state = 0;
-        RECT taskbarRect = {};
-        if (taskbar) {
-            APPBARDATA data = {};
-            data.cbSize = sizeof(data);
-            data.hWnd = taskbar;
-            state = static_cast<UINT>(SHAppBarMessage(ABM_GETSTATE, &data));
-            ::GetWindowRect(taskbar, &taskbarRect);
-        }
-        const RECT area = ComputeMaximizedRect(workArea, taskbar != nullptr, state, taskbarRect,
-                                               GetWindowsVersion());
+        const RECT area = ComputeMaximizedRectOnDesktop(workArea);
         pos->x = area.left;
         pos->y = area.top;
         pos->cx = area.right - area.left;

@@ -5,12 +5,9 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <cstdio>
 
 #include "foundation/XHttp.h"
-#include "foundation/XWindowsVersion.h"
 #include "shell/CMainWindow.h"
 #include "foundation/XMemoryWriteStream.h"
 #include "tests/shell/ProgramDriver.h"
@@ -52,17 +49,7 @@ RECT MaximizedRect()
 {
     RECT work = {};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
-    UINT state = 0;
-    RECT bar = {};
-    if (taskbar) {
-        APPBARDATA data = {};
-        data.cbSize = sizeof(data);
-        data.hWnd = taskbar;
-        state = static_cast<UINT>(SHAppBarMessage(ABM_GETSTATE, &data));
-        GetWindowRect(taskbar, &bar);
-    }
-    return ComputeMaximizedRect(work, taskbar != nullptr, state, bar, GetWindowsVersion());
+    return ComputeMaximizedRectOnDesktop(work);
 }
 
 } // namespace
