@@ -28,6 +28,7 @@ void XSkinStatic::ResetStatic()
     m_selected = 0;
     for (XBitmap*& state : m_states)
         state = nullptr;
+    m_ownContent = 0;
 }
 
 void XSkinStatic::Reset()
@@ -121,9 +122,17 @@ int XSkinStatic::LoadFromXml(const XXmlNode* element, XAlignInfo* align)
     return 1;
 }
 
+void XSkinStatic::KeepOwnContent()
+{
+    m_ownContent = 1;
+    m_noDrawing = 0;
+    m_contentHidden = 0;
+    EnsureBuffers();
+}
+
 int XSkinStatic::Render()
 {
-    if (!m_image.bits)
+    if (!m_image.bits || m_ownContent)
         return 1;
     const LONG color = static_cast<LONG>(m_color);
     if (color == -1)

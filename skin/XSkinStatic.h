@@ -35,6 +35,12 @@ public:
                        const XXmlNode* element);
 
     COLORREF GetColor() const { return m_color; }
+    // The fill colour from now on (-1 none); the caller renders and redraws.
+    void SetColor(COLORREF color) { m_color = color; }
+    // The host draws the content: the static keeps a 32-bit buffer of its size, made now
+    // and on every resize, and never fills or draws into it itself.
+    void KeepOwnContent();
+    int KeepsOwnContent() const { return m_ownContent; }
 
 protected:
     void ResetStatic();
@@ -44,6 +50,7 @@ protected:
     int m_imageType;
     int m_selected;
     XBitmap* m_states[9];
+    int m_ownContent;
 };
 
 class XSkinSplitter : public XSkinStatic

@@ -291,6 +291,13 @@ int XSkinText::GetHeightForWidth(int width)
     return r.bottom - r.top;
 }
 
+void XSkinText::SetColor(COLORREF color)
+{
+    m_color = color;
+    if (m_html)
+        m_html->defaultColor = DrawnColor(color);
+}
+
 bool XSkinText::Draw(XBitmap* target, const RECT& rect, const RECT& padding, COLORREF color,
                      int hovered)
 {

@@ -70,6 +70,8 @@ public:
                     int hovered, int allWhite);
 
     COLORREF GetColor() const { return m_color; }
+    // The normal text colour from now on (a host's activation colours); the caller redraws.
+    void SetColor(COLORREF color);
     COLORREF GetDisabledColor() const { return m_disabledColor; }
     COLORREF GetHoverColor() const { return m_hoverColor; }
     UINT GetFormat() const { return m_format; }

@@ -1,0 +1,438 @@
+// The main window's class, creation, destruction, message map, hand-over and broadcast
+// (see CMainWindow.h).
+#include "shell/CMainWindow.h"
+
+#include "data/resource.h"
+#include "engine/CSettings.h"
+#include "foundation/XAppGlobals.h"
+#include "foundation/XIdleTimers.h"
+#include "foundation/XLanguage.h"
+#include "foundation/XPerfTimer.h"
+#include "foundation/XTrace.h"
+#include "foundation/XWindowHelpers.h"
+#include "foundation/XWindowMessages.h"
+#include "foundation/XWorkArea.h"
+#include "shell/AppMain.h"
+#include "shell/AppStartup.h"
+#include "shell/IViewerEngine.h"
+#include "skin/XSkinValues.h"
+
+#include <imm.h>
+
+namespace {
+
+// The most moves of the cascade before it gives up.
+constexpr int kMaxCascadeMoves = 51;
+
+BOOL CALLBACK CollectMainWindowCorners(HWND window, LPARAM lParam)
+{
+    wchar_t className[64] = L"";
+    GetClassNameW(window, className, 64);
+    if (wcscmp(className, kMainWindowClassName) == 0) {
+        RECT rect;
+        if (GetWindowRect(window, &rect))
+            reinterpret_cast<CAtlArray<POINT>*>(lParam)->Add(POINT{rect.left, rect.top});
+    }
+    return TRUE;
+}
+
+struct BroadcastData
+{
+    HWND sender;
+    int count;
+};
+
+BOOL CALLBACK PostOptionSaved(HWND window, LPARAM lParam)
+{
+    auto* data = reinterpret_cast<BroadcastData*>(lParam);
+    wchar_t className[64] = L"";
+    GetClassNameW(window, className, 64);
+    if (window != data->sender && wcscmp(className, kMainWindowClassName) == 0) {
+        PostMessageW(window, WM_PN_OPTIONSAVED, 0, 0);
+        data->count++;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+// ---- placement -----------------------------------------------------------------------
+
+void CascadeRect(RECT& rect, const CAtlArray<POINT>& corners, const RECT* area)
+{
+    for (int moves = 0; moves < kMaxCascadeMoves;) {
+        bool shared = false;
+        for (size_t i = 0; i < corners.GetCount() && !shared; i++)
+            shared = corners[i].x == rect.left && corners[i].y == rect.top;
+        if (!shared)
+            return;
+        OffsetRect(&rect, 20, 30);
+        FitRectToWorkArea(rect, area, &rect);
+        moves++;
+    }
+}
+
+void CascadeWindowRect(RECT& rect)
+{
+    CAtlArray<POINT> corners;
+    EnumWindows(CollectMainWindowCorners, reinterpret_cast<LPARAM>(&corners));
+    CascadeRect(rect, corners, nullptr);
+}
+
+RECT ComputeStartRect(const RECT& saved, const RECT* area)
+{
+    RECT rect;
+    FitRectToWorkArea(saved, area, &rect);
+    if (rect.right - rect.left < MAINWINDOW_MIN_WIDTH)
+        rect.right = rect.left + MAINWINDOW_MIN_WIDTH;
+    if (rect.bottom - rect.top < MAINWINDOW_MIN_HEIGHT)
+        rect.bottom = rect.top + MAINWINDOW_MIN_HEIGHT;
+    FitRectToWorkArea(rect, area, &rect);
+    return rect;
+}
+
+int BroadcastOptionSaved(HWND sender)
+{
+    BroadcastData data = {sender, 0};
+    EnumWindows(PostOptionSaved, reinterpret_cast<LPARAM>(&data));
+    return data.count;
+}
+
+CStringW ReadCopyDataText(const COPYDATASTRUCT* data)
+{
+    CStringW text;
+    if (!data || !data->lpData)
+        return text;
+    // The sender is another process: its text may lack the NUL within cbData.
+    const wchar_t* chars = static_cast<const wchar_t*>(data->lpData);
+    const DWORD limit = data->cbData / sizeof(wchar_t);
+    DWORD length = 0;
+    while (length < limit && chars[length] != L'\0')
+        length++;
+    text.SetString(chars, static_cast<int>(length));
+    return text;
+}
+
+// ---- construction ----------------------------------------------------------------------
+
+CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
+    : engine(viewerEngine ? viewerEngine : &GetViewerEngine()), engineStarted(0), created(0),
+      imageRect(), dragPoint(), pressPoint(), dragScrolling(0), menuOpen(0), scrollX(0),
+      scrollY(0), windowMode(WINDOWMODE_NORMAL), scrollDirection(2), scrollRemaining(0),
+      scrollRepeat(0), zoomActive(0), zoomPercent(100), cursorVisible(1), cursorHideArmed(0),
+      wheelSum(0), ncDragging(0), wheelBusy(0), bPageSelectOpen(0), windowRegion(nullptr),
+      windowRegionWidth(0), windowRegionHeight(0), lastClientWidth(0), lastClientHeight(0),
+      quitRequested(0)
+{
+    ResetSkinControls();
+    UpdateAccentColors();
+    PerfTimerInit();
+}
+
+CMainWindow::~CMainWindow()
+{
+    ResetSkinControls();
+    skinRoot.Reset();
+}
+
+bool CMainWindow::Create(const wchar_t* commandLine)
+{
+    ATL::CWndClassInfo& info = GetWndClassInfo();
+    if (!info.m_atom && !info.m_wc.hIcon)
+        info.m_wc.hIcon = LoadIconW(GetAppInstance(), MAKEINTRESOURCEW(130));
+
+    const RECT saved = {g_settings.wnd_l, g_settings.wnd_t, g_settings.wnd_r, g_settings.wnd_b};
+    RECT rect = ComputeStartRect(saved, nullptr);
+    CascadeWindowRect(rect);
+
+    if (!CWindowImpl::Create(nullptr, rect, g_language.GetText(L"TEXT_APP_NAME", L"TEXT"),
+                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN))
+        return false;
+
+    if (!LoadSkin()) {
+        // The window closes itself through its normal destruction; the saved window
+        // mode stays, as nothing was shown.
+        PostMessage(WM_CLOSE);
+        return false;
+    }
+    UpdateFrameControls();
+    UpdatePanels();
+
+    engineStarted = engine->Start() ? 1 : 0;
+
+    DragAcceptFiles(m_hWnd, TRUE);
+    created = 1;
+
+    if (g_settings.maximizeStatus == WINDOWMODE_FULLSCREEN)
+        SetFullScreen();
+    else if (g_settings.maximizeStatus == WINDOWMODE_MAXIMIZED)
+        SetMaximized();
+
+    g_appState.bHideAnimInfo = g_settings.bDoNotShowAnimInfo;
+    g_appState.bHideZoomInfo = g_settings.bDoNotShowZoomInfo;
+
+    ShowWindow(SW_SHOW);
+    ApplyAlwaysOnTop();
+    UpdateCanvasSize();
+    ImmAssociateContext(m_hWnd, nullptr);
+
+    startCommandLine = commandLine ? commandLine : L"";
+
+    // The update check and with it the usage ping come with the update issue; without a
+    // URL_COUNTER there is no ping in any case.
+
+    SetTimer(TIMER_OPEN_INITIAL, 10);
+    SetTimer(TIMER_CHANGE_MONITORS, 1000);
+    SetTimer(TIMER_SCREEN_SAVER, 50000);
+    SetFocus();
+    return true;
+}
+
+void CMainWindow::OpenInitialPath()
+{
+    // Opening what the command line names comes with the opening issue; with nothing
+    // open the window shows the background picture.
+    if (engine->IsFileListEmpty())
+        engine->ShowBackground(g_settings.GetBackgroundImagePath());
+    SetTimer(TIMER_AUTOHIDE_BARS, 100);
+    SetTimer(TIMER_ANIMATION, 5);
+    SetTimer(TIMER_SCROLL, 30);
+    SetTimer(TIMER_HIDE_CURSOR, 2000);
+}
+
+bool CMainWindow::PreTranslateMessage(MSG* msg)
+{
+    // Custom keys and mouse buttons come with the keyboard and mouse issue.
+    (void)msg;
+    return false;
+}
+
+LRESULT CMainWindow::OnDestroy()
+{
+    ResetSkinControls();
+    skinRoot.Reset();
+    // A window whose creation failed (a bad skin) never showed a mode: the saved one
+    // stays.
+    if (created)
+        g_settings.maximizeStatus = windowMode;
+    if (engineStarted) {
+        engine->Stop();
+        engineStarted = 0;
+    }
+    g_settings.Save();
+    PostQuitMessage(0);
+    quitRequested = 1;
+    return 0;
+}
+
+void CMainWindow::SaveSettingsAndBroadcast()
+{
+    g_settings.Save();
+    if (g_settings.bShareSetting)
+        BroadcastOptionSaved(m_hWnd);
+}
+
+// ---- hand-over from a second instance ---------------------------------------------------
+
+LRESULT CMainWindow::OnCopyData(const COPYDATASTRUCT* data)
+{
+    const CStringW commandLine = ReadCopyDataText(data);
+    if (GetWindowShowState(m_hWnd) == SW_SHOWMINIMIZED)
+        ShowWindow(SW_RESTORE);
+    XTrace(L"@@bOnCopyData-%s", static_cast<const wchar_t*>(commandLine));
+
+    HWND foreground = GetForegroundWindow();
+    if (foreground != m_hWnd) {
+        const DWORD foregroundThread = GetWindowThreadProcessId(foreground, nullptr);
+        const DWORD ownThread = GetCurrentThreadId();
+        const bool attached = foregroundThread && foregroundThread != ownThread &&
+                              AttachThreadInput(foregroundThread, ownThread, TRUE);
+        SetForegroundWindow(m_hWnd);
+        BringWindowToTop(m_hWnd);
+        if (attached)
+            AttachThreadInput(foregroundThread, ownThread, FALSE);
+    }
+    return 0;
+}
+
+// ---- commands -------------------------------------------------------------------------
+
+LRESULT CMainWindow::OnCommand(UINT id)
+{
+    switch (id) {
+    case CMD_MAXIMIZE:
+        if (windowMode != WINDOWMODE_NORMAL) {
+            windowMode = WINDOWMODE_NORMAL;
+            ShowWindow(SW_RESTORE);
+        } else {
+            windowMode = WINDOWMODE_MAXIMIZED;
+            ShowWindow(SW_MAXIMIZE);
+        }
+        break;
+    case CMD_MINIMIZE:
+        ShowWindow(SW_MINIMIZE);
+        break;
+    case CMD_FULLSCREEN:
+        ToggleFullScreen();
+        break;
+    case CMD_EXIT:
+        PostMessage(WM_CLOSE);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- message map -----------------------------------------------------------------------
+
+namespace {
+
+int XOf(LPARAM lParam)
+{
+    return static_cast<short>(LOWORD(lParam));
+}
+int YOf(LPARAM lParam)
+{
+    return static_cast<short>(HIWORD(lParam));
+}
+
+} // namespace
+
+BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                       LRESULT& lResult, DWORD dwMsgMapID)
+{
+    (void)hWnd;
+    (void)dwMsgMapID;
+    lResult = 0;
+    // The mouse reaches the skin here; the viewer's own use of the buttons, the wheel
+    // and the keys (dragging, menus, custom buttons) joins with the input issue.
+    switch (uMsg) {
+    case WM_DESTROY:
+        lResult = OnDestroy();
+        return TRUE;
+    case WM_LBUTTONDBLCLK:
+        skinRoot.OnLButtonDblClk(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_RBUTTONDBLCLK:
+        skinRoot.OnLButtonDown(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_LBUTTONDOWN:
+        skinRoot.OnLButtonDown(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_LBUTTONUP:
+        skinRoot.OnLButtonUp(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_RBUTTONDOWN:
+        skinRoot.OnRButtonDown(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_RBUTTONUP:
+        skinRoot.OnRButtonUp(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_MBUTTONDOWN:
+        skinRoot.OnMButtonDown(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_MBUTTONUP:
+        skinRoot.OnMButtonUp(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_SIZE:
+        OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)),
+               static_cast<short>(HIWORD(lParam)));
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) >= MAINWINDOW_FIRST_COMMAND && LOWORD(wParam) <= MAINWINDOW_LAST_COMMAND)
+            lResult = OnCommand(LOWORD(wParam));
+        return TRUE;
+    case WM_TIMER:
+        if (wParam >= 1 && wParam <= 255)
+            lResult = OnTimer(wParam);
+        return TRUE;
+    case WM_MOUSEMOVE:
+        skinRoot.OnMouseMove(XOf(lParam), YOf(lParam));
+        return TRUE;
+    case WM_NCLBUTTONUP:
+        ncDragging = 0;
+        return FALSE;
+    case WM_KEYDOWN:
+        skinRoot.OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        return TRUE;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE)
+            return TRUE;
+        scrollDirection = 2;
+        scrollRepeat = 0;
+        return FALSE;
+    case WM_MOVE:
+        if (!created)
+            return TRUE;
+        OnMove();
+        return FALSE;
+    case WM_GETMINMAXINFO:
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {MAINWINDOW_MIN_WIDTH,
+                                                                 MAINWINDOW_MIN_HEIGHT};
+        return TRUE;
+    case WM_COPYDATA:
+        OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    case WM_PAINT:
+        skinRoot.OnPaint();
+        return TRUE;
+    case WM_ERASEBKGND:
+        lResult = 1;
+        return TRUE;
+    case WM_MOUSELEAVE:
+        skinRoot.OnMouseLeave();
+        return TRUE;
+    case WM_NCHITTEST: {
+        const int hit = skinRoot.OnNcHitTest(XOf(lParam), YOf(lParam));
+        if (hit == 0)
+            return FALSE;
+        lResult = hit;
+        return TRUE;
+    }
+    case WM_NCACTIVATE:
+        lResult = 1;
+        return TRUE;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+        return TRUE;
+    case WM_WINDOWPOSCHANGING:
+        OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+        return FALSE;
+    case WM_ACTIVATEAPP:
+        OnActivateApp(static_cast<BOOL>(wParam));
+        return TRUE;
+    case WM_SYSCOLORCHANGE:
+    case WM_DWMCOLORIZATIONCOLORCHANGED:
+        lResult = OnSysColorChange();
+        return TRUE;
+    case WM_DPICHANGED:
+        g_nSkinDpi = HIWORD(wParam);
+        ReloadSkin();
+        return TRUE;
+    default:
+        break;
+    }
+    if (uMsg == WM_PN_OPTIONSAVED) {
+        // Another instance saved the settings it shares with this one; the page is shown
+        // again by the page display once it is joined.
+        g_settings.Load();
+        return TRUE;
+    }
+    if (uMsg == WM_XSKINNOTIFY_SLIDER_CHANGING || uMsg == WM_XSKINNOTIFY_SLIDER_CHANGED) {
+        if (pageSlider)
+            lResult = OnSliderChanging();
+        return TRUE;
+    }
+    if (uMsg == WM_XSKINNOTIFY_MOUSEOVER) {
+        if (wParam == SLIDER_MAIN)
+            lResult = OnSliderMouseOver();
+        return TRUE;
+    }
+    if (uMsg == WM_XSKINNOTIFY_MOUSELEAVE) {
+        if (wParam == SLIDER_MAIN)
+            lResult = OnSliderMouseLeave();
+        return TRUE;
+    }
+    return FALSE;
+}

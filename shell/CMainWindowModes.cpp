@@ -1,0 +1,262 @@
+// The main window's timers and its three window modes (see CMainWindow.h). Without a
+// system frame the window keeps its own region and, when maximised, its own rectangle.
+#include "shell/CMainWindow.h"
+
+#include "data/resource.h"
+#include "engine/CSettings.h"
+#include "foundation/XIdleTimers.h"
+#include "foundation/XWindowHelpers.h"
+#include "foundation/XWindowsVersion.h"
+#include "foundation/XWorkArea.h"
+#include "shell/AppStartup.h"
+
+#include <shellapi.h>
+
+DWORD ComputeWindowStyle(DWORD style, int mode)
+{
+    switch (mode) {
+    case WINDOWMODE_FULLSCREEN:
+    case WINDOWMODE_MAXIMIZED:
+        return (style & 0xFF30FFFFu) | WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    case WINDOWMODE_NORMAL:
+        return (style & 0x7F30FFFFu) | WS_OVERLAPPEDWINDOW;
+    default:
+        return style;
+    }
+}
+
+RECT ComputeMaximizedRect(const RECT& workArea, bool hasTaskbar, UINT taskbarState,
+                          const RECT& taskbarRect, int windowsVersion)
+{
+    RECT area = workArea;
+    if (!hasTaskbar || !(taskbarState & ABS_AUTOHIDE))
+        return area;
+    if (!(taskbarState & ABS_ALWAYSONTOP) && windowsVersion < XWINVER_7)
+        return area;
+    // A hidden taskbar shows itself when the mouse reaches its screen edge: that edge of
+    // the maximised window gives up one pixel.
+    const RECT& bar = taskbarRect;
+    RECT rest;
+    if (!SubtractRect(&rest, &area, &bar) || IsRectEmpty(&rest))
+        return area;
+    if (bar.top == bar.left) {
+        if (bar.bottom > bar.right)
+            area.left += 1;
+        else if (bar.bottom < bar.right)
+            area.top += 1;
+        else
+            area.right -= 1;
+    } else if (bar.top > bar.left) {
+        area.bottom -= 1;
+    } else {
+        area.right -= 1;
+    }
+    return area;
+}
+
+RECT ComputeMaximizedRectOnDesktop(const RECT& workArea)
+{
+    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    UINT state = 0;
+    RECT taskbarRect = {};
+    if (taskbar) {
+        APPBARDATA data = {};
+        data.cbSize = sizeof(data);
+        data.hWnd = taskbar;
+        state = static_cast<UINT>(SHAppBarMessage(ABM_GETSTATE, &data));
+        GetWindowRect(taskbar, &taskbarRect);
+    }
+    return ComputeMaximizedRect(workArea, taskbar != nullptr, state, taskbarRect,
+                                GetWindowsVersion());
+}
+
+// ---- timers ----------------------------------------------------------------------------
+
+LRESULT CMainWindow::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case TIMER_WHEEL_SUM:
+        KillTimer(TIMER_WHEEL_SUM);
+        wheelSum = 0;
+        break;
+    case TIMER_SCREEN_SAVER:
+        if (g_settings.bDisableScreenSaver)
+            ResetIdleTimers();
+        break;
+    case TIMER_OPEN_INITIAL:
+        KillTimer(TIMER_OPEN_INITIAL);
+        OpenInitialPath();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- window modes -------------------------------------------------------------------------
+
+void CMainWindow::ToggleFullScreen()
+{
+    switch (windowMode) {
+    case WINDOWMODE_FULLSCREEN:
+        windowMode = WINDOWMODE_NORMAL;
+        ShowWindow(SW_RESTORE);
+        break;
+    case WINDOWMODE_MAXIMIZED:
+        windowMode = WINDOWMODE_NORMAL;
+        ShowWindow(SW_RESTORE);
+        ToggleFullScreen(); // now from the normal mode: into full screen
+        break;
+    default:
+        SetFullScreen();
+        break;
+    }
+    UpdateFrameControls();
+}
+
+void CMainWindow::SetFullScreen()
+{
+    windowMode = WINDOWMODE_FULLSCREEN;
+    ApplyWindowStyle();
+    ShowWindow(SW_SHOWMAXIMIZED);
+    InvalidateRect(nullptr, TRUE);
+}
+
+void CMainWindow::SetMaximized()
+{
+    // The style follows through WM_WINDOWPOSCHANGING.
+    windowMode = WINDOWMODE_MAXIMIZED;
+    ShowWindow(SW_SHOWMAXIMIZED);
+}
+
+void CMainWindow::ApplyWindowStyle()
+{
+    const DWORD style = GetStyle();
+    const DWORD wanted = ComputeWindowStyle(style, windowMode);
+    if (wanted != style)
+        SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(wanted));
+}
+
+void CMainWindow::ApplyAlwaysOnTop()
+{
+    SetWindowPos(g_settings.bAlwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE);
+}
+
+INT_PTR CALLBACK CMainWindow::AutoCloseDlgProc(HWND dialog, UINT message, WPARAM wParam,
+                                               LPARAM lParam)
+{
+    (void)lParam;
+    if (message == WM_INITDIALOG) {
+        ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- WM_MOVE, WM_SIZE, WM_WINDOWPOSCHANGING -------------------------------------------------
+
+void CMainWindow::StoreNormalRect()
+{
+    RECT rect;
+    if (GetWindowRect(&rect)) {
+        g_settings.wnd_l = rect.left;
+        g_settings.wnd_t = rect.top;
+        g_settings.wnd_r = rect.right;
+        g_settings.wnd_b = rect.bottom;
+    }
+}
+
+void CMainWindow::OnMove()
+{
+    if (GetWindowShowState(m_hWnd) == SW_SHOWNORMAL)
+        StoreNormalRect();
+}
+
+LRESULT CMainWindow::OnSize(UINT sizeType, int clientWidth, int clientHeight)
+{
+    if (!created)
+        return 0;
+    const int borderBefore = skinRoot.m_resizableBorder;
+
+    switch (sizeType) {
+    case SIZE_RESTORED: {
+        StoreNormalRect();
+        windowMode = WINDOWMODE_NORMAL;
+        UpdatePanels();
+        SetMaximizeButtonState(0);
+        skinRoot.m_resizableBorder = 1;
+        break;
+    }
+    case SIZE_MAXIMIZED:
+        if (windowMode == WINDOWMODE_FULLSCREEN) {
+            DialogBoxParamW(GetAppInstance(), MAKEINTRESOURCEW(IDD_AUTOCLOSE), m_hWnd,
+                            AutoCloseDlgProc, 0);
+        } else if (windowMode == WINDOWMODE_NORMAL) {
+            // The system maximised the window (a caption double-click, a shortcut): it
+            // becomes the program's own maximised mode.
+            ShowWindow(SW_RESTORE);
+            PostMessage(WM_COMMAND, CMD_MAXIMIZE, 0);
+            return 0;
+        }
+        UpdatePanels();
+        SetMaximizeButtonState(1);
+        skinRoot.m_resizableBorder = 0;
+        break;
+    case SIZE_MINIMIZED:
+        return 0;
+    default:
+        break;
+    }
+
+    UpdateFrameControls();
+
+    if (sizeType == SIZE_RESTORED) {
+        if (!windowRegion || clientWidth != windowRegionWidth ||
+            clientHeight != windowRegionHeight) {
+            // Handed to the system, which frees it when it is replaced or the window goes.
+            windowRegion = CreateRectRgn(0, 0, clientWidth, clientHeight);
+            SetWindowRgn(m_hWnd, windowRegion, FALSE);
+            windowRegionWidth = clientWidth;
+            windowRegionHeight = clientHeight;
+        }
+    } else if (sizeType == SIZE_MAXIMIZED) {
+        SetWindowRgn(m_hWnd, nullptr, FALSE);
+        windowRegion = nullptr;
+        windowRegionWidth = 0;
+        windowRegionHeight = 0;
+    }
+
+    if (clientWidth != lastClientWidth || clientHeight != lastClientHeight ||
+        skinRoot.m_resizableBorder != borderBefore)
+        UpdateCanvasSize(); // the page is fitted again by the page display once joined
+    lastClientWidth = clientWidth;
+    lastClientHeight = clientHeight;
+    return 0;
+}
+
+void CMainWindow::OnWindowPosChanging(WINDOWPOS* pos)
+{
+    if (!pos)
+        return;
+    if ((pos->flags & SWP_FRAMECHANGED) && !(pos->flags & SWP_NOSIZE)) {
+        // A restore by the system (its menu, a shortcut) seen as a frame change.
+        if (windowMode != WINDOWMODE_NORMAL && GetWindowShowState(m_hWnd) == SW_SHOWNORMAL)
+            windowMode = WINDOWMODE_NORMAL;
+        ApplyWindowStyle();
+    }
+    if (windowMode == WINDOWMODE_MAXIMIZED && !(pos->flags & SWP_NOSIZE)) {
+        const RECT proposed = {pos->x, pos->y, pos->x + pos->cx, pos->y + pos->cy};
+        RECT workArea;
+        GetMonitorRects(proposed, &workArea, nullptr);
+        const RECT area = ComputeMaximizedRectOnDesktop(workArea);
+        pos->x = area.left;
+        pos->y = area.top;
+        pos->cx = area.right - area.left;
+        pos->cy = area.bottom - area.top;
+    }
+}
