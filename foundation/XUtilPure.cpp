@@ -105,3 +105,16 @@ __time64_t FileTimeToTime(const FILETIME& fileTime)
     t.tm_isdst = -1;
     return _mktime64(&t);
 }
+
+wchar_t* DuplicateString(int count, const wchar_t* text)
+{
+    if (!text)
+        return nullptr;
+    const size_t length = count < 0 ? wcslen(text) : static_cast<size_t>(count);
+    wchar_t* copy = static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t)));
+    if (!copy)
+        return nullptr;
+    memcpy(copy, text, length * sizeof(wchar_t));
+    copy[length] = 0;
+    return copy;
+}

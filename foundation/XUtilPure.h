@@ -10,6 +10,11 @@
 // a bound of 0 or 1.
 int GetRandom(UINT n);
 
+// A heap copy (malloc; the caller frees it with free) of count characters of the text, or
+// of the whole text when count is negative, with a terminating NUL; null when memory runs
+// out or the text is null. The text must hold at least count characters.
+wchar_t* DuplicateString(int count, const wchar_t* text);
+
 // Today's local date as "%Y%m%d", e.g. "20240309".
 CStringW GetTodayText();
 

@@ -28,6 +28,24 @@ TEST(GetRandom, StaysBelowTheBound)
     }
 }
 
+TEST(DuplicateString, CopiesACountOrTheWholeText)
+{
+    const struct
+    {
+        int count;
+        const wchar_t* text;
+        const wchar_t* copy;
+    } cases[] = {{-1, L"whole text", L"whole text"}, {5, L"whole text", L"whole"},
+                 {0, L"abc", L""}, {-7, L"", L""}};
+    for (const auto& c : cases) {
+        wchar_t* copy = DuplicateString(c.count, c.text);
+        ASSERT_NE(nullptr, copy);
+        EXPECT_STREQ(c.copy, copy);
+        free(copy);
+    }
+    EXPECT_EQ(nullptr, DuplicateString(-1, nullptr));
+}
+
 TEST(ParseMonthName, FirstThreeCharactersCaseSensitive)
 {
     const struct

@@ -82,21 +82,6 @@ int XSkinButton::SetRect(const RECT* rect)
     return SetRectAndRender(rect);
 }
 
-XBitmap* XSkinButton::LoadStripImage(const wchar_t* value, const XXmlNode* element)
-{
-    XBitmap* image = m_root->GetResourceStore().LoadImageStrip(value, m_dpiImageResize);
-    if (!image) {
-        ReportError(XSKIN_ERR_FILE, L"Image", value, element->GetLine(), element->GetColumn());
-        return nullptr;
-    }
-    if (image->width % 4 != 0) {
-        ReportError(XSKIN_ERR_IMAGE_SIZE_4, L"Image", value, element->GetLine(),
-                    element->GetColumn());
-        return nullptr;
-    }
-    return image;
-}
-
 void XSkinButton::UseFirstStrip(XBitmap* image, XAlignInfo* align)
 {
     m_states[0] = image;

@@ -36,9 +36,6 @@ public:
     int Enable(int enabled) override;
     int HitTest(int x, int y) const override;
 
-    // Loads a four-frame strip (770 when it cannot be loaded, 773 when its width is not a
-    // multiple of 4); null after recording the error.
-    XBitmap* LoadStripImage(const wchar_t* value, const XXmlNode* element);
     // Clears the buffer and draws the current frame into the destination (buffer
     // coordinates) by the image type, then the border. 1.
     int DrawFrame(const RECT& dest);

@@ -298,15 +298,42 @@ void XSkinControl::ApplyCursor() const
         ::SetCursor(m_cursor);
 }
 
+void XSkinControl::BeginDrag()
+{
+    if (m_root) {
+        m_root->SetCapturedControl(this);
+        if (m_root->GetHostWindow())
+            SetCapture(m_root->GetHostWindow());
+    }
+    m_dragging = 1;
+}
+
+int XSkinControl::EndDrag()
+{
+    const int wasDragging = m_dragging;
+    if (m_root && m_root->GetCapturedControl() == this)
+        m_root->SetCapturedControl(nullptr);
+    if (wasDragging)
+        ReleaseCapture();
+    m_dragging = 0;
+    return wasDragging;
+}
+
 int XSkinControl::OnMouseMove(int x, int y)
 {
+    if (!m_tooltip.IsEmpty() && m_root)
+        m_root->ArmTooltip(this);
     ApplyCursor();
     if (m_root)
         m_root->AddHoverControl(this);
     return 0;
 }
 
-void XSkinControl::OnMouseLeave() {}
+void XSkinControl::OnMouseLeave()
+{
+    if (!m_tooltip.IsEmpty() && m_root)
+        m_root->HideTooltipOf(this);
+}
 
 int XSkinControl::OnMouseWheel(UINT keyState, UINT delta, int x, int y)
 {
@@ -563,6 +590,21 @@ void XSkinControl::RelayoutNow(XSkinControl* control)
         return;
     m_root->InvalidateAlign(control);
     m_root->PaintNow();
+}
+
+XBitmap* XSkinControl::LoadStripImage(const wchar_t* value, const XXmlNode* element)
+{
+    XBitmap* image = m_root->GetResourceStore().LoadImageStrip(value, m_dpiImageResize);
+    if (!image) {
+        ReportError(XSKIN_ERR_FILE, L"Image", value, element->GetLine(), element->GetColumn());
+        return nullptr;
+    }
+    if (image->width % 4 != 0) {
+        ReportError(XSKIN_ERR_IMAGE_SIZE_4, L"Image", value, element->GetLine(),
+                    element->GetColumn());
+        return nullptr;
+    }
+    return image;
 }
 
 CStringW XSkinControl::GetText() const

@@ -119,6 +119,9 @@ public:
     XSkinControl* FindChildAt(POINT point) const;
     // Draws the control and its subtree into the target (see the .cpp).
     void DrawTree(XBitmap* target, const RECT* clip, int offsetX, int offsetY);
+    // Loads a four-frame strip (770 when it cannot be loaded, 773 when its width is not a
+    // multiple of 4; str1 "Image", str2 the value); null after recording the error.
+    XBitmap* LoadStripImage(const wchar_t* value, const XXmlNode* element);
 
     // ---- state read by the root, the hosts and the tests ----
 
@@ -168,6 +171,11 @@ protected:
     void FitToText(XAlignInfo* align);
     // Sets the control's cursor when it has one.
     void ApplyCursor() const;
+    // A press starts a drag: the root sends this control the mouse until EndDrag, with the
+    // host's mouse captured.
+    void BeginDrag();
+    // Ends the drag (the capture released when one was held); whether one was running.
+    int EndDrag();
     // Invalidates the control's rectangle in the root.
     void InvalidateSelf();
     // The defaults of Reset, without touching children or the text object.

@@ -8,10 +8,14 @@
 #include "foundation/XXml.h"
 #include "skin/XSkinButton.h"
 #include "skin/XSkinCheckBox.h"
+#include "skin/XSkinComboBox.h"
+#include "skin/XSkinListBox.h"
 #include "skin/XSkinProgress.h"
 #include "skin/XSkinRegion.h"
+#include "skin/XSkinSelectionSlider.h"
 #include "skin/XSkinStatic.h"
 #include "skin/XSkinValues.h"
+#include "skin/XSkinWindow.h"
 
 #include <cwchar>
 
@@ -21,10 +25,9 @@ const wchar_t kClassName[] = L"XSKIN_CLASS";
 const wchar_t kWindowName[] = L"XSKIN_NAME";
 const wchar_t kRootProperty[] = L"XSKIN_PROP";
 const COLORREF kTooltipColor = RGB(241, 255, 188);
+const UINT_PTR kFadeTimer = 3;
 
-// The control classes built into the toolkit, by element name. The list box, combo box,
-// hosted window and sliders join this table when they are built; until then their
-// elements are unknown like any name a host did not register.
+// The control classes built into the toolkit, by element name.
 template <class T>
 XSkinControl* Make()
 {
@@ -38,6 +41,11 @@ const struct
     {L"Static", Make<XSkinStatic>},     {L"Button", Make<XSkinButton>},
     {L"CheckBox", Make<XSkinCheckBox>}, {L"Region", Make<XSkinRegion>},
     {L"Splitter", Make<XSkinSplitter>}, {L"Progress", Make<XSkinProgress>},
+    {L"Slider", Make<XSkinSlider>},
+    {L"SelectionSlider", Make<XSkinSelectionSlider>},
+    {L"ListBox", Make<XSkinListBox>},
+    {L"ComboBox", Make<XSkinComboBox>},
+    {L"Window", Make<XSkinWindow>},
 };
 
 const struct
@@ -167,7 +175,9 @@ XSkinRoot::XSkinRoot()
       m_menuOwner(nullptr), m_menuButtonId(0), m_nextMenuButton(nullptr), m_width(0),
       m_height(0), m_leaveTracking(0), m_host(nullptr), m_instance(nullptr), m_hidden(nullptr),
       m_focus(nullptr), m_windowRegion(nullptr), m_regionApplied(0), m_captured(nullptr),
-      m_bodyColor(static_cast<COLORREF>(-1)), m_debugSkin(0), m_radioGroups(nullptr)
+      m_bodyColor(static_cast<COLORREF>(-1)), m_debugSkin(0), m_radioGroups(nullptr),
+      m_tooltip(nullptr), m_tooltipOwner(nullptr), m_pendingTooltip(nullptr),
+      m_pendingAutoHide(0), m_pendingCursor{0, 0}, m_fader(this)
 {
     m_tooltipSettings = TooltipSettings{0, 0, kTooltipColor, 0, 0};
     m_defaultFont.size = 9;
@@ -199,6 +209,8 @@ void XSkinRoot::ResetDefaultFont()
 
 void XSkinRoot::Unload()
 {
+    DeleteTooltip();
+    m_fader.Clear();
     m_tooltipSettings = TooltipSettings{0, 0, kTooltipColor, 0, 0};
     m_layout.Free();
     m_store.Clear();
@@ -349,6 +361,7 @@ bool XSkinRoot::CreateHiddenWindow(HINSTANCE instance)
     if (!m_hidden)
         return false;
     SetPropW(m_hidden, kRootProperty, this);
+    SetTimer(m_hidden, kFadeTimer, 20, nullptr);
     return true;
 }
 
@@ -396,6 +409,7 @@ int XSkinRoot::LoadSkinXml(HINSTANCE instance, HWND host, const wchar_t* fileNam
     m_layout.CreateRoot();
     if (!BuildControls(m_layout.GetRoot(), this, body))
         return 0;
+    CreateTooltip();
     SetSize(width, height);
     if (!keepZipOpen)
         m_store.CloseZip();

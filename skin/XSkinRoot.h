@@ -24,6 +24,7 @@
 #include "skin/XAlignLayout.h"
 #include "skin/XSkinControl.h"
 #include "skin/XSkinError.h"
+#include "skin/XSkinFader.h"
 #include "skin/XSkinIdTable.h"
 #include "skin/XSkinResourceStore.h"
 
@@ -31,6 +32,7 @@
 
 class XLanguage;
 class XSkinCheckBox;
+class XSkinTooltip;
 class XXmlNode;
 
 // Makes a new control of a host-registered class; param is the registration's.
@@ -156,6 +158,9 @@ public:
     // Opens the popup menu under the menu button with the id, owned by owner, and returns
     // the chosen command (0 for none); menuToDestroy is destroyed in every case.
     UINT TrackButtonMenu(UINT id, HWND owner, HMENU menuToDestroy, HMENU popupMenu);
+    // Fades the control with the id in (shown from alpha 0) or out (hidden at the end) by
+    // step alpha per 20 ms tick (XSkinFader::Fade); 1 when a fade started.
+    int FadeControl(UINT id, int fadeIn, int step);
 
     // ---- services for the controls ----
 
@@ -177,6 +182,15 @@ public:
     void SetCapturedControl(XSkinControl* control) { m_captured = control; }
     XSkinControl* GetCapturedControl() const { return m_captured; }
     XSkinRadioGroups& GetRadioGroups();
+    // Makes the tooltip of the loaded skin by its style (once per load; 0 when one exists
+    // or the style is "hide"). A tooltip that cannot be prepared is dropped: the skin
+    // still loads.
+    int CreateTooltip();
+    // A control with a tooltip under the mouse: it waits for the show delay (timer 1 of
+    // the hidden window, restarted on every move) while the cursor rests.
+    void ArmTooltip(XSkinControl* control);
+    // The mouse left the control: its tooltip, when shown, is hidden.
+    void HideTooltipOf(XSkinControl* control);
 
     // ---- state ----
 
@@ -193,6 +207,9 @@ public:
     const CAtlList<RECT>& GetDirtyRects() const { return m_dirtyRects; }
     int IsDebug() const { return m_debugSkin; }
     COLORREF GetBodyColor() const { return m_bodyColor; }
+    XSkinTooltip* GetTooltip() const { return m_tooltip; }
+    XSkinControl* GetTooltipOwner() const { return m_tooltipOwner; }
+    XSkinFader& GetFader() { return m_fader; }
 
     // The default font of text objects made without an element.
     struct DefaultFont
@@ -225,6 +242,7 @@ public:
 
 private:
     friend class XSkinMainWindowSubClasser;
+    friend class XSkinTooltip; // adds its static to the skin
 
     // The root draws nothing of its own: where no control draws, the buffer is transparent.
     int Draw(XBitmap* target, const RECT* clip, int offsetX, int offsetY) override;
@@ -256,6 +274,11 @@ private:
     void OnMenuTimer();
     void OpenNextPopupMenu();
     void OnParentNotify(WPARAM wParam);
+    // Timer 1: the pending control's tooltip, when the cursor has rested.
+    void OnTooltipShowTimer();
+    // Timer 2: the auto-hide 3000 ms after showing.
+    void OnTooltipHideTimer();
+    void DeleteTooltip();
 
     // menu tracking
     HWND m_menuOwner;
@@ -288,4 +311,10 @@ private:
     COLORREF m_bodyColor; // -1 for none
     int m_debugSkin;
     XSkinRadioGroups* m_radioGroups;
+    XSkinTooltip* m_tooltip; // owned
+    XSkinControl* m_tooltipOwner;
+    XSkinControl* m_pendingTooltip;
+    int m_pendingAutoHide;
+    POINT m_pendingCursor; // screen
+    XSkinFader m_fader;
 };

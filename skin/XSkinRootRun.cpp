@@ -526,9 +526,22 @@ LRESULT CALLBACK XSkinRoot::HiddenWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam
             root->OpenNextPopupMenu();
             return 0;
         }
-        if (uMsg == WM_TIMER && wParam == kMenuTimer) {
-            root->OnMenuTimer();
-            return 0;
+        if (uMsg == WM_TIMER) {
+            switch (wParam) {
+            case 1:
+                root->OnTooltipShowTimer();
+                return 0;
+            case 2:
+                root->OnTooltipHideTimer();
+                return 0;
+            case 3:
+                root->m_fader.Step();
+                root->ProcessInvalidate();
+                return 0;
+            case kMenuTimer:
+                root->OnMenuTimer();
+                return 0;
+            }
         }
     }
     if (uMsg == WM_DESTROY)

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -180,6 +182,13 @@ public:
         MESSAGE_HANDLER(WM_XSKIN_PROCESS_NEXTPOPUPMENU2, OnNotify)
         MESSAGE_HANDLER(WM_XSKINNOTIFY_MOUSEOVER, OnNotify)
         MESSAGE_HANDLER(WM_XSKINNOTIFY_MOUSELEAVE, OnNotify)
+        MESSAGE_HANDLER(WM_XSKINNOTIFY_SLIDER_CHANGING, OnNotify)
+        MESSAGE_HANDLER(WM_XSKINNOTIFY_SLIDER_CHANGED, OnNotify)
+        MESSAGE_HANDLER(WM_XSKINNOTIFY_LISTBOX_SELCHANGE, OnNotify)
+        MESSAGE_HANDLER(WM_XSKINNOTIFY_LISTBOX_ACTIVEITEM, OnNotify)
+        MESSAGE_HANDLER(WM_XSKINNOTIFY_LISTBOX_MOUSECLICK, OnNotify)
+        MESSAGE_HANDLER(WM_XSKINNOTIFY_LISTBOX_DRAGITEM, OnNotify)
+        MESSAGE_HANDLER(WM_XSKINNOTIFY_COMBOBOX_CHANGED, OnNotify)
     END_MSG_MAP()
 
 private:
@@ -296,6 +305,33 @@ inline int TakePosted(HWND window, UINT message)
     while (PeekMessageW(&msg, window, message, message, PM_REMOVE))
         count++;
     return count;
+}
+
+// A skin body that must fail to load, with the error it records.
+struct LoadErrorCase
+{
+    const char* body;
+    int code;
+    const wchar_t* str1;
+    const wchar_t* str2;
+};
+
+// Loads each body into a fresh fixture (S(body), with its host's root in S::host.root)
+// and checks the error record; with a line, also the element's line.
+template <class S, size_t N>
+void ExpectLoadErrors(const LoadErrorCase (&cases)[N], int line = 0)
+{
+    for (const LoadErrorCase& c : cases) {
+        S s(c.body);
+        EXPECT_EQ(0, s.result) << c.body;
+        const XSkinError& e = s.host.root.GetError();
+        EXPECT_EQ(c.code, e.code) << c.body;
+        EXPECT_STREQ(c.str1, e.str1) << c.body;
+        EXPECT_STREQ(c.str2, e.str2) << c.body;
+        if (line) {
+            EXPECT_EQ(line, e.line) << c.body;
+        }
+    }
 }
 
 // The colour (R | G << 8 | B << 16) and the alpha of a back-buffer pixel.
