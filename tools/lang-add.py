@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 DEFAULT_FILE = os.path.join(ROOT, "langs", "English.ini")
 REL_PATH = "langs/English.ini"
-KEY_RE = re.compile(r"^[A-Za-z0-9_.\-]+$")
+KEY_RE = re.compile(r"^\$?[A-Za-z0-9_.\-]+$")  # "$KEY": skin values (section SKIN)
 
 
 class IniDoc:
