@@ -1,5 +1,7 @@
 #include "dialogs/CAutoCompleteDirEdit.h"
 
+#include "dialogs/XWaitCursor.h"
+
 #include <shlwapi.h>
 #include <stdlib.h>
 #include <wctype.h>
@@ -22,19 +24,6 @@ SharedState& Shared()
     static SharedState state;
     return state;
 }
-
-// The wait cursor for a scope.
-class WaitCursor
-{
-public:
-    WaitCursor() : m_old(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_old); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_old;
-};
 
 bool IsNavigationKey(UINT key)
 {
@@ -167,7 +156,7 @@ void CAutoCompleteDirEdit::UpdateSuggestions()
 
 void CAutoCompleteDirEdit::FillSuggestions(const CStringW& text)
 {
-    WaitCursor wait;
+    XWaitCursor wait;
     CStringW folder = text;
     if (text[text.GetLength() - 1] != L'\\') {
         wchar_t drive[3], dir[256], name[256], extension[256];

@@ -2,22 +2,12 @@
 
 #include "foundation/XWindowHelpers.h"
 #include "foundation/XWindowMessages.h"
+#include "skin/XSkinListWnd.h"
 
 #include <wchar.h>
 #include <wctype.h>
 
 #include <algorithm>
-
-void PumpPendingPaints()
-{
-    const ULONGLONG start = GetTickCount64();
-    MSG msg;
-    for (int i = 0; i < 64 && GetTickCount64() - start < 100; i++) {
-        if (!PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
-            break;
-        DispatchMessageW(&msg);
-    }
-}
 
 CAutoCompleteDirListWnd::~CAutoCompleteDirListWnd()
 {
@@ -65,7 +55,7 @@ void CAutoCompleteDirListWnd::Hide()
 void CAutoCompleteDirListWnd::RepaintNow()
 {
     Invalidate(FALSE);
-    PumpPendingPaints();
+    PumpPaintMessages();
 }
 
 int CAutoCompleteDirListWnd::VisibleScrollBarWidth() const
@@ -443,7 +433,7 @@ LRESULT CAutoCompleteDirListWnd::OnLButtonDown(UINT, WPARAM, LPARAM lParam, BOOL
             Invalidate(FALSE);
         selectedRow = row;
         ::SendMessageW(editWindow, WM_AUTOCOMPLETE_UPDATE, 256, GetDlgCtrlID());
-        PumpPendingPaints();
+        PumpPaintMessages();
         Sleep(100);
         Hide();
         return 0;

@@ -97,7 +97,3 @@ private:
     LRESULT OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
     LRESULT OnLButtonDown(UINT, WPARAM, LPARAM lParam, BOOL&);
 };
-
-// Dispatches the thread's pending WM_PAINT messages, at most 64 of them and for at most
-// 100 ms, so a window whose paint never validates cannot hold the thread.
-void PumpPendingPaints();

@@ -2,6 +2,7 @@
 
 #include "dialogs/XShellPidl.h"
 #include "dialogs/XShellTreeCtrl.h"
+#include "dialogs/XWaitCursor.h"
 #include "foundation/XFileOperation.h"
 #include "foundation/XOptionalApi.h"
 #include "foundation/XWindowMessages.h"
@@ -17,19 +18,6 @@ const wchar_t kControlPanel[] = L"::{26EE0668-A00A-44D7-9371-BEB064C98683}";
 // SFGAO_CANRENAME, with or without SFGAO_HASSUBFOLDER.
 const ULONG kItemAttributes = 0xA00FC030;
 const ULONG kRemovableAttributes = 0x200FC030;
-
-// Shows the wait cursor for a scope.
-class WaitCursor
-{
-public:
-    WaitCursor() : m_old(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_old); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_old;
-};
 
 // Sets a flag for a scope and puts back what it was.
 class FlagScope
@@ -322,7 +310,7 @@ LRESULT XShellBrowser::OnItemExpanding(NMTREEVIEWW* nm)
     XShellItem* item = ItemFromTree(nm->itemNew.hItem);
     if (!item)
         return 0;
-    WaitCursor wait;
+    XWaitCursor wait;
     SendMessageW(TreeWindow(), WM_SETREDRAW, FALSE, 0);
     {
         FlagScope busy(bBusy);
@@ -339,7 +327,7 @@ void XShellBrowser::OnSelChanged(NMTREEVIEWW* nm)
 {
     if (bBusy || !(nm->itemNew.mask & TVIF_PARAM) || !nm->itemNew.lParam)
         return;
-    WaitCursor wait;
+    XWaitCursor wait;
     pCurrent = (XShellItem*)nm->itemNew.lParam;
     PathChanged();
 }

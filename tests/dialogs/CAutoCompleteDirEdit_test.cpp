@@ -273,3 +273,59 @@ TEST(CAutoCompleteDirEdit, ClickTakesASuggestion)
     EXPECT_EQ(Upper0(scratch.Path()) + L"\\three", WindowText(host.Edit()));
     EXPECT_EQ(0, host.enters);
 }
+
+namespace {
+
+// The real mouse: moves to a screen point, or presses or releases the left button there.
+void MouseAt(POINT p, DWORD buttonFlag)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttonFlag;
+    SendInput(1, &in, sizeof(in));
+}
+
+} // namespace
+
+TEST(CAutoCompleteDirEdit, SizeGripEnlargementIsKeptForLaterLists)
+{
+    ScratchFolder scratch;
+    for (const wchar_t* name : {L"one", L"three", L"two"})
+        CreateDirectoryW((scratch / name).c_str(), nullptr);
+    EditHost host;
+    CAutoCompleteDirListWnd& popup = host.completion.popup;
+    TypeInto(host, Typed(scratch), L"\\");
+    ASSERT_TRUE(popup.IsShown());
+    RECT before;
+    GetWindowRect(popup.m_hWnd, &before);
+    const POINT grip = {before.right - 4, before.bottom - 4};
+    const POINT to = {grip.x + 60, grip.y + 80};
+
+    // the system's sizing loop runs inside the press: the script moves and releases from it
+    Script script;
+    script.Do([&] { MouseAt(grip, 0); })
+        .Do([&] { MouseAt(grip, MOUSEEVENTF_LEFTDOWN); })
+        .Then([&] { return !IsRectEmpty(&popup.userRect); })
+        .Do([&] { MouseAt({grip.x + 30, grip.y + 40}, 0); })
+        .Do([&] { MouseAt(to, 0); })
+        .Do([&] { MouseAt(to, MOUSEEVENTF_LEFTUP); });
+    script.Run([&] {
+        PumpUntil([&] { return popup.userRect.bottom >= before.bottom + 60; }, 8000);
+    });
+    RECT sized;
+    GetWindowRect(popup.m_hWnd, &sized);
+    EXPECT_EQ(sized.right - sized.left, popup.userRect.right - popup.userRect.left);
+    EXPECT_GE(sized.right - sized.left, before.right - before.left + 50);
+    EXPECT_GE(sized.bottom - sized.top, before.bottom - before.top + 70);
+
+    // the next list of the same edit opens at that size
+    PressKey(host.Edit(), VK_ESCAPE);
+    TypeInto(host, Typed(scratch), L"\\");
+    ASSERT_TRUE(popup.IsShown());
+    RECT after;
+    GetWindowRect(popup.m_hWnd, &after);
+    EXPECT_EQ(sized.right - sized.left, after.right - after.left);
+    EXPECT_EQ(sized.bottom - sized.top, after.bottom - after.top);
+}
