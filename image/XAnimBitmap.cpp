@@ -126,8 +126,8 @@ int XAnimBitmap::LoadFrames(XBitmapLoadContext* ctx)
     fileType = SniffFileType(ctx->stream, ctx->path);
     ctx->fileType = fileType;
 
-    // The animated and multi-page types and Ugoira have loaders of their own (BPG joins
-    // them with its codec); every other type is one frame.
+    // The animated and multi-page types and Ugoira have loaders of their own; every
+    // other type is one frame.
     switch (fileType) {
     case XBFT_PNG:
         return LoadPng(ctx);
@@ -137,6 +137,8 @@ int XAnimBitmap::LoadFrames(XBitmapLoadContext* ctx)
         return LoadTiff(ctx->stream, ctx);
     case XBFT_WEBP:
         return LoadWebP(ctx);
+    case XBFT_BPG:
+        return LoadBpg(ctx);
     case XBFT_UGOIRA:
         return LoadUgoira(ctx->stream);
     default:

@@ -77,6 +77,10 @@ public:
     // A WebP file: its frames composed on the canvas (image/codecs/XLibWebP.cpp). A frame
     // that fails ends the list; 1 when at least one frame was added.
     int LoadWebP(XBitmapLoadContext* ctx);
+    // A BPG file: every frame with its display time, 100 ms for a time of 0
+    // (image/codecs/XLibBpg.cpp). A frame that fails ends the list; 1 when at least one
+    // frame was added.
+    int LoadBpg(XBitmapLoadContext* ctx);
     // A Ugoira archive: the frames that its "animation.json" lists, or every entry
     // (image/codecs/XLibUgoira.cpp). 1 when it loaded to the end.
     int LoadUgoira(XBitmapStream* stream);

@@ -1,6 +1,8 @@
 #include "image/codecs/XBuiltinCodecs.h"
 
 #include "image/XBitmapCodecRegistry.h"
+#include "image/codecs/XLibBpg.h"
+#include "image/codecs/XLibBpgEnc.h"
 #include "image/codecs/XLibBmp.h"
 #include "image/codecs/XLibDDS.h"
 #include "image/codecs/XLibDng.h"
@@ -38,6 +40,6 @@ void RegisterBuiltinCodecs(XBitmapCodecRegistry& registry)
     RegisterRawCodecs(registry); // 15-32 camera RAW, CR2 to MRW in type order
     RegisterPnmCodec(registry); // 33 PNM
     RegisterWebPEncoder(registry); // 34 WebP encoder
-    // 35 BPG decoder
-    // 36 BPG encoder
+    RegisterBpgCodec(registry);   // 35 BPG decoder
+    RegisterBpgEncoder(registry); // 36 BPG encoder
 }

@@ -536,12 +536,12 @@ TEST(XBitmapSave, SaveAsBmpReadsBack)
 
 TEST(XBitmapGlobals, LibrariesLoadOnceAcrossThreads)
 {
-    // The camera-RAW library is the build's own, in the "dll" folder beside this program
-    // (the default path); the BPG library is not built, so its path names no file. The
-    // raw decoders' tests rely on the first answer, so it must be the real library.
+    // Both libraries are the build's own, in the "dll" folder beside this program (the
+    // default paths). The codecs' tests rely on the first answers, so they must be the
+    // real libraries.
     XBitmapGlobals& g = XBitmapGlobals::Instance();
     EXPECT_EQ(GetAppFolder() + L"dll\\libraw32.dll", g.rawDllPath);
-    g.bpgDllPath = L"Z:\\no\\such\\libbpg32.dll";
+    EXPECT_EQ(GetAppFolder() + L"dll\\libbpg32.dll", g.bpgDllPath);
     std::vector<HMODULE> bpg(8), raw(8);
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; i++)
@@ -552,14 +552,17 @@ TEST(XBitmapGlobals, LibrariesLoadOnceAcrossThreads)
     for (auto& t : threads)
         t.join();
     ASSERT_NE(nullptr, raw[0]);
+    ASSERT_NE(nullptr, bpg[0]);
+    EXPECT_NE(raw[0], bpg[0]);
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(raw[0], raw[i]);
-        EXPECT_EQ(nullptr, bpg[i]);
+        EXPECT_EQ(bpg[0], bpg[i]);
     }
     // The first answer is final.
     g.bpgDllPath = L"version.dll";
-    EXPECT_EQ(nullptr, g.GetBpgDll());
+    EXPECT_EQ(bpg[0], g.GetBpgDll());
     g.rawDllPath = L"version.dll";
     EXPECT_EQ(raw[0], g.GetRawDll());
     g.rawDllPath = GetAppFolder() + L"dll\\libraw32.dll";
+    g.bpgDllPath = GetAppFolder() + L"dll\\libbpg32.dll";
 }
