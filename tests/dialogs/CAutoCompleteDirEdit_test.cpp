@@ -256,24 +256,6 @@ TEST(CAutoCompleteDirEdit, CaretInTheMiddleAndAMovedDialogHideTheList)
     EXPECT_LE(GetTickCount64() - start, 1000u); // the 200 ms check, on a loaded machine
 }
 
-TEST(CAutoCompleteDirEdit, ClickTakesASuggestion)
-{
-    ScratchFolder scratch;
-    for (const wchar_t* name : {L"one", L"three", L"two"})
-        CreateDirectoryW((scratch / name).c_str(), nullptr);
-    EditHost host;
-    CAutoCompleteDirListWnd& popup = host.completion.popup;
-    TypeInto(host, Typed(scratch), L"\\");
-    ASSERT_TRUE(popup.IsShown());
-    // a click on the second row copies it into the edit and closes the list
-    const int y = popup.itemHeight + popup.itemHeight / 2;
-    PostMessageW(popup.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(20, y));
-    ClickAt(popup.m_hWnd, 20, y);
-    EXPECT_TRUE(PumpUntil([&] { return !popup.IsShown(); }));
-    EXPECT_EQ(Upper0(scratch.Path()) + L"\\three", WindowText(host.Edit()));
-    EXPECT_EQ(0, host.enters);
-}
-
 namespace {
 
 // The real mouse: moves to a screen point, or presses or releases the left button there.
@@ -289,7 +271,7 @@ void MouseAt(POINT p, DWORD buttonFlag)
 
 } // namespace
 
-TEST(CAutoCompleteDirEdit, SizeGripEnlargementIsKeptForLaterLists)
+TEST(CAutoCompleteDirEdit, ClickTakesASuggestionAndTheGripSizeIsKept)
 {
     ScratchFolder scratch;
     for (const wchar_t* name : {L"one", L"three", L"two"})
@@ -298,14 +280,36 @@ TEST(CAutoCompleteDirEdit, SizeGripEnlargementIsKeptForLaterLists)
     CAutoCompleteDirListWnd& popup = host.completion.popup;
     TypeInto(host, Typed(scratch), L"\\");
     ASSERT_TRUE(popup.IsShown());
+    // a click on the second row copies it into the edit and closes the list
+    const int y = popup.itemHeight + popup.itemHeight / 2;
+    PostMessageW(popup.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(20, y));
+    ClickAt(popup.m_hWnd, 20, y);
+    EXPECT_TRUE(PumpUntil([&] { return !popup.IsShown(); }));
+    EXPECT_EQ(Upper0(scratch.Path()) + L"\\three", WindowText(host.Edit()));
+    EXPECT_EQ(0, host.enters);
+
+    // the size grip, dragged with the real mouse: the system's sizing loop runs inside the
+    // press, the script moves and releases from it
+    TypeInto(host, Typed(scratch), L"\\");
+    ASSERT_TRUE(popup.IsShown());
     RECT before;
     GetWindowRect(popup.m_hWnd, &before);
     const POINT grip = {before.right - 4, before.bottom - 4};
     const POINT to = {grip.x + 60, grip.y + 80};
 
-    // the system's sizing loop runs inside the press: the script moves and releases from it
+    // the button is released whatever happens, so no later test meets it held
+    struct Release
+    {
+        const POINT& at;
+        ~Release()
+        {
+            if (GetAsyncKeyState(VK_LBUTTON) & 0x8000)
+                MouseAt(at, MOUSEEVENTF_LEFTUP);
+        }
+    } release{to};
     Script script;
     script.Do([&] { MouseAt(grip, 0); })
+        .Then([&] { return WindowFromPoint(grip) == popup.m_hWnd; })
         .Do([&] { MouseAt(grip, MOUSEEVENTF_LEFTDOWN); })
         .Then([&] { return !IsRectEmpty(&popup.userRect); })
         .Do([&] { MouseAt({grip.x + 30, grip.y + 40}, 0); })

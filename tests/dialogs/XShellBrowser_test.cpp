@@ -158,17 +158,22 @@ TEST(XShellBrowser, RenameThroughTheLabelEditRenamesOnDisk)
     ASSERT_TRUE(b.browser.SelectPath((scratch / L"Old").c_str()));
     SetFocus(b.tree());
 
-    // F2 opens the label; typing a new name and Enter renames the folder
-    PressKey(b.tree(), VK_F2);
-    HWND label = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        label = (HWND)SendMessageW(b.tree(), TVM_GETEDITCONTROL, 0, 0);
-        return label != nullptr;
-    }));
-    SetWindowTextW(label, L"Renamed");
-    PressKey(label, VK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return !SendMessageW(b.tree(), TVM_GETEDITCONTROL, 0, 0); }));
-    PumpPending();
+    // F2 opens the label; a new name typed and Enter end the edit
+    auto renameTo = [&](const wchar_t* name) {
+        PressKey(b.tree(), VK_F2);
+        HWND label = nullptr;
+        EXPECT_TRUE(PumpUntil([&] {
+            label = (HWND)SendMessageW(b.tree(), TVM_GETEDITCONTROL, 0, 0);
+            return label != nullptr;
+        }));
+        if (!label)
+            return;
+        SetWindowTextW(label, name);
+        PressKey(label, VK_RETURN);
+        EXPECT_TRUE(PumpUntil([&] { return !SendMessageW(b.tree(), TVM_GETEDITCONTROL, 0, 0); }));
+        PumpPending();
+    };
+    renameTo(L"Renamed");
     EXPECT_TRUE(FolderExists(scratch / L"Renamed"));
     EXPECT_FALSE(FolderExists(scratch / L"Old"));
     EXPECT_TRUE(SamePath(b.browser.sPath, scratch / L"Renamed"));
@@ -176,15 +181,7 @@ TEST(XShellBrowser, RenameThroughTheLabelEditRenamesOnDisk)
     EXPECT_EQ(0, b.browser.pTree->bEditing);
 
     // a name that is taken is refused: the folder and the label keep the old name
-    PressKey(b.tree(), VK_F2);
-    ASSERT_TRUE(PumpUntil([&] {
-        label = (HWND)SendMessageW(b.tree(), TVM_GETEDITCONTROL, 0, 0);
-        return label != nullptr;
-    }));
-    SetWindowTextW(label, L"Taken");
-    PressKey(label, VK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return !SendMessageW(b.tree(), TVM_GETEDITCONTROL, 0, 0); }));
-    PumpPending();
+    renameTo(L"Taken");
     EXPECT_TRUE(FolderExists(scratch / L"Renamed"));
     EXPECT_EQ(L"Renamed", ItemText(b.tree(), b.browser.pCurrent->hItem));
     EXPECT_TRUE(SamePath(b.browser.sPath, scratch / L"Renamed"));
