@@ -188,6 +188,11 @@ public:
     // A load without a source: the page's placeholder (after a lookup), waiting for it.
     CImageRef LoadByPath(const wchar_t* path, const wchar_t* key);
 
+    // Appends the 640 x 480, 24-bit placeholder of a page that yields no image: white, both
+    // diagonals, the path drawn in the middle (shortened with an ellipsis). Adds nothing when
+    // memory runs out. Any thread (it draws into a bitmap of its own).
+    static void MakePlaceholder(XAnimBitmap* image, const wchar_t* path);
+
     // ---- state (see the lock rules above) ----
 
     CImageBucket buckets[IMAGEMAN_BUCKET_COUNT];
@@ -220,7 +225,6 @@ private:
     // ---- cache thread (CImageManLoad.cpp) ----
     void LoadImage(CImageLoadRequest* request);
     void FlattenTransparency(XAnimBitmap* image, const CImageLoadOptions& opts);
-    void MakePlaceholder(XAnimBitmap* image, const wchar_t* path);
     void ApplyMonitorProfile(XBitmap* frame);
     void BuildMonitorTransform();
     void LoadMonitorProfile();

@@ -37,24 +37,30 @@ TEST(CopyTextToClipboard, TextRoundTrip)
 
 TEST(CopyTextToClipboard, FailsWhileAnotherWindowHoldsTheClipboard)
 {
+    // The holder keeps the clipboard open until it is told to let go; a holder that has not
+    // opened it within a minute fails the test rather than letting it copy anyway.
     HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool held = false;
     std::thread holder([&] {
         HWND window = CreateTestWindow(0, 0, 10, 10);
-        const BOOL ok = OpenClipboard(window);
+        held = OpenClipboard(window) != FALSE;
         SetEvent(opened);
-        WaitForSingleObject(done, 10000);
-        if (ok)
+        WaitForSingleObject(done, INFINITE);
+        if (held)
             CloseClipboard();
         DestroyWindow(window);
     });
-    WaitForSingleObject(opened, 10000);
+    const bool signalled = WaitForSingleObject(opened, 60000) == WAIT_OBJECT_0;
     WindowHolder owner(CreateTestWindow(0, 0, 10, 10));
-    EXPECT_FALSE(CopyTextToClipboard(owner.get(), L"blocked", true));
+    if (signalled && held) {
+        EXPECT_FALSE(CopyTextToClipboard(owner.get(), L"blocked", true));
+    }
     SetEvent(done);
     holder.join();
     CloseHandle(opened);
     CloseHandle(done);
+    ASSERT_TRUE(signalled && held) << "the other window never opened the clipboard";
 
     EXPECT_TRUE(CopyTextToClipboard(owner.get(), L"free again", true));
     EXPECT_EQ(ReadClipboardText(), L"free again");

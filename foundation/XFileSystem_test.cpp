@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <string>
@@ -540,6 +541,15 @@ DWORD WINAPI PressWhenShown(void* param)
     return 0;
 }
 
+// The user's profile folder, with a trailing backslash.
+std::wstring ProfileFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, path)))
+        return std::wstring();
+    return std::wstring(path) + L"\\";
+}
+
 // Runs the folder browser with a helper that presses the button; false in pressed when the
 // dialog never reached the wanted state.
 CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button, const std::wstring& leaf,
@@ -560,11 +570,16 @@ CStringW BrowseAndPress(const wchar_t* pszStart, WPARAM button, const std::wstri
 } // namespace
 
 // The folder browser is shell UI: pressing OK hands back the start folder that the dialog
-// selected on its own, Cancel gives the empty string.
+// selected on its own, Cancel gives the empty string. The start folder is in the profile
+// folder, which no other test writes to: wine's dialog cannot find a folder whose ancestor
+// another program changes while it starts (it matches folders with their time stamps), and
+// the temporary folder is shared with every test program running beside this one.
 TEST(XPathShell, BrowseForFolderStartsAtTheGivenFolder)
 {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    ScratchFolder dir;
+    const std::wstring profile = ProfileFolder();
+    ASSERT_FALSE(profile.empty());
+    ScratchFolder dir(profile);
     const std::wstring& path = dir.Path();
     const std::wstring leaf = path.substr(path.find_last_of(L'\\') + 1);
     bool pressed = false;

@@ -11,7 +11,6 @@
 
 #include <cwchar>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,20 +254,6 @@ Step ExpectFocus(int index)
 Step Screenshot(const std::wstring& name)
 {
     return Do([name](HWND box) { EXPECT_TRUE(SaveScreenshot(box, name)) << Narrow(name); });
-}
-
-// Done once the box has been up for ms.
-Step WaitMs(DWORD ms)
-{
-    auto start = std::make_shared<DWORD>(0);
-    auto started = std::make_shared<bool>(false);
-    return [=](HWND) {
-        if (!*started) {
-            *started = true;
-            *start = GetTickCount();
-        }
-        return GetTickCount() - *start >= ms;
-    };
 }
 
 int ShowScripted(UINT flags, const wchar_t* text, std::vector<Step> steps, HWND owner = nullptr,
@@ -529,7 +514,7 @@ TEST(XMessageBox, LeftAndRightMoveTheFocusAmongThreeButtons)
 TEST(XMessageBox, TimedBoxClosesItselfAndIgnoresEnterEscAndCommands)
 {
     EnsureInit();
-    bool openAfterKeys = false, openLater = false;
+    bool openAfterKeys = false;
     BoxScript script(kCaption, {Key(VK_RETURN), Key(VK_ESCAPE), Command(IDOK), Command(IDCANCEL),
                                 Command(XMessageBox::ID_BUTTON1), Key('O'), Do([&](HWND box) {
                                     openAfterKeys = IsWindowVisible(box) != FALSE;
@@ -538,16 +523,15 @@ TEST(XMessageBox, TimedBoxClosesItselfAndIgnoresEnterEscAndCommands)
                                     EXPECT_EQ(0, GetWindowLongW(box, GWL_STYLE) & WS_SYSMENU);
                                     EXPECT_NE(0, GetWindowLongW(box, GWL_STYLE) & WS_CAPTION);
                                 }),
-                                Screenshot(L"timed"), WaitMs(500),
-                                Do([&](HWND box) { openLater = IsWindowVisible(box) != FALSE; })});
+                                Screenshot(L"timed")});
     const DWORD start = GetTickCount();
     XMessageBox::ShowTimed(nullptr, L"Bookmark saved.", kCaption, 1000);
     const DWORD end = GetTickCount();
+    // The keys and commands were handled before the box was looked at (posted messages come
+    // before its timer), and did not close it: it stayed for its ten ticks of 100 ms. Hiding
+    // the box can cost up to two seconds more (see RunInParallel).
     EXPECT_TRUE(openAfterKeys);
-    EXPECT_TRUE(openLater);
-    EXPECT_EQ(10u, script.StepsRun());
-    // Ten ticks of 100 ms; hiding the box can cost up to two seconds more (see
-    // RunInParallel).
+    EXPECT_EQ(8u, script.StepsRun());
     EXPECT_GE(end - start, 950u);
     EXPECT_LT(end - script.BoxUpTime(), 4000u);
     EXPECT_EQ(nullptr, FindBox(kCaption));

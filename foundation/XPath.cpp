@@ -191,6 +191,55 @@ CStringW JoinPath(const wchar_t* pszFolder, const wchar_t* pszName, const wchar_
     return folder + pName;
 }
 
+namespace {
+
+// A device name whatever its extension: "con", "nul.txt", "COM1.jpg".
+bool IsReservedDeviceName(const wchar_t* pName, size_t nLength)
+{
+    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+    size_t nBase = 0;
+    while (nBase < nLength && pName[nBase] != L'.')
+        ++nBase;
+    // trailing spaces of the base are dropped by the system as well
+    while (nBase > 0 && pName[nBase - 1] == L' ')
+        --nBase;
+    if (nBase == 3) {
+        for (const wchar_t* device : kDevices) {
+            if (_wcsnicmp(pName, device, 3) == 0)
+                return true;
+        }
+    }
+    if (nBase == 4 && (_wcsnicmp(pName, L"COM", 3) == 0 || _wcsnicmp(pName, L"LPT", 3) == 0))
+        return pName[3] >= L'1' && pName[3] <= L'9';
+    return false;
+}
+
+} // namespace
+
+bool IsSafeRelativePath(const wchar_t* pszName)
+{
+    if (!pszName || !*pszName || IsSlash(pszName[0]))
+        return false;
+    const wchar_t* pComponent = pszName;
+    for (const wchar_t* p = pszName;; ++p) {
+        wchar_t c = *p;
+        if (c == 0 || IsSlash(c)) {
+            size_t nLength = static_cast<size_t>(p - pComponent);
+            size_t nKept = nLength;
+            while (nKept > 0 && (pComponent[nKept - 1] == L'.' || pComponent[nKept - 1] == L' '))
+                --nKept;
+            if (nKept == 0 || IsReservedDeviceName(pComponent, nLength))
+                return false;
+            if (c == 0)
+                return true;
+            pComponent = p + 1;
+            continue;
+        }
+        if (c < 32 || wcschr(L":<>\"|?*", c))
+            return false;
+    }
+}
+
 CStringW GetFullPath(const wchar_t* pszPath)
 {
     if (!pszPath)

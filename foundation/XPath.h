@@ -40,6 +40,13 @@ CStringW GetParentFolderName(const wchar_t* pszPath);
 // The folder and the name joined by the one-character separator, never doubling it: a name
 // that starts with the separator loses it, and a name that is only the separator is empty.
 CStringW JoinPath(const wchar_t* pszFolder, const wchar_t* pszName, const wchar_t* pszSeparator);
+// True when a relative name (as an archive entry gives it, "\" or "/" between folders) joined
+// below a folder stays inside that folder and names an ordinary file there: not empty; no
+// leading "\" or "/" (absolute or UNC); no ":" (drive letters, alternate data streams); no
+// component that Windows reads as "." or ".." once trailing dots and spaces are dropped, and
+// no empty component; no reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also
+// with an extension); no control character and none of < > " | ? *.
+bool IsSafeRelativePath(const wchar_t* pszName);
 // The absolute form of a path (GetFullPathNameW); empty on failure.
 CStringW GetFullPath(const wchar_t* pszPath);
 // Removes one trailing "\" or "/".

@@ -27,17 +27,21 @@ private:
     PIDLIST_ABSOLUTE m_p;
 };
 
-// Selects the start folder (passed as lpData) once the dialog is up, and once more when the
-// dialog has finished its own start: a shell whose folder tree is still being built (wine's
-// is, now and then) finds no path the first time and leaves the dialog at the top. The
-// second request comes through the dialog's queue while SHBrowseForFolderW still runs, so
-// the string is still valid; selecting a folder already selected changes nothing.
+// Selects the start folder (passed as lpData) once the dialog is up. The request is made
+// twice: wine's dialog reads the path's folders, lists the tree, and finds the path's items
+// in the listing by comparing the shell's ids byte for byte, and its ids carry each folder's
+// write and last-access times. Reading a folder changed since it was last read moves its
+// access time, so the first request can miss a folder that its own reading moved (the
+// start folder's parent after a file was saved there, say) and leave the dialog at the top
+// of the tree. The second request reads the path again, now settled, and finds it in the
+// listing; when the first one succeeded it changes nothing. A folder on the path that
+// another program changes while the dialog starts still defeats both.
 int CALLBACK BrowseFolderCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData)
 {
     const wchar_t* pszStart = reinterpret_cast<const wchar_t*>(lpData);
     if (uMsg == BFFM_INITIALIZED && pszStart && *pszStart) {
         SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
-        PostMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
+        SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
     }
     return 0;
 }

@@ -108,6 +108,37 @@ TEST(XPath, SplittingJoiningAndLongForms)
     ExpectAll(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Archive entry names joined below a folder: ordinary names keep their mapping, names that
+// would leave the folder or name something other than a file there are refused.
+TEST(XPath, SafeRelativePaths)
+{
+    const wchar_t* kept[] = {L"a.jpg",       L"dir\\a.jpg",    L"dir/sub/a.jpg",
+                             L"a.b.c",       L"...a",          L"a..b",
+                             L"name.",       L"icon\\x.jpg",   L"COM0.jpg",
+                             L"comic.jpg",   L"nul\u00e9.png", L"\u30da\u30fc\u30b8.jpg",
+                             L"a b\\c d.png"};
+    for (const wchar_t* name : kept)
+        EXPECT_TRUE(IsSafeRelativePath(name)) << std::wstring(name);
+    const wchar_t* refused[] = {nullptr,        L"",
+                                L"..",          L"..\\evil.txt",
+                                L"../evil.txt", L"a\\..\\..\\b",
+                                L"a/../b",      L"\\abs.txt",
+                                L"/abs.txt",    L"\\\\server\\share",
+                                L"C:\\x.txt",   L"C:x.txt",
+                                L"a.jpg:s",     L"dir\\",
+                                L"a\\\\b",      L".",
+                                L"a\\.\\b",     L"... \\x",
+                                L".. \\x",      L"CON",
+                                L"con.jpg",     L"dir\\NUL.txt",
+                                L"com1",        L"LPT9.png",
+                                L"aux .txt",    L"a?.jpg",
+                                L"a*.jpg",      L"a<b",
+                                L"a|b",         L"a\"b",
+                                L"a\x01.jpg",   L"con.d\\x.jpg"};
+    for (size_t i = 0; i < sizeof(refused) / sizeof(refused[0]); ++i)
+        EXPECT_FALSE(IsSafeRelativePath(refused[i])) << "case " << i;
+}
+
 // The resolution of ".." in a path too long for PathCanonicalizeW's buffers is skipped.
 TEST(XPath, LongPathsKeepTheirStepsAndResolveWhole)
 {

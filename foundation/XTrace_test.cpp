@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +60,12 @@ private:
             r.cbData = data->cbData;
             const wchar_t* text = static_cast<const wchar_t*>(data->lpData);
             r.chars.assign(text, text + data->cbData / sizeof(wchar_t));
-            self->received.push_back(r);
+            // The sink is found by every process of the session: the test programs that
+            // run beside this one trace into it too. Only this test's texts are kept.
+            const std::wstring prefix(r.chars.begin(),
+                                      r.chars.begin() + std::min<size_t>(r.chars.size(), 10));
+            if (prefix == L"@@bXTrace-" || prefix == L"XTraceTst-")
+                self->received.push_back(r);
             SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
             return TRUE;
         }
@@ -104,12 +110,12 @@ TEST(XTrace, ViewerReceivesTheTextWithItsNulAndExactByteCount)
     ASSERT_NE(sink.Window(), nullptr);
     ASSERT_EQ(FindTraceSink(), sink.Window());
 
-    XTrace(L"@@b_Main-%s %d", CStringW(L"abc"), 42);
+    XTrace(L"@@bXTrace-%s %d", CStringW(L"abc"), 42);
     const std::wstring longText(5000, L'x');
-    XTrace(L"AddFolder-%s", longText.c_str());
+    XTrace(L"XTraceTst-%s", longText.c_str());
 
     ASSERT_EQ(sink.received.size(), 2u);
-    const std::wstring first = L"@@b_Main-abc 42";
+    const std::wstring first = L"@@bXTrace-abc 42";
     EXPECT_EQ(sink.received[0].dwData, 1u);
     EXPECT_EQ(sink.received[0].cbData, (first.size() + 1) * 2);
     ASSERT_FALSE(sink.received[0].chars.empty());
@@ -117,7 +123,7 @@ TEST(XTrace, ViewerReceivesTheTextWithItsNulAndExactByteCount)
     EXPECT_EQ(std::wstring(sink.received[0].chars.data()), first);
 
     EXPECT_EQ(sink.received[1].cbData, (10 + longText.size() + 1) * 2);
-    EXPECT_EQ(std::wstring(sink.received[1].chars.data()), L"AddFolder-" + longText);
+    EXPECT_EQ(std::wstring(sink.received[1].chars.data()), L"XTraceTst-" + longText);
 }
 
 TEST(XTrace, HungViewerHoldsTheCallerOnlyForTheTimeOut)

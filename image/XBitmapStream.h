@@ -39,3 +39,9 @@ public:
     // stream: of another size) or the stream's end.
     virtual const void* ReadBlock(int n) = 0;
 };
+
+// Reads the whole stream, from its start, into a block of its own, for decoders whose
+// library takes the file as one buffer. 0 on success, with *data (the caller's, to
+// free()) and *size set; else the error code (XBITMAP_ERR_READ for an empty or
+// unreadable stream, XBITMAP_ERR_NO_MEMORY) with *data null.
+int ReadWholeStream(XBitmapStream* stream, unsigned char** data, int* size);

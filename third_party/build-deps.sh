@@ -205,11 +205,118 @@ step_raw() {
   install -d "$P/include/libraw"; cp -a libraw/*.h "$P/include/libraw/"
   install -Dm644 lib/libraw.a "$P/lib/libraw.a"
 }
+# Accessors that our archive library "Vor32.dll" (dlls/vor) needs and libarchive keeps
+# private: whether a 7-Zip, RAR or RAR5 archive is solid (one compressed stream over
+# several entries), and for a seekable ZIP reader the local-header offset of the current
+# entry and a jump to the entry at such an offset, so that one entry of a large ZIP is
+# read without walking the headers before it. Appended to the readers' own files, where
+# their structures are visible; no existing line changes. The DLL declares them.
+archive_accessors() {
+  cat >> libarchive/archive_read_support_format_7zip.c <<'EOF'
+
+/* 1 when some folder (compressed stream) holds more than one entry, 0 when none does,
+ * -1 when the active format is not 7-Zip. Valid once the first header was read. */
+int
+archive_read_7zip_is_solid(struct archive *_a)
+{
+	struct archive_read *a = (struct archive_read *)_a;
+	struct _7zip *zip;
+	uint64_t i;
+
+	if (a->format == NULL ||
+	    a->format->read_header != archive_read_format_7zip_read_header)
+		return (-1);
+	zip = (struct _7zip *)a->format->data;
+	for (i = 0; i < zip->si.ci.numFolders; i++)
+		if (zip->si.ci.folders[i].numUnpackStreams > 1)
+			return (1);
+	return (0);
+}
+EOF
+  cat >> libarchive/archive_read_support_format_rar.c <<'EOF'
+
+/* 1 when the archive header marks a solid RAR archive, 0 when not, -1 when the active
+ * format is not RAR. Valid once the first header was read. */
+int
+archive_read_rar_is_solid(struct archive *_a)
+{
+	struct archive_read *a = (struct archive_read *)_a;
+
+	if (a->format == NULL ||
+	    a->format->read_header != archive_read_format_rar_read_header)
+		return (-1);
+	return ((((struct rar *)a->format->data)->main_flags & MHD_SOLID) ? 1 : 0);
+}
+EOF
+  cat >> libarchive/archive_read_support_format_rar5.c <<'EOF'
+
+/* As archive_read_rar_is_solid, for RAR5. */
+int
+archive_read_rar5_is_solid(struct archive *_a)
+{
+	struct archive_read *a = (struct archive_read *)_a;
+
+	if (a->format == NULL || a->format->read_header != rar5_read_header)
+		return (-1);
+	return (((struct rar5 *)a->format->data)->main.solid ? 1 : 0);
+}
+EOF
+  cat >> libarchive/archive_read_support_format_zip.c <<'EOF'
+
+/* The local-header offset of the entry whose header a seekable ZIP reader read last;
+ * -1 for any other reader, before the first header and after the last. */
+int64_t
+archive_read_zip_entry_offset(struct archive *_a)
+{
+	struct archive_read *a = (struct archive_read *)_a;
+	struct zip *zip;
+
+	if (a->format == NULL ||
+	    a->format->read_header != archive_read_format_zip_seekable_read_header)
+		return (-1);
+	zip = (struct zip *)a->format->data;
+	return (zip->entry != NULL ? zip->entry->local_header_offset : -1);
+}
+
+/* Makes the next archive_read_next_header() of a seekable ZIP reader that has read a
+ * header return the entry whose local header lies at offset, without reading the
+ * headers between. ARCHIVE_OK; ARCHIVE_FAILED for any other reader, after the last
+ * entry, for an offset that no entry has, and for the first entry (a new reader reads
+ * that one first). */
+int
+archive_read_zip_seek_entry(struct archive *_a, int64_t offset)
+{
+	struct archive_read *a = (struct archive_read *)_a;
+	struct zip *zip;
+	struct zip_entry *e, *prev = NULL;
+
+	if (a->format == NULL ||
+	    a->format->read_header != archive_read_format_zip_seekable_read_header)
+		return (ARCHIVE_FAILED);
+	zip = (struct zip *)a->format->data;
+	if (zip->entry == NULL)
+		return (ARCHIVE_FAILED);
+	for (e = (struct zip_entry *)ARCHIVE_RB_TREE_MIN(&zip->tree); e != NULL;
+	    e = (struct zip_entry *)__archive_rb_tree_iterate(&zip->tree,
+	    &e->node, ARCHIVE_RB_DIR_RIGHT)) {
+		if (e->local_header_offset == offset) {
+			if (prev == NULL)
+				return (ARCHIVE_FAILED);
+			zip->entry = prev;
+			return (ARCHIVE_OK);
+		}
+		prev = e;
+	}
+	return (ARCHIVE_FAILED);
+}
+EOF
+}
 step_archive() {
   copy_src archive-src "$SRC/libarchive-3.6.2"
   # mingw ships <bcrypt.h> and libbcrypt.a in lower case; without this fix CNG (and
   # with it WinZip AES) silently disappears on a case-sensitive file system.
   sed -i 's/"Bcrypt.h"/"bcrypt.h"/; s/APPEND ADDITIONAL_LIBS "Bcrypt"/APPEND ADDITIONAL_LIBS "bcrypt"/' CMakeLists.txt
+  archive_accessors
   rm -rf "$B/archive"
   # Preset try_run results: cmake 3.25 crashes on CHECK_C_SOURCE_RUNS when cross-compiling.
   cmake -S "$B/archive-src" -B "$B/archive" "${CMAKE_COMMON[@]}" \

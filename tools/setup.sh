@@ -9,7 +9,7 @@ PKGS=(
   wine64 xvfb xauth cmake ninja-build nasm dpkg-dev make python3 xz-utils
   # test-time fixture makers
   imagemagick webp p7zip-full zip libjpeg-turbo-progs x11-apps giflib-tools libtiff-tools
-  libjxr-tools libopenjp2-tools x265 libde265-examples
+  libjxr-tools libopenjp2-tools x265 libde265-examples gcab genisoimage
   # the references of tools/bench (Pillow; tjbench and libturbojpeg come with
   # libjpeg-turbo-progs above; libvips with its tools)
   python3-pil libvips-tools

@@ -128,21 +128,9 @@ int XLibBpg::ReadHeader(XBitmapLoadContext* ctx)
         error = XBITMAP_ERR_BAD_HEADER;
         return 0;
     }
-    const int size = stream->GetSize();
-    if (size <= 0) {
-        error = XBITMAP_ERR_READ;
+    error = ReadWholeStream(stream, &fileData, &fileSize);
+    if (error)
         return 0;
-    }
-    fileData = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
-    if (!fileData) {
-        error = XBITMAP_ERR_NO_MEMORY;
-        return 0;
-    }
-    fileSize = size;
-    if (stream->Seek(0, XBITMAP_SEEK_BEGIN) != 0 || !stream->Read(fileData, size)) {
-        error = XBITMAP_ERR_READ;
-        return 0;
-    }
     BpgImageInfo info = {};
     if (bpgLib->GetInfoFromBuf(&info, nullptr, fileData, fileSize) < 0 || info.width == 0 ||
         info.height == 0 || info.width > INT_MAX || info.height > INT_MAX) {

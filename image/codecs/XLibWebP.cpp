@@ -133,21 +133,11 @@ int XLibWebP::ReadHeader(XBitmapLoadContext* ctx)
         error = XBITMAP_ERR_BAD_HEADER;
         return 0;
     }
-    const int size = stream->GetSize();
-    if (size <= 0) {
-        error = XBITMAP_ERR_READ;
+    int size = 0;
+    error = ReadWholeStream(stream, &fileData, &size);
+    if (error)
         return 0;
-    }
-    fileData = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
-    if (!fileData) {
-        error = XBITMAP_ERR_NO_MEMORY;
-        return 0;
-    }
     fileSize = static_cast<size_t>(size);
-    if (stream->Seek(0, XBITMAP_SEEK_BEGIN) != 0 || !stream->Read(fileData, size)) {
-        error = XBITMAP_ERR_READ;
-        return 0;
-    }
     config = new (std::nothrow) WebPDecoderConfig;
     if (!config || !WebPInitDecoderConfig(config)) {
         error = XBITMAP_ERR_FAILED;

@@ -111,11 +111,21 @@ public:
     bool WaitReached() { return WaitForSingleObject(Gate().reached, 20000) == WAIT_OBJECT_0; }
 };
 
+// The slowness of a test file: slowFullOnly makes the delay and the gate apply only to
+// decodes outside the preview cache (those that do not take an EXIF thumbnail), so that a
+// page's preview comes at once while its full decode is slow.
+enum TestImageSlowness
+{
+    kNotGated = 0,
+    kGated = 1,
+    kSlowFullOnly = 2,
+};
+
 // A test file: "HCS0", width, height, B, G, R, A of its one colour, the milliseconds its
-// decode takes and whether it waits at the gate (little-endian 32-bit numbers), padded to
-// the length type detection reads.
+// decode takes and whether it waits at the gate (TestImageSlowness; little-endian 32-bit
+// numbers), padded to the length type detection reads.
 inline Bytes MakeTestImage(int width, int height, uint32_t argb, int delayMs = 0,
-                           bool gated = false, const char* magic = "HCS0")
+                           int gated = kNotGated, const char* magic = "HCS0")
 {
     Bytes b;
     imagetest::PutText(b, magic);
@@ -124,7 +134,7 @@ inline Bytes MakeTestImage(int width, int height, uint32_t argb, int delayMs = 0
     imagetest::Put32(b, height);
     imagetest::Put32(b, argb);
     imagetest::Put32(b, delayMs);
-    imagetest::Put32(b, gated ? 1 : 0);
+    imagetest::Put32(b, static_cast<uint32_t>(gated));
     b.resize(std::max<size_t>(b.size(), 32), 0);
     return b;
 }
@@ -150,11 +160,12 @@ public:
     }
     int Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int, int bytesPerPixel) override
     {
-        if (m_fields[4]) {
+        const bool slow = m_fields[4] != kSlowFullOnly || !ctx->useExifThumbnail;
+        if (m_fields[4] == kGated || (m_fields[4] == kSlowFullOnly && slow)) {
             SetEvent(Gate().reached);
             WaitForSingleObject(Gate().open, 30000);
         }
-        if (m_fields[3] > 0)
+        if (m_fields[3] > 0 && slow)
             Sleep(m_fields[3]);
         const uint32_t c = m_fields[2];
         for (int y = 0; y < ctx->height; y++) {

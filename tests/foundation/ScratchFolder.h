@@ -1,5 +1,5 @@
-// Test support: a unique folder below the user's temporary folder, removed with everything
-// in it when the object goes away. Links found inside are removed, never followed. Also the
+// Test support: a unique folder below the user's temporary folder (or a given folder),
+// removed with everything in it when the object goes away. Links found inside are removed, never followed. Also the
 // whole-file read that tests compare written files with, and the Windows form of the build's
 // Unix paths (PN_SOURCE_DIR, PN_TEST_TMP).
 #pragma once
@@ -11,16 +11,15 @@
 class ScratchFolder
 {
 public:
-    ScratchFolder()
+    ScratchFolder() : ScratchFolder(TempFolder()) {}
+    // A unique folder below parent (a folder with a trailing backslash).
+    explicit ScratchFolder(const std::wstring& parent)
     {
-        wchar_t temp[MAX_PATH + 1];
-        DWORD n = GetTempPathW(MAX_PATH + 1, temp);
         static LONG s_counter = 0;
         wchar_t name[64];
         wsprintfW(name, L"pn_test_%lu_%lu_%ld", GetCurrentProcessId(), GetTickCount(),
                   InterlockedIncrement(&s_counter));
-        m_path.assign(temp, n);
-        m_path += name;
+        m_path = parent + name;
         CreateDirectoryW(m_path.c_str(), nullptr);
     }
     ~ScratchFolder() { Remove(m_path); }
@@ -47,6 +46,13 @@ public:
     }
 
 private:
+    static std::wstring TempFolder()
+    {
+        wchar_t temp[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+        return std::wstring(temp, n);
+    }
+
     static void Remove(const std::wstring& folder)
     {
         WIN32_FIND_DATAW fd;

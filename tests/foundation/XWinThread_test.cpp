@@ -68,9 +68,9 @@ public:
     LONG WorkPending() const { return m_bWorkPending; }
 
     HANDLE m_hGate;
-    HANDLE m_hEntered;
+    HANDLE m_hEntered; // set when a handler that blocks or sleeps has been entered
     volatile LONG m_initResult = 1;
-    volatile DWORD m_messageSleepMs = 0;
+    volatile DWORD m_messageSleepMs = 0; // how long each echoed message's handler sleeps
     static bool s_threadAliveInDerivedDtor;
 
 protected:
@@ -87,8 +87,10 @@ protected:
         } else if (message == MSG_QUIT) {
             m_bQuit = 1;
         } else {
-            if (m_messageSleepMs)
+            if (m_messageSleepMs) {
+                SetEvent(m_hEntered);
                 Sleep(m_messageSleepMs);
+            }
             PostToOwner(WM_NOTICE, message, 0);
         }
     }
@@ -291,7 +293,8 @@ TEST(XWinThreadTest, DestroyingTheObjectStopsTheThreadBeforeTheDerivedPartGoes)
         ASSERT_TRUE(w.Start(owner.m_hWnd));
         ASSERT_TRUE(w.PostMsg(1));
         ASSERT_TRUE(w.PostMsg(2));
-        Sleep(50); // the thread is inside the first handler when the object goes
+        // The thread is inside the first handler when the object goes.
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(w.m_hEntered, 10000));
     }
     EXPECT_FALSE(Recorder::s_threadAliveInDerivedDtor);
 

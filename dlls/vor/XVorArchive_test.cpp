@@ -1,0 +1,484 @@
+// The archive library as the program meets it: loaded from the "dll" folder beside the test
+// program, over archives made at test time by make-fixtures.sh.
+#include "dlls/vor/IVor.h"
+#include "foundation/XPath.h"
+#include "tests/vor/VorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <random>
+
+using vortest::Fixture;
+using vortest::Source;
+using vortest::StringOutStream;
+using vortest::TestEventSink;
+
+namespace {
+
+// The library, loaded once for the whole program.
+class VorLibrary
+{
+public:
+    VorLibrary()
+    {
+        CStringW path = GetAppFolder() + L"dll\\Vor32.dll";
+        module = LoadLibraryW(path);
+        if (module)
+            createVor = reinterpret_cast<PFN_CreateVor>(GetProcAddress(module, "CreateVor"));
+    }
+    HMODULE module = nullptr;
+    PFN_CreateVor createVor = nullptr;
+};
+
+VorLibrary& Library()
+{
+    static VorLibrary library;
+    return library;
+}
+
+struct VorRelease
+{
+    void operator()(IVor* vor) const { vor->Release(); }
+};
+using VorPtr = std::unique_ptr<IVor, VorRelease>;
+
+VorPtr NewVor()
+{
+    if (!Library().createVor)
+        return VorPtr();
+    return VorPtr(Library().createVor(VOR_INTERFACE_VERSION));
+}
+
+// An object with the fixture open (password as given).
+VorPtr OpenFixture(const std::string& name, const wchar_t* password = L"")
+{
+    VorPtr vor = NewVor();
+    if (vor && !vor->Open(Fixture(name).c_str(), password))
+        ADD_FAILURE() << name << " does not open: 0x" << std::hex << vor->GetLastErrorCode();
+    return vor;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    std::string s;
+    for (; text && *text; ++text)
+        s += *text == L'\\' ? '/' : static_cast<char>(*text);
+    return s;
+}
+
+std::string Ascii(const wchar_t* text)
+{
+    std::string s;
+    for (; *text; ++text)
+        s += static_cast<char>(*text);
+    return s;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    std::wstring s;
+    for (char c : text)
+        s += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    return s;
+}
+
+// The entry through ExtractToStream; empty with the code when it fails.
+std::string ExtractEntry(IVor* vor, int index, DWORD* code = nullptr)
+{
+    StringOutStream stream;
+    int ok = vor->ExtractToStream(index, &stream);
+    if (code)
+        *code = ok ? 0 : vor->GetLastErrorCode();
+    return ok ? stream.data : std::string();
+}
+
+struct PageEntry
+{
+    std::string name;
+    size_t size;
+};
+
+std::vector<PageEntry> PagesList()
+{
+    std::vector<PageEntry> pages;
+    std::ifstream in(std::string(PN_VOR_FIXTURES) + "/pages.list");
+    std::string name;
+    size_t size;
+    while (in >> name >> size)
+        pages.push_back({name, size});
+    return pages;
+}
+
+bool FolderHolds(const std::wstring& folder, const std::wstring& name)
+{
+    return GetFileAttributesW((folder + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+TEST(VorLibrary, ExportsAndVersion)
+{
+    ASSERT_NE(Library().module, nullptr) << "dll\\Vor32.dll beside the test program";
+    ASSERT_NE(Library().createVor, nullptr);
+    auto createCompressor = reinterpret_cast<PFN_CreateVorCompressor>(
+        GetProcAddress(Library().module, "CreateVorCompressor"));
+    ASSERT_NE(createCompressor, nullptr);
+    EXPECT_EQ(createCompressor(VOR_INTERFACE_VERSION), nullptr) << "no compressor";
+    EXPECT_EQ(Library().createVor(0x20180926), nullptr) << "another interface version";
+
+    VorPtr vor = NewVor();
+    ASSERT_TRUE(vor);
+    // nothing open: defaults and codes
+    EXPECT_EQ(vor->GetFileItemCount(), 0);
+    EXPECT_EQ(vor->GetFileItem(0), nullptr);
+    EXPECT_EQ(vor->GetArchiveFormat(), 255);
+    EXPECT_EQ(vor->GetArchiveFilePath(), nullptr);
+    EXPECT_EQ(vor->GetLogicalPath(), nullptr);
+    EXPECT_EQ(vor->ExtractAll(L"C:\\nowhere"), 0);
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_NOT_OPEN);
+    // a slot the program never calls answers "not supported"
+    EXPECT_EQ(vor->Reserved19(), 0);
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_NOT_SUPPORTED);
+}
+
+TEST(VorLibrary, ListsZipEntriesInOrder)
+{
+    VorPtr vor = OpenFixture("plain.zip");
+    ASSERT_TRUE(vor);
+    EXPECT_EQ(vor->GetArchiveFormat(), VOR_FORMAT_ZIP);
+    EXPECT_FALSE(vor->IsSolid());
+    EXPECT_FALSE(vor->IsEncrypted());
+    EXPECT_FALSE(vor->IsBroken());
+    EXPECT_STREQ(vor->GetArchiveFilePath(), Fixture("plain.zip").c_str());
+    EXPECT_EQ(vor->GetArchiveFileSize(),
+              static_cast<INT64>(ReadFileBytes(Fixture("plain.zip")).size()));
+    ASSERT_EQ(vor->GetVolumeCount(), 1);
+    EXPECT_STREQ(vor->GetVolumePath(0), Fixture("plain.zip").c_str());
+    EXPECT_EQ(vor->GetVolumePath(1), nullptr);
+
+    const struct
+    {
+        const wchar_t* name;
+        INT64 size;
+    } expected[] = {{L"a.jpg", 70000}, {L"notes.txt", 13}, {L"empty\\", 0}, {L"inner.zip", -1}};
+    ASSERT_EQ(vor->GetFileItemCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        CVorFileItem* item = vor->GetFileItem(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_STREQ(item->name, expected[i].name);
+        EXPECT_EQ(std::string(item->name8), Ascii(expected[i].name));
+        if (expected[i].size >= 0) {
+            EXPECT_EQ(item->size, expected[i].size) << i;
+        }
+        EXPECT_EQ(item->encrypted, 0);
+        if (i != 2) { // the folder entry carries the format's earliest time
+            EXPECT_GT(item->time, 1500000000) << "seconds since 1970";
+        }
+    }
+    EXPECT_EQ(vor->FindFileIndex(L"notes.txt", nullptr, 0), 1);
+    EXPECT_EQ(vor->FindFileIndex(L"x", "notes.txt", 0), 1) << "the 8-bit name first";
+    EXPECT_EQ(vor->FindFileIndex(L"NOTES.TXT", nullptr, 0), -1) << "exact names";
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_BAD_INDEX);
+    EXPECT_EQ(vor->FindFileIndex(L"notes.txt", nullptr, 1), -1) << "no flags offered";
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_NOT_SUPPORTED);
+
+    EXPECT_EQ(ExtractEntry(vor.get(), 0), Source("a.jpg"));
+    DWORD code = 0;
+    ExtractEntry(vor.get(), 2, &code);
+    EXPECT_NE(code, 0u) << "a folder has no data to extract";
+    ExtractEntry(vor.get(), 4, &code);
+    EXPECT_EQ(code, VOR_ERR_BAD_INDEX);
+
+    vor->SetLogicalPath(L"C:\\shown\\as.zip");
+    EXPECT_STREQ(vor->GetLogicalPath(), L"C:\\shown\\as.zip");
+    vor->Close();
+    EXPECT_EQ(vor->GetLogicalPath(), nullptr) << "a closed object is known by no path";
+    EXPECT_EQ(vor->GetFileItemCount(), 0);
+}
+
+// Every page of a 40-page archive, stored and deflated, in an order that jumps back and
+// forth, through the stream, the buffer and the folder outputs.
+TEST(VorLibrary, ReadsEntriesInAnyOrder)
+{
+    std::vector<PageEntry> pages = PagesList();
+    ASSERT_EQ(pages.size(), 40u);
+    for (const char* archive :
+         {"pages.zip", "pages-stored.zip", "nonsolid.7z", "pages.cab", "pages.iso"}) {
+        VorPtr vor = OpenFixture(archive);
+        ASSERT_TRUE(vor);
+        std::vector<int> order;
+        for (int i = 0; i < vor->GetFileItemCount(); ++i) {
+            if (vor->GetFileItem(i)->kind == 0) // files only
+                order.push_back(i);
+        }
+        ASSERT_GE(order.size(), 4u) << archive;
+        std::mt19937 shuffle(24);
+        std::shuffle(order.begin(), order.end(), shuffle);
+        order.push_back(order.back()); // the same entry twice in a row
+        order.push_back(0);
+        for (int index : order) {
+            std::string name = Narrow(vor->GetFileItem(index)->name);
+            EXPECT_EQ(ExtractEntry(vor.get(), index), Source(name)) << archive << " " << name;
+        }
+        // the batch conversion's road: a buffer of the entry's size
+        int last = order[order.size() - 3];
+        std::string expected = Source(Narrow(vor->GetFileItem(last)->name));
+        std::string buffer(expected.size(), '\0');
+        ASSERT_TRUE(vor->ExtractToBuffer(last, &buffer[0], static_cast<UINT>(buffer.size())));
+        EXPECT_EQ(buffer, expected);
+        EXPECT_FALSE(vor->ExtractToBuffer(last, &buffer[0], static_cast<UINT>(buffer.size() - 1)));
+        EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_WRITE);
+        // and one entry into a folder, written as folder, "\", name
+        ScratchFolder scratch;
+        ASSERT_TRUE(vor->ExtractToFolder(last, scratch.Path().c_str()));
+        EXPECT_EQ(ReadFileBytes(scratch / vor->GetFileItem(last)->name), expected);
+    }
+}
+
+TEST(VorLibrary, SolidArchivesAndCompressedTar)
+{
+    const struct
+    {
+        const char* archive;
+        int format;
+        bool solid;
+    } cases[] = {{"solid.7z", VOR_FORMAT_7Z, true},      {"nonsolid.7z", VOR_FORMAT_7Z, false},
+                 {"pages.tar.gz", VOR_FORMAT_TAR, true}, {"links.tar", VOR_FORMAT_TAR, false},
+                 {"pages.zip", VOR_FORMAT_ZIP, false},   {"pages.cab", VOR_FORMAT_CAB, true},
+                 {"pages.iso", VOR_FORMAT_ISO, false}};
+    for (const auto& c : cases) {
+        VorPtr vor = OpenFixture(c.archive);
+        ASSERT_TRUE(vor);
+        EXPECT_EQ(vor->GetArchiveFormat(), c.format) << c.archive;
+        EXPECT_EQ(vor->IsSolid() != 0, c.solid) << c.archive;
+    }
+    // a solid archive extracted whole, then one entry read backwards
+    VorPtr vor = OpenFixture("solid.7z");
+    ScratchFolder scratch;
+    ASSERT_TRUE(vor->ExtractAll(scratch.Path().c_str()));
+    for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg", "big.jpg"})
+        EXPECT_EQ(ReadFileBytes(scratch / Wide(name)), Source(name)) << name;
+    int count = vor->GetFileItemCount();
+    for (int i = count - 1; i >= 0; --i)
+        EXPECT_EQ(ExtractEntry(vor.get(), i), Source(Narrow(vor->GetFileItem(i)->name)));
+}
+
+// ZipCrypto (Info-ZIP with data descriptors, 7-Zip stored) and WinZip AES: Open checks the
+// password it is given or asks the event sink for one.
+TEST(VorLibrary, ZipPasswords)
+{
+    for (const char* archive : {"zipcrypto.zip", "zipcrypto7.zip", "aes.zip"}) {
+        SCOPED_TRACE(archive);
+        std::wstring path = Fixture(archive);
+        VorPtr vor = NewVor();
+        ASSERT_TRUE(vor);
+
+        EXPECT_FALSE(vor->Open(path.c_str(), L"")) << "no password, no sink";
+        EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_NEED_PASSWORD);
+        EXPECT_FALSE(vor->Open(path.c_str(), L"wrong"));
+        EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_WRONG_PASSWORD);
+        EXPECT_EQ(vor->GetFileItemCount(), 0) << "a failed open leaves nothing open";
+
+        TestEventSink sink;
+        vor->SetEventSink(&sink);
+        sink.cancelPassword = true;
+        EXPECT_FALSE(vor->Open(path.c_str(), nullptr));
+        EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_NEED_PASSWORD);
+        sink.cancelPassword = false;
+        sink.password = L"nope";
+        EXPECT_FALSE(vor->Open(path.c_str(), L""));
+        EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_WRONG_PASSWORD);
+        sink.password = L"secret";
+        ASSERT_TRUE(vor->Open(path.c_str(), L""));
+        EXPECT_EQ(sink.passwordRequests, 3);
+        vor->SetEventSink(nullptr);
+
+        EXPECT_TRUE(vor->IsEncrypted());
+        ASSERT_EQ(vor->GetFileItemCount(), 2);
+        for (int i = 1; i >= 0; --i) {
+            EXPECT_NE(vor->GetFileItem(i)->encrypted, 0);
+            EXPECT_EQ(ExtractEntry(vor.get(), i), Source(Narrow(vor->GetFileItem(i)->name)));
+        }
+        // the password for the extractions changes with SetPassword
+        vor->SetPassword(L"wrong");
+        DWORD code = 0;
+        EXPECT_EQ(ExtractEntry(vor.get(), 0, &code), "");
+        EXPECT_EQ(code, VOR_ERR_WRONG_PASSWORD);
+        vor->SetPassword(L"");
+        ExtractEntry(vor.get(), 0, &code);
+        EXPECT_EQ(code, VOR_ERR_NEED_PASSWORD);
+        vor->SetPassword(L"secret");
+        EXPECT_EQ(ExtractEntry(vor.get(), 0), Source(Narrow(vor->GetFileItem(0)->name)));
+
+        // the right password given to Open asks nothing
+        ASSERT_TRUE(vor->Open(path.c_str(), L"secret"));
+        EXPECT_EQ(ExtractEntry(vor.get(), 1), Source(Narrow(vor->GetFileItem(1)->name)));
+    }
+}
+
+TEST(VorLibrary, FailuresHaveCodes)
+{
+    const struct
+    {
+        const char* archive;
+        DWORD code;
+    } cases[] = {{"encrypted.7z", VOR_ERR_UNSUPPORTED_VERSION},
+                 {"notanarchive.zip", VOR_ERR_UNKNOWN_FORMAT},
+                 {"missing.zip", VOR_ERR_OPEN_FILE}};
+    for (const auto& c : cases) {
+        VorPtr vor = NewVor();
+        ASSERT_TRUE(vor);
+        EXPECT_FALSE(vor->Open(Fixture(c.archive).c_str(), L"secret")) << c.archive;
+        EXPECT_EQ(vor->GetLastErrorCode(), c.code) << c.archive;
+        EXPECT_EQ(vor->GetArchiveFormat(), 255);
+    }
+    VorPtr vor = NewVor();
+    EXPECT_FALSE(vor->Open(nullptr, nullptr));
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_INVALID_ARGUMENT);
+
+    // the output stream refusing the size or the bytes stops the extraction with a code
+    vor = OpenFixture("pages.zip");
+    StringOutStream stream;
+    stream.refuseSize = true;
+    EXPECT_FALSE(vor->ExtractToStream(3, &stream));
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_NO_MEMORY);
+    EXPECT_EQ(stream.closedOk, 0);
+    stream.refuseSize = false;
+    stream.refuseWrite = true;
+    EXPECT_FALSE(vor->ExtractToStream(3, &stream));
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_WRITE);
+    stream.refuseWrite = false;
+    EXPECT_TRUE(vor->ExtractToStream(3, &stream)) << "the next extraction is unharmed";
+    EXPECT_EQ(stream.announced, static_cast<INT64>(stream.data.size()));
+    EXPECT_EQ(vor->GetLastErrorCode(), 0u) << "a success leaves no stale code";
+}
+
+// A zip cut inside its last entry: what comes before the damage lists and extracts; the
+// cut entry gives the damaged-data code with the bytes up to the cut written.
+TEST(VorLibrary, TruncatedZip)
+{
+    VorPtr vor = OpenFixture("truncated.zip");
+    ASSERT_TRUE(vor);
+    EXPECT_TRUE(vor->IsBroken());
+    ASSERT_EQ(vor->GetFileItemCount(), 3);
+    EXPECT_EQ(ExtractEntry(vor.get(), 1), Source("p2.jpg"));
+    EXPECT_EQ(ExtractEntry(vor.get(), 0), Source("p1.jpg"));
+    StringOutStream stream;
+    EXPECT_FALSE(vor->ExtractToStream(2, &stream));
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_DAMAGED);
+    std::string whole = Source("noise.jpg");
+    ASSERT_GT(stream.data.size(), 0u);
+    EXPECT_LT(stream.data.size(), whole.size());
+    EXPECT_EQ(stream.data, whole.substr(0, stream.data.size()));
+    EXPECT_EQ(ExtractEntry(vor.get(), 0), Source("p1.jpg")) << "a new reader after the damage";
+}
+
+// Entry names that would leave the target folder, and links, are never written; the
+// mapping of ordinary names is unchanged.
+TEST(VorLibrary, ExtractionStaysInsideTheFolder)
+{
+    ScratchFolder scratch;
+    std::wstring folder = scratch.Path() + L"\\x\\y";
+    VorPtr vor = OpenFixture("evil.zip");
+    ASSERT_TRUE(vor);
+    ASSERT_EQ(vor->GetFileItemCount(), 8);
+    EXPECT_TRUE(vor->ExtractAll(folder.c_str()));
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_FALSE(vor->ExtractToFolder(i, folder.c_str())) << Narrow(vor->GetFileItem(i)->name);
+        EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_UNSAFE_NAME);
+    }
+    EXPECT_TRUE(vor->ExtractToFolder(7, folder.c_str()));
+    EXPECT_EQ(ReadFileBytes(folder + L"\\ok.jpg"), Source("p1.jpg"));
+    for (const std::wstring& up : {scratch.Path(), scratch.Path() + L"\\x"}) {
+        for (const wchar_t* name : {L"evil.txt", L"evil2.txt", L"up.txt", L"abs.txt"})
+            EXPECT_FALSE(FolderHolds(up, name)) << Narrow(name);
+    }
+    EXPECT_FALSE(FolderHolds(L"C:", L"drive.txt"));
+    EXPECT_FALSE(FolderHolds(L"C:", L"abs.txt"));
+    // only ok.jpg in the folder
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> names;
+    do {
+        if (wcscmp(found.cFileName, L".") && wcscmp(found.cFileName, L".."))
+            names.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_EQ(names, std::vector<std::wstring>{L"ok.jpg"});
+
+    // a link to two levels up and a file "through" it; a hard link
+    vor = OpenFixture("links.tar");
+    ASSERT_TRUE(vor);
+    std::wstring tarFolder = scratch.Path() + L"\\t\\u";
+    EXPECT_TRUE(vor->ExtractAll(tarFolder.c_str()));
+    EXPECT_EQ(ReadFileBytes(tarFolder + L"\\page.jpg"), Source("p2.jpg"));
+    EXPECT_FALSE(FolderHolds(scratch.Path(), L"evil.txt"));
+    EXPECT_FALSE(FolderHolds(tarFolder, L"hard.jpg")) << "links are not written";
+    DWORD attributes = GetFileAttributesW((tarFolder + L"\\lnk").c_str());
+    EXPECT_TRUE(attributes == INVALID_FILE_ATTRIBUTES ||
+                !(attributes & FILE_ATTRIBUTE_REPARSE_POINT));
+    int link = vor->FindFileIndex(L"lnk", nullptr, 0);
+    ASSERT_GE(link, 0);
+    EXPECT_EQ(vor->GetFileItem(link)->size, 0) << "a link lists without data";
+    EXPECT_FALSE(vor->ExtractToFolder(link, tarFolder.c_str()));
+}
+
+TEST(VorLibrary, SplitArchiveVolumes)
+{
+    VorPtr vor = OpenFixture("split.7z.001");
+    ASSERT_TRUE(vor);
+    ASSERT_EQ(vor->GetVolumeCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        std::string name = "split.7z.00" + std::to_string(i + 1);
+        EXPECT_STREQ(vor->GetVolumePath(i), Fixture(name).c_str());
+    }
+    int index = vor->FindFileIndex(L"bignoise.jpg", nullptr, 0);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(ExtractEntry(vor.get(), index), Source("bignoise.jpg"));
+}
+
+TEST(VorLibrary, OpeningProgressAndCancel)
+{
+    VorPtr vor = NewVor();
+    TestEventSink sink;
+    vor->SetEventSink(&sink);
+    ASSERT_TRUE(vor->Open(Fixture("pages.zip").c_str(), L""));
+    ASSERT_EQ(sink.progress.size(), 40u) << "once per entry";
+    EXPECT_TRUE(std::is_sorted(sink.progress.begin(), sink.progress.end()));
+    EXPECT_GE(sink.progress.front(), 0.0f);
+    EXPECT_LE(sink.progress.back(), 100.0f);
+    sink.cancelProgress = true;
+    EXPECT_FALSE(vor->Open(Fixture("pages.zip").c_str(), L""));
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_CANCELLED);
+    EXPECT_EQ(vor->GetFileItemCount(), 0);
+}
+
+TEST(VorLibrary, NamesWithQuestionMarks)
+{
+    VorPtr vor = OpenFixture("question.zip");
+    ASSERT_TRUE(vor);
+    ASSERT_EQ(vor->GetFileItemCount(), 1);
+    EXPECT_STREQ(vor->GetFileItem(0)->name, L"what?.jpg");
+    EXPECT_STREQ(vor->GetFileItem(0)->name8, "what?.jpg");
+    // the program lists it as "what_.jpg" and finds it again by the 8-bit name
+    EXPECT_EQ(vor->FindFileIndex(L"what_.jpg", "what?.jpg", 0), 0);
+    EXPECT_EQ(ExtractEntry(vor.get(), 0), Source("p1.jpg"));
+}
+
+// The program keeps an archive open in one object while another (a listing, the other of
+// the engine's two) opens the same file.
+TEST(VorLibrary, TwoObjectsReadOneFile)
+{
+    VorPtr first = OpenFixture("pages.zip");
+    VorPtr second = OpenFixture("pages.zip");
+    ASSERT_TRUE(first && second);
+    for (int i = 0; i < 4; ++i) {
+        IVor* vor = i % 2 ? second.get() : first.get();
+        int index = 10 * i + 3;
+        EXPECT_EQ(ExtractEntry(vor, index), Source(Narrow(vor->GetFileItem(index)->name)));
+    }
+}

@@ -1,0 +1,91 @@
+// Archive access for one thread: two archive objects (CVorLib) so that the archive used
+// before stays open beside the new one, opening by path with reuse of an archive that is
+// still open, archives inside archives ("outer?inner"), extraction of one entry into memory
+// or into the temporary folder, the archive password and the library's last error code.
+//
+// The engine thread owns one manager for loading pages, a listing makes a private one; a
+// manager is used by the thread that made it, and the IVorEvent sink given to Open is
+// called on that thread during Open.
+//
+// Temporary files: everything extracted for an archive goes below GetTempFolder(archive),
+// a folder of this process (GetProcessTempFolder) below "PN" in the user's temporary folder,
+// so that another instance ending never deletes the files this one reads; the engine deletes
+// this process's folder when it ends (DeleteProcessTempFolder). Entry names become paths
+// there only when IsSafeRelativePath allows them.
+#pragma once
+
+#include "atl/XAtl.h"
+#include "dlls/vor/IVor.h"
+#include "engine/CArchiveInfo.h"
+
+class CVorLib;
+
+class CArchiveManager
+{
+public:
+    // Loads both archive objects from "dll\Vor32.dll" in the program's folder.
+    CArchiveManager();
+    // Makes every archive object through the given factory instead of the DLL (tests).
+    explicit CArchiveManager(PFN_CreateVor factory);
+    ~CArchiveManager();
+    CArchiveManager(const CArchiveManager&) = delete;
+    CArchiveManager& operator=(const CArchiveManager&) = delete;
+
+    // Makes the archive at path (a file, or "outer?inner" for an archive inside another)
+    // the current one, reusing an object that holds it unless reopen is set. Fills info
+    // when given. False on failure; after a failed open of a file LastError holds the
+    // library's code (VOR_ERR_NO_LIBRARY without a library); a nested address leaves it as
+    // it was. A wrong password is tried once more without a password (the library may then
+    // ask the sink), and the password stays empty afterwards.
+    bool Open(const wchar_t* path, CArchiveInfo* info, IVorEvent* sink, bool reopen);
+    // Extracts the current archive's entry (found by name and 8-bit name) into the memory
+    // stream. The stream is emptied and LastError cleared first, so that a failure never
+    // leaves the bytes or the code of an earlier entry behind. A solid archive is
+    // extracted whole into its temporary folder once and the entry read from there.
+    bool ExtractToMemory(const wchar_t* name, const char* name8, IVorSimpleOutStream* stream);
+    // Extracts the current archive's entry into the archive's temporary folder (once: an
+    // existing file is taken as it is) and gives its path.
+    bool ExtractToFile(const wchar_t* name, const char* name8, CStringW& target);
+    // Closes the archives of both objects; 1.
+    int CloseAll();
+    // Appends the files that make up the current archive, then closes the archives; 1.
+    int GetVolumes(CAtlArray<CStringW>& list);
+    // The password for the next openings and extractions (null counts as empty).
+    void SetPassword(const wchar_t* password);
+    // The 1,028-byte block handed to the library before each extraction into memory;
+    // allocated on first use.
+    void SetExtractOption(const void* block);
+
+    DWORD LastError() const { return lastError; }
+    const CStringW& Password() const { return password; }
+    // The object that holds the archive in use; null when none.
+    CVorLib* Current() const { return current; }
+    // How this manager makes its archive objects (null: from the DLL); a manager made with
+    // it reads archives the same way.
+    PFN_CreateVor Factory() const { return factory; }
+
+    // The folder for what is extracted of an archive: GetProcessTempFolder, "\" and the 32
+    // lower-case hex digits of the MD5 of the path text (no trailing "\").
+    static CStringW GetTempFolder(const wchar_t* archivePath);
+    // This process's folder below "PN" in the user's temporary folder: "PN\" followed by the
+    // process id and its start time, so that no other process, not even a later one with
+    // the same id, uses it. No trailing "\".
+    static CStringW GetProcessTempFolder();
+    // Deletes this process's folder with everything in it, and "PN" when it is then empty.
+    static void DeleteProcessTempFolder();
+
+private:
+    // The object's default options, handed over once after loading.
+    void Prepare(CVorLib* lib);
+    // Loads a new object the way this manager does (DLL or factory).
+    CVorLib* NewLib();
+    bool OpenNested(const wchar_t* path);
+
+    CVorLib* vorA;
+    CVorLib* vorB;
+    CVorLib* current;
+    CStringW password;
+    DWORD lastError;
+    BYTE* extractOption;
+    PFN_CreateVor factory;
+};

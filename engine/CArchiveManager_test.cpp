@@ -1,0 +1,449 @@
+// The archive manager against an in-process mock of the archive library (MockVor), and the
+// wrapper CVorLib on its own.
+#include "engine/CArchiveManager.h"
+#include "engine/CMemVorOutStrea.h"
+#include "engine/CVorLib.h"
+#include "foundation/XFileSystem.h"
+#include "foundation/XPath.h"
+#include "tests/engine/MockVor.h"
+#include "tests/vor/VorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A world with three plain archives X, Y, Z as real files of the scratch folder.
+struct ManagerWorld
+{
+    ManagerWorld() : use(world)
+    {
+        for (const wchar_t* name : {L"X.zip", L"Y.zip", L"Z.zip"}) {
+            std::wstring path = scratch.WriteFile(name, "archive");
+            MockVorArchive archive;
+            archive.entries.push_back({L"a.jpg", std::string("page of ") + char(name[0])});
+            archive.entries.push_back({L"b.jpg", "second"});
+            world.archives[path] = archive;
+        }
+    }
+    std::wstring Path(const wchar_t* name) { return scratch / name; }
+    int Opens(const wchar_t* name) { return world.opens[Path(name)]; }
+
+    ScratchFolder scratch;
+    MockVorWorld world;
+    MockVorWorld::Use use;
+};
+
+std::string Written(const CMemVorOutStrea& stream)
+{
+    return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetWritten());
+}
+
+} // namespace
+
+TEST(CArchiveManager, ReusesAndAlternatesTheTwoObjects)
+{
+    ManagerWorld w;
+    CArchiveManager manager(MockVorFactory);
+    CMemVorOutStrea stream;
+    ASSERT_TRUE(manager.Open(w.Path(L"X.zip").c_str(), nullptr, nullptr, false));
+    CVorLib* first = manager.Current();
+    ASSERT_TRUE(manager.Open(w.Path(L"X.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(manager.Current(), first);
+    EXPECT_EQ(w.Opens(L"X.zip"), 1) << "the same path twice opens it once";
+
+    ASSERT_TRUE(manager.Open(w.Path(L"Y.zip").c_str(), nullptr, nullptr, false));
+    CVorLib* second = manager.Current();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(manager.Open(w.Path(L"X.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(manager.Current(), first) << "the archive before stays open beside the new one";
+    EXPECT_EQ(w.Opens(L"X.zip"), 1);
+    ASSERT_TRUE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), "page of X");
+
+    // X is current in the first object: Z replaces Y in the second
+    ASSERT_TRUE(manager.Open(w.Path(L"Z.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(manager.Current(), second);
+    ASSERT_TRUE(manager.Open(w.Path(L"Y.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.Opens(L"Y.zip"), 2) << "Y was closed for Z";
+    EXPECT_EQ(manager.Current(), first);
+
+    // reopen opens again even when held
+    ASSERT_TRUE(manager.Open(w.Path(L"Y.zip").c_str(), nullptr, nullptr, true));
+    EXPECT_EQ(w.Opens(L"Y.zip"), 3);
+
+    CAtlArray<CStringW> volumes;
+    EXPECT_EQ(manager.GetVolumes(volumes), 1);
+    ASSERT_EQ(volumes.GetCount(), 1u);
+    EXPECT_STREQ(volumes[0], w.Path(L"Y.zip").c_str());
+    EXPECT_EQ(manager.Current(), nullptr) << "the volumes are listed, then closed";
+    ASSERT_TRUE(manager.Open(w.Path(L"X.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.Opens(L"X.zip"), 2);
+}
+
+TEST(CArchiveManager, ASizeChangeOpensAgain)
+{
+    ManagerWorld w;
+    CArchiveManager manager(MockVorFactory);
+    ASSERT_TRUE(manager.Open(w.Path(L"X.zip").c_str(), nullptr, nullptr, false));
+    w.scratch.WriteFile(L"X.zip", "archive, grown");
+    ASSERT_TRUE(manager.Open(w.Path(L"X.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.Opens(L"X.zip"), 2);
+    ASSERT_TRUE(manager.Open(w.Path(L"X.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.Opens(L"X.zip"), 2);
+}
+
+TEST(CArchiveManager, WrongPasswordIsTriedOnceWithout)
+{
+    ManagerWorld w;
+    std::wstring path = w.Path(L"X.zip");
+    w.world.archives[path].password = L"pw";
+    vortest::TestEventSink sink;
+    sink.password = L"pw";
+
+    CArchiveManager manager(MockVorFactory);
+    manager.SetPassword(L"bad");
+    CArchiveInfo info;
+    ASSERT_TRUE(manager.Open(path.c_str(), &info, &sink, false));
+    EXPECT_EQ(sink.passwordRequests, 1) << "asked through the sink on the retry";
+    EXPECT_TRUE(manager.Password().IsEmpty()) << "the wrong password is forgotten";
+    EXPECT_EQ(info.passwordNeeded, 1);
+    EXPECT_EQ(info.format, VOR_FORMAT_ZIP);
+
+    // without a sink the retry cannot get one
+    CArchiveManager other(MockVorFactory);
+    other.SetPassword(L"bad");
+    EXPECT_FALSE(other.Open(path.c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(other.LastError(), VOR_ERR_NEED_PASSWORD);
+    other.SetPassword(L"pw");
+    EXPECT_TRUE(other.Open(path.c_str(), nullptr, nullptr, false));
+}
+
+// "outer?inner": the outer archive is extracted whole into its folder once; later opens
+// (of this manager or another) take the extracted file.
+TEST(CArchiveManager, NestedAddresses)
+{
+    ManagerWorld w;
+    std::wstring outer = w.Path(L"X.zip");
+    w.world.archives[outer].entries.push_back({L"sub\\inner.zip", "MOCK:inner"});
+    MockVorArchive inner;
+    inner.entries.push_back({L"c.jpg", "inside"});
+    w.world.archives[L"inner"] = inner;
+    std::wstring nested = outer + L"?sub\\inner.zip";
+
+    CArchiveManager manager(MockVorFactory);
+    CMemVorOutStrea stream;
+    ASSERT_TRUE(manager.Open(nested.c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.world.extractAll, 1);
+    CStringW file =
+        JoinPath(CArchiveManager::GetTempFolder(outer.c_str()), L"sub\\inner.zip", L"\\");
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_STREQ(manager.Current()->GetLogicalPath(), nested.c_str());
+    ASSERT_TRUE(manager.ExtractToMemory(L"c.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), "inside");
+    ASSERT_TRUE(manager.Open(nested.c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.world.opens[std::wstring(file)], 1) << "reused";
+
+    CArchiveManager later(MockVorFactory);
+    ASSERT_TRUE(later.Open(nested.c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.world.extractAll, 1) << "the extracted file serves later opens";
+    EXPECT_EQ(w.world.opens[outer], 1);
+
+    // an inner name that would leave the folder opens nothing and writes nothing
+    std::wstring evil = outer + L"?..\\..\\evil.zip";
+    EXPECT_FALSE(later.Open(evil.c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.world.opens[outer], 1);
+    EXPECT_FALSE(later.Open((outer + L"?missing.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(w.world.extractAll, 2) << "a missing inner file extracts the outer again";
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
+TEST(CArchiveManager, SolidArchivesAreExtractedOnce)
+{
+    ManagerWorld w;
+    std::wstring path = w.Path(L"X.zip");
+    MockVorArchive& archive = w.world.archives[path];
+    archive.solid = true;
+    archive.entries[0].data = std::string(5000, 'L');
+    CArchiveManager manager(MockVorFactory);
+    CMemVorOutStrea stream;
+    ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
+    ASSERT_TRUE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), std::string(5000, 'L'));
+    ASSERT_TRUE(manager.ExtractToMemory(L"b.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), "second");
+    EXPECT_EQ(stream.GetCapacity(), 5000) << "the block only grows";
+    EXPECT_EQ(w.world.extractAll, 1);
+    EXPECT_EQ(w.world.extractToStream, 0);
+
+    // the memory stream refusing the size: a failure with a code, nothing read
+    vortest::StringOutStream refusing;
+    refusing.refuseSize = true;
+    EXPECT_FALSE(manager.ExtractToMemory(L"a.jpg", nullptr, &refusing));
+    EXPECT_EQ(manager.LastError(), VOR_ERR_NO_MEMORY);
+    EXPECT_EQ(refusing.data, "");
+
+    CStringW target;
+    ASSERT_TRUE(manager.ExtractToFile(L"b.jpg", nullptr, target));
+    EXPECT_EQ(ReadFileBytes(std::wstring(target)), "second");
+    EXPECT_EQ(w.world.extractAll, 1) << "the extracted file is taken as it is";
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
+// A failure never leaves an earlier entry's bytes or code behind: the engine decodes the
+// written bytes only when the last error says damaged data.
+TEST(CArchiveManager, NoStaleErrorOrBytes)
+{
+    ManagerWorld w;
+    std::wstring path = w.Path(L"X.zip");
+    w.world.archives[path].entries[0].damaged = true;
+    CArchiveManager manager(MockVorFactory);
+    CMemVorOutStrea stream;
+    ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
+    EXPECT_FALSE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream));
+    EXPECT_EQ(manager.LastError(), VOR_ERR_DAMAGED);
+    EXPECT_EQ(Written(stream), "page");
+
+    EXPECT_FALSE(manager.ExtractToMemory(L"missing.jpg", nullptr, &stream));
+    EXPECT_EQ(manager.LastError(), 0u);
+    EXPECT_EQ(stream.GetWritten(), 0);
+
+    // the solid road failing to extract: its own code, and still no old bytes
+    w.world.archives[path].solid = true;
+    w.world.archives[path].extractAllFails = true;
+    ASSERT_TRUE(manager.ExtractToMemory(L"b.jpg", nullptr, &stream) == false);
+    EXPECT_EQ(manager.LastError(), VOR_ERR_DAMAGED);
+    EXPECT_EQ(stream.GetWritten(), 0);
+}
+
+TEST(CArchiveManager, ExtractToFileRefusesNamesOutsideItsFolder)
+{
+    ManagerWorld w;
+    std::wstring path = w.Path(L"X.zip");
+    w.world.archives[path].entries.push_back({L"..\\..\\evil.jpg", "evil"});
+    CArchiveManager manager(MockVorFactory);
+    ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
+    CStringW target;
+    EXPECT_FALSE(manager.ExtractToFile(L"..\\..\\evil.jpg", nullptr, target));
+    EXPECT_EQ(w.world.extractToFolder, 0);
+    ASSERT_TRUE(manager.ExtractToFile(L"a.jpg", nullptr, target));
+    EXPECT_STREQ(target, JoinPath(CArchiveManager::GetTempFolder(path.c_str()), L"a.jpg", L"\\"));
+    ASSERT_TRUE(manager.ExtractToFile(L"a.jpg", nullptr, target));
+    EXPECT_EQ(w.world.extractToFolder, 1) << "an existing target is taken";
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
+TEST(CArchiveManager, OptionsAndNoLibrary)
+{
+    {
+        ManagerWorld w;
+        CArchiveManager manager(MockVorFactory);
+        EXPECT_EQ(w.world.objects, 2);
+        EXPECT_EQ(w.world.options, (std::vector<int>{1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0}));
+    }
+    // no object: every open fails with the wrapper's code, nothing crashes
+    CArchiveManager manager(MockVorFactory);
+    CMemVorOutStrea stream;
+    CArchiveInfo info;
+    EXPECT_FALSE(manager.Open(L"C:\\no\\archive.zip", &info, nullptr, false));
+    EXPECT_EQ(manager.LastError(), VOR_ERR_NO_LIBRARY);
+    EXPECT_EQ(info.format, VOR_FORMAT_NONE);
+    EXPECT_FALSE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream));
+    EXPECT_EQ(manager.CloseAll(), 1);
+
+    CVorLib lib;
+    EXPECT_FALSE(lib.HasObject());
+    EXPECT_EQ(lib.GetArchiveFormat(), 255);
+    EXPECT_EQ(lib.Reserved8(), 255);
+    EXPECT_EQ(lib.Reserved10(), 255);
+    EXPECT_EQ(lib.Reserved1(), 0);
+    EXPECT_EQ(lib.GetLastErrorCode(), VOR_ERR_NO_LIBRARY);
+    EXPECT_EQ(lib.FindFileIndex(L"a", nullptr, 0), -1);
+    EXPECT_EQ(lib.Open(L"a.zip", L""), 0);
+    EXPECT_EQ(lib.GetFileItem(0), nullptr);
+    EXPECT_EQ(lib.Load(L"C:\\no\\such\\Vor32.dll"), VOR_ERR_LOAD_LIBRARY);
+    EXPECT_EQ(lib.Load(L"kernel32.dll"), VOR_ERR_NO_FACTORY);
+    EXPECT_FALSE(lib.HasObject());
+}
+
+TEST(CArchiveManager, TempFolders)
+{
+    CStringW a = CArchiveManager::GetTempFolder(L"C:\\comics\\a.zip");
+    EXPECT_STREQ(a, CArchiveManager::GetTempFolder(L"C:\\comics\\a.zip"));
+    EXPECT_STRNE(a, CArchiveManager::GetTempFolder(L"C:\\Comics\\a.zip")) << "letter case counts";
+    CStringW own = CArchiveManager::GetProcessTempFolder();
+    EXPECT_EQ(a.Find(own), 0);
+    EXPECT_EQ(a.GetLength(), own.GetLength() + 33) << "\\ and 32 hex digits";
+    EXPECT_EQ(own.Find(GetTempFolder() + L"PN\\"), 0);
+
+    // deleting this process's folder leaves another instance's folder alone
+    CStringW root = GetTempFolder() + L"PN";
+    CStringW other = root + L"\\1-other";
+    ASSERT_TRUE(CreateFolderTree(other));
+    ASSERT_TRUE(CreateFolderTree(a));
+    CArchiveManager::DeleteProcessTempFolder();
+    EXPECT_FALSE(PathExists(own));
+    EXPECT_TRUE(PathExists(other));
+    RemoveDirectoryW(other);
+    CArchiveManager::DeleteProcessTempFolder();
+    EXPECT_FALSE(PathExists(root)) << "an empty PN goes too";
+}
+
+TEST(CMemVorOutStrea, GrowsAndRestarts)
+{
+    CMemVorOutStrea stream;
+    EXPECT_EQ(stream.Open(nullptr), 1);
+    ASSERT_TRUE(stream.SetSize(10));
+    EXPECT_TRUE(stream.Write("0123456789", 10));
+    EXPECT_FALSE(stream.Write("x", 1)) << "nothing beyond the capacity";
+    EXPECT_EQ(stream.GetWritten(), 10);
+    // a smaller entry keeps the block and writes from 0 after Open
+    const BYTE* block = stream.GetBuffer();
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(4));
+    EXPECT_TRUE(stream.Write("abcd", 4));
+    EXPECT_EQ(stream.GetBuffer(), block);
+    EXPECT_EQ(stream.GetCapacity(), 10);
+    EXPECT_EQ(Written(stream), "abcd");
+    // sizes the int capacity cannot hold are refused, never cut
+    EXPECT_FALSE(stream.SetSize(0x100000004LL));
+    EXPECT_FALSE(stream.SetSize(-1));
+    EXPECT_EQ(stream.GetCapacity(), 10);
+    EXPECT_EQ(stream.Flush(), 1);
+    EXPECT_EQ(stream.Close(0), 1);
+}
+
+// The manager over the real library (dll\Vor32.dll beside the test program) and the
+// archives of dlls/vor/make-fixtures.sh.
+
+TEST(CArchiveManagerWithLibrary, PagesOfZipAndSolidArchives)
+{
+    CMemVorOutStrea stream;
+    CArchiveManager manager;
+    for (const char* archive : {"pages.zip", "nonsolid.7z", "solid.7z", "pages.tar.gz"}) {
+        SCOPED_TRACE(archive);
+        std::wstring path = vortest::Fixture(archive);
+        ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
+        CVorLib* lib = manager.Current();
+        std::vector<int> order;
+        for (int i = lib->GetFileItemCount() - 1; i >= 0; i -= 3)
+            order.push_back(i);
+        order.push_back(0);
+        for (int index : order) {
+            CVorFileItem* item = lib->GetFileItem(index);
+            ASSERT_NE(item, nullptr);
+            std::string name;
+            for (const wchar_t* p = item->name; *p; ++p)
+                name += *p == L'\\' ? '/' : static_cast<char>(*p);
+            ASSERT_TRUE(manager.ExtractToMemory(item->name, item->name8, &stream)) << name;
+            EXPECT_EQ(Written(stream), vortest::Source(name)) << name;
+        }
+    }
+    // the solid ones went to their folders whole, once: a file changed there is what the
+    // next extraction reads
+    CStringW folder = CArchiveManager::GetTempFolder(vortest::Fixture("solid.7z").c_str());
+    EXPECT_EQ(ReadFileBytes(std::wstring(folder + L"\\big.jpg")), vortest::Source("big.jpg"));
+    WriteWholeFile(std::wstring(folder + L"\\p2.jpg"), "changed");
+    ASSERT_TRUE(manager.Open(vortest::Fixture("solid.7z").c_str(), nullptr, nullptr, false));
+    ASSERT_TRUE(manager.ExtractToMemory(L"p2.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), "changed");
+    EXPECT_FALSE(PathExists(CArchiveManager::GetTempFolder(vortest::Fixture("pages.zip").c_str())))
+        << "a zip is read entry by entry, never extracted to files";
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
+TEST(CArchiveManagerWithLibrary, Passwords)
+{
+    for (const char* archive : {"zipcrypto.zip", "zipcrypto7.zip", "aes.zip"}) {
+        SCOPED_TRACE(archive);
+        std::wstring path = vortest::Fixture(archive);
+        CMemVorOutStrea stream;
+        CArchiveManager manager;
+        manager.SetPassword(L"secret");
+        CArchiveInfo info;
+        ASSERT_TRUE(manager.Open(path.c_str(), &info, nullptr, false));
+        EXPECT_EQ(info.passwordNeeded, 1);
+        CVorFileItem* item = manager.Current()->GetFileItem(1);
+        ASSERT_TRUE(manager.ExtractToMemory(item->name, item->name8, &stream));
+        EXPECT_EQ(Written(stream), vortest::Source(std::string(item->name8)));
+
+        // a wrong password: once more without, which needs a password from somewhere
+        CArchiveManager wrong;
+        wrong.SetPassword(L"wrong");
+        EXPECT_FALSE(wrong.Open(path.c_str(), nullptr, nullptr, false));
+        EXPECT_EQ(wrong.LastError(), VOR_ERR_NEED_PASSWORD);
+        EXPECT_TRUE(wrong.Password().IsEmpty());
+        vortest::TestEventSink sink;
+        sink.password = L"secret";
+        wrong.SetPassword(L"wrong");
+        ASSERT_TRUE(wrong.Open(path.c_str(), nullptr, &sink, false));
+        EXPECT_EQ(sink.passwordRequests, 1);
+    }
+}
+
+TEST(CArchiveManagerWithLibrary, NestedAndDamagedArchives)
+{
+    CMemVorOutStrea stream;
+    CArchiveManager manager;
+    std::wstring nested = vortest::Fixture("nested3.zip") + L"?level2.zip";
+    ASSERT_TRUE(manager.Open(nested.c_str(), nullptr, nullptr, false));
+    ASSERT_TRUE(manager.ExtractToMemory(L"p2.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), vortest::Source("p2.jpg"));
+    EXPECT_FALSE(manager.Open((nested + L"?level3.zip").c_str(), nullptr, nullptr, false))
+        << "one level of nesting";
+
+    // a zip cut inside its last entry: the bytes before the cut, with the damaged-data
+    // code; the next failure has neither
+    ASSERT_TRUE(manager.Open(vortest::Fixture("truncated.zip").c_str(), nullptr, nullptr, false));
+    EXPECT_FALSE(manager.ExtractToMemory(L"noise.jpg", nullptr, &stream));
+    EXPECT_EQ(manager.LastError(), VOR_ERR_DAMAGED);
+    ASSERT_GT(stream.GetWritten(), 0);
+    EXPECT_EQ(Written(stream), vortest::Source("noise.jpg").substr(0, stream.GetWritten()));
+    EXPECT_FALSE(manager.ExtractToMemory(L"nothere.jpg", nullptr, &stream));
+    EXPECT_EQ(manager.LastError(), 0u);
+    EXPECT_EQ(stream.GetWritten(), 0);
+    ASSERT_TRUE(manager.ExtractToMemory(L"p1.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), vortest::Source("p1.jpg"));
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
+TEST(CArchiveManagerWithLibrary, NothingIsWrittenOutsideTheTempFolder)
+{
+    CArchiveManager manager;
+    std::wstring path = vortest::Fixture("evil.zip");
+    ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
+    CVorLib* lib = manager.Current();
+    CStringW target;
+    for (int i = 0; i < lib->GetFileItemCount(); ++i) {
+        CVorFileItem* item = lib->GetFileItem(i);
+        bool ok = manager.ExtractToFile(item->name, item->name8, target);
+        EXPECT_EQ(ok, wcscmp(item->name, L"ok.jpg") == 0) << item->name8;
+    }
+    CStringW own = CArchiveManager::GetProcessTempFolder();
+    for (const CStringW& folder : {GetParentFolder(own), GetTempFolder(), CStringW(L"C:\\")}) {
+        for (const wchar_t* name : {L"evil.txt", L"evil2.txt", L"up.txt", L"abs.txt", L"drive.txt"})
+            EXPECT_FALSE(FileExists(JoinPath(folder, name, L"\\"))) << name;
+    }
+    EXPECT_EQ(ReadFileBytes(std::wstring(target)), vortest::Source("p1.jpg"));
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
+// Release frees the object and the module; the destructor then has nothing left to free,
+// so the module is freed once: a reference the test holds keeps it loaded until the test
+// lets it go.
+TEST(CVorLib, FreesTheModuleOnce)
+{
+    CStringW path = GetAppFolder() + L"dll\\Vor32.dll";
+    HMODULE held = LoadLibraryW(path);
+    ASSERT_NE(held, nullptr);
+    CVorLib* lib = new CVorLib;
+    ASSERT_EQ(lib->Load(path), 0u);
+    EXPECT_TRUE(lib->HasObject());
+    EXPECT_EQ(lib->Load(path), VOR_ERR_ALREADY_LOADED);
+    lib->Release();
+    EXPECT_FALSE(lib->HasObject());
+    EXPECT_EQ(lib->GetLastErrorCode(), VOR_ERR_NO_LIBRARY);
+    lib->Destroy();
+    EXPECT_EQ(GetModuleHandleW(L"Vor32.dll"), held);
+    FreeLibrary(held);
+    EXPECT_EQ(GetModuleHandleW(L"Vor32.dll"), nullptr) << "no reference left behind";
+}

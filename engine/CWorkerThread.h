@@ -1,0 +1,201 @@
+// CWorkerThread: the engine thread between the main window and the image caches.
+//
+// The main window and its dialogs hand it numbered commands (WorkerCommand) through the
+// XThread channel and wait for the reply. It owns the two image caches (full-size images,
+// and reduced previews and thumbnails), the engine's archive access with its extraction
+// stream, and the view rendered ahead for the next page. It renders the view the main window
+// draws into the shared CViewState. Between commands it works on its own (idle steps).
+//
+// Ownership (one rule for every image the engine draws from): each is a CImageRef
+// (CSharedImage.h). currentImage, secondImage and the rendered view's sources hold their own
+// references to cache entries, so an entry the cache evicts or replaces meanwhile (a load
+// that timed out runs on in the cache thread and frees slots to stay within its budget)
+// stays whole until the engine lets go of it. The engine's own images (backgroundImage,
+// previewImage1/2, a page's placeholder) are CSharedImages too. The engine only reads
+// cached images; what it shows it renders into bitmaps of its own.
+//
+// Threads and locks: every member below runs on the engine thread, except the constructor,
+// the destructor and Stop (the owner's thread). The engine takes the view-state lock around
+// everything it reads or writes there, and a cache's lock only inside the cache's operations,
+// so the order is always view-state lock, then cache lock. It sends commands only to its two
+// cache threads, never to its own channel, and it never sends a window message: whatever it
+// has to tell a window is posted.
+#pragma once
+
+#include <windows.h>
+
+#include "atl/XAtl.h"
+#include "engine/CArchiveManager.h"
+#include "engine/CImageMan.h"
+#include "engine/CMemVorOutStrea.h"
+#include "engine/CSharedImage.h"
+#include "engine/CViewState.h"
+#include "foundation/XThread.h"
+#include "image/XBitmap.h"
+
+// The command numbers of the engine's channel. Numbers it does not serve (3-6, 10, 21 and
+// above) are answered with 0.
+enum WorkerCommand
+{
+    WORKER_CMD_NONE = 0,              // nothing (a sender polls until the engine is idle)
+    WORKER_CMD_SET_BACKGROUND = 1,    // data: image path; param: fill colour, -1 clrBkgnd
+    WORKER_CMD_QUIT = 2,              // the loop ends after this command
+    WORKER_CMD_SHOW_CURRENT = 7,      // data: full-size flag; param: wait-for-full flag
+    WORKER_CMD_RENDER_SCALED = 8,     // data: path of a BMP file (wallpaper)
+    WORKER_CMD_SET_VIEW_OPTION = 9,   // take the view state's options
+    WORKER_CMD_CLOSE_ARCHIVE = 11,
+    WORKER_CMD_SET_PASSWORD = 12,     // data: password text
+    WORKER_CMD_SET_BLOCK = 13,        // data: 1,028 bytes for the archive library
+    WORKER_CMD_STORE_FILE = 14,
+    WORKER_CMD_GET_THUMBNAIL = 15,    // data: CThumbnailRequest*
+    WORKER_CMD_OPEN_EXTERNAL = 16,
+    WORKER_CMD_COPY_TO_CLIPBOARD = 17,
+    WORKER_CMD_GET_IMAGE = 18,
+    WORKER_CMD_CLEAR_CACHE = 19,
+    WORKER_CMD_GET_ARCHIVE_VOLUMES = 20, // data: CAtlArray<CStringW>*
+};
+
+// The size of the block of WORKER_CMD_SET_BLOCK.
+constexpr int WORKER_BLOCK_BYTES = 1028;
+
+// What WORKER_CMD_GET_THUMBNAIL (and a page's preview) asks for. The target belongs to the
+// sender, which waits for the reply.
+struct CThumbnailRequest
+{
+    int pageIndex = 0;         // index in the view state's file list
+    XBitmap* target = nullptr; // receives a copy of the thumbnail
+    int width = 100;           // wanted size
+    int height = 100;
+    int cacheOnly = 0;         // 1: only what the preview cache holds; 0: decode when missing
+    int animated = 0;          // out: the thumbnail's image has more than one frame
+};
+
+// The view rendered ahead for the next page (idle steps), copied by the next
+// WORKER_CMD_SHOW_CURRENT of that page instead of rendered again.
+struct CRenderedView
+{
+    CRenderedView() { Invalidate(); }
+    // No page: pageIndex -99, both sources released, bTwoPages 0, path empty. The bitmap
+    // keeps its memory for the next rendering.
+    void Invalidate()
+    {
+        pageIndex = -99;
+        firstImage.Reset();
+        secondImage.Reset();
+        bTwoPages = 0;
+        path.Empty();
+    }
+
+    XBitmap bitmap;        // the rendered view with its clip rectangle
+    int pageIndex;         // the page it shows first; -99 none
+    CImageRef firstImage;  // the cache entries it was rendered from
+    CImageRef secondImage;
+    int bTwoPages;         // it shows two pages
+    CStringW path;         // the path of its first page
+};
+
+class CWorkerThread : public XThread
+{
+public:
+    // Both caches (threads not started), the archive manager from the program's
+    // "dll\Vor32.dll", default view options, the two preview images.
+    CWorkerThread();
+    // Makes every archive object through the factory instead of the DLL (tests).
+    explicit CWorkerThread(PFN_CreateVor archiveFactory);
+    // Stops the thread when the owner has not (Stop), then deletes this process's folder of
+    // extracted archive files.
+    ~CWorkerThread() override;
+
+    // Sends WORKER_CMD_QUIT without a time limit and waits for the thread, which has then
+    // stopped both cache threads. Nothing happens when no thread runs. Caller: the owner.
+    void Stop();
+
+    // The thread body; param: the CViewState (which must outlive the thread).
+    int Run(INT_PTR param) override;
+
+    // ---- the channel (engine thread) ----
+
+    // Waits up to timeoutMs for one command, runs it and replies; false when none came.
+    bool DispatchCommand(DWORD timeoutMs);
+    // Clears both caches (IMAGEMAN_CMD_CLEAR, waiting without limit).
+    void ClearCache();
+
+    // ---- page images (CWorkerThreadImages.cpp; view-state lock held) ----
+
+    // Hands the nine load options of the engine's view options to a cache.
+    void ApplyLoadOptions(CImageMan& cache, int requireFull);
+    // The decoded image of one page from the full-size cache, at reduced size when it will
+    // be shown fitted, or a 100 x 100 preview in `preview` (when given) while a JPEG or
+    // JPEG XR decode takes longer than 150 ms. Null when the page gives no image.
+    CImageRef GetImage(const CImageRef& preview, int index, const CFileItem& item,
+                       int* archiveFormat, int fullSize, int* previewShown, int waitForFull,
+                       int* animated);
+    // Loads a page into a cache, from a plain file or an archive entry.
+    CImageRef LoadIntoCache(CImageMan& cache, const wchar_t* key, const wchar_t* path,
+                            const wchar_t* fileName, const char* entryName, int* archiveFormat,
+                            int* busy, DWORD timeoutMs, bool skipLookup);
+    // A reduced image of the page from the preview cache (decoded when missing unless
+    // cacheOnly).
+    CImageRef MakeThumbnail(int width, int height, int cacheOnly, const CFileItem& item);
+    // Copies a page's thumbnail into request->target: 0 copied, 1 no thumbnail, E_FAIL no
+    // such page, no image or no memory for the copy.
+    int GetThumbnail(CThumbnailRequest* request);
+
+    // ---- rendering (CWorkerThreadRender.cpp; view-state lock held) ----
+
+    // WORKER_CMD_SHOW_CURRENT.
+    void ShowCurrent(int fullSize, int waitForFull);
+    // Fills currentImage / secondImage and the view state's bAnimated and bPreviewShown;
+    // false when the list is empty, the index negative or the first page gives no image.
+    bool LoadCurrentPages(int fullSize, int waitForFull);
+    // Makes the view state's display image from currentImage / secondImage.
+    void ComposeView(int showMode, int fullSize);
+    // Renders one or two pages (first frames) into the target.
+    void RenderView(const CImageRef& second, const CImageRef& first, XBitmap& target,
+                    int prerender, int showMode, int fullSize);
+    // WORKER_CMD_RENDER_SCALED: 0, or E_FAIL.
+    int RenderScaled(const wchar_t* bmpPath);
+
+    // ---- idle steps (CWorkerThreadPrefetch.cpp) ----
+
+    // One idle step of loading; true when it did its work or has nothing it may do.
+    bool Prefetch();
+    // Whether the page needs no prefetch.
+    bool IsPageCached(int index);
+    // Loads page current + distance into the full-size cache.
+    bool PrefetchPage(int current, int distance);
+    // Renders the view of the next page into renderedView.
+    void PrerenderNextPages();
+
+    // ---- state ----
+
+    CImageRef currentImage;    // the current page's image (a cache entry, a preview, the
+                               // background or a placeholder)
+    CImageRef secondImage;     // the following page of a two-page view; null otherwise
+    CImageRef backgroundImage; // shown while the list is empty
+    CRenderedView renderedView;
+    CViewState* viewState;     // the shared record: the start parameter
+    CImageMan fullCache;
+    CImageMan previewCache;    // isPreview
+    CImageRef previewImage1;   // one bitmap: a preview of the current page is copied into it
+    CImageRef previewImage2;   // the same for the second page of a two-page view
+    int bQuit;
+    CViewOption viewOption;    // the engine's copy, taken on WORKER_CMD_SET_VIEW_OPTION
+    CArchiveManager archiveManager;
+    CMemVorOutStrea extractStream;
+    CStringW password;
+    int bFastBrowse;           // pages are shown as previews because decodes were slow
+    CStringW lastPath1;        // the two pages last asked of the full-size cache, older first
+    CStringW lastPath2;
+
+private:
+    void Init();
+    void SetBackground(const wchar_t* path, INT_PTR colour);
+    void SetViewOption();
+    // Replies to the command in the channel.
+    void Serve();
+};
+
+// Whether the extension of the file name (from its last ".", lower-cased) contains ".jpg",
+// ".jpeg", ".jpe", ".hdp", ".jxr" or ".wmp": the formats that decode quickly at reduced size.
+bool IsScalableDecodeExtension(const wchar_t* fileName);

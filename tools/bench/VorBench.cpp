@@ -1,0 +1,190 @@
+// Measurement program of the archive library "Vor32.dll" (not a test: tools/bench/vor-bench.sh
+// runs it under wine64 beside bsdtar on the same archives and prints the ratios).
+//
+//   vor_bench DLL ARCHIVE RUNS FOLDER NAME...
+//
+// Prints the best time of RUNS runs, in ms, of
+//   "list"           a new object opening the archive (every entry listed);
+//   "cold NAME"      a new object opening the archive and extracting the entry into memory;
+//   "open NAME"      extracting the entry with the archive already open, right after
+//                    another entry was extracted (the viewer paging through an archive);
+//   "all"            a new object opening the archive and extracting every entry into a
+//                    new folder below FOLDER (the viewer's road for a solid archive);
+//   "floor"          writing files of the same number and sizes with plain CreateFileW and
+//                    WriteFile into a new folder: what the file system costs alone (under
+//                    wine far more per file than natively).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dlls/vor/IVor.h"
+
+namespace {
+
+double Now()
+{
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
+
+// Keeps the entry in memory, as the engine's stream does.
+class MemoryStream : public IVorSimpleOutStream
+{
+public:
+    int Open(const wchar_t*) override
+    {
+        written = 0;
+        return 1;
+    }
+    int SetSize(INT64 size) override
+    {
+        if (static_cast<INT64>(block.size()) < size)
+            block.resize(static_cast<size_t>(size));
+        return 1;
+    }
+    int Write(const void* data, UINT length) override
+    {
+        if (written + length > block.size())
+            return 0;
+        memcpy(block.data() + written, data, length);
+        written += length;
+        return 1;
+    }
+    int Flush() override { return 1; }
+    int Close(int) override { return 1; }
+
+    std::vector<char> block;
+    size_t written = 0;
+};
+
+PFN_CreateVor g_createVor;
+
+IVor* OpenArchive(const wchar_t* archive)
+{
+    IVor* vor = g_createVor(VOR_INTERFACE_VERSION);
+    if (!vor || !vor->Open(archive, L"")) {
+        fwprintf(stderr, L"cannot open %ls\n", archive);
+        exit(1);
+    }
+    return vor;
+}
+
+size_t Extract(IVor* vor, const wchar_t* name, MemoryStream& stream)
+{
+    int index = vor->FindFileIndex(name, nullptr, 0);
+    if (index < 0 || !vor->ExtractToStream(index, &stream)) {
+        fwprintf(stderr, L"cannot extract %ls: 0x%lx\n", name, vor->GetLastErrorCode());
+        exit(1);
+    }
+    return stream.written;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 6) {
+        fwprintf(stderr, L"usage: vor_bench DLL ARCHIVE RUNS FOLDER NAME...\n");
+        return 2;
+    }
+    HMODULE module = LoadLibraryW(argv[1]);
+    g_createVor =
+        module ? reinterpret_cast<PFN_CreateVor>(GetProcAddress(module, "CreateVor")) : nullptr;
+    if (!g_createVor) {
+        fwprintf(stderr, L"cannot load %ls\n", argv[1]);
+        return 1;
+    }
+    const wchar_t* archive = argv[2];
+    int runs = _wtoi(argv[3]);
+    std::wstring folder = argv[4];
+    const int firstName = 5;
+    MemoryStream stream;
+
+    double best = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        double t0 = Now();
+        IVor* vor = OpenArchive(archive);
+        best = std::min(best, Now() - t0);
+        vor->Release();
+    }
+    wprintf(L"list %.3f\n", best);
+
+    for (int n = firstName; n < argc; ++n) {
+        best = 1e30;
+        for (int run = 0; run < runs; ++run) {
+            double t0 = Now();
+            IVor* vor = OpenArchive(archive);
+            Extract(vor, argv[n], stream);
+            best = std::min(best, Now() - t0);
+            vor->Release();
+        }
+        wprintf(L"cold %ls %.3f\n", argv[n], best);
+    }
+
+    IVor* vor = OpenArchive(archive);
+    for (int n = firstName; n < argc; ++n) {
+        best = 1e30;
+        for (int run = 0; run < runs; ++run) {
+            // another entry first, so that the reader does not stand at this one
+            Extract(vor, argv[n == firstName ? argc - 1 : firstName], stream);
+            double t0 = Now();
+            Extract(vor, argv[n], stream);
+            best = std::min(best, Now() - t0);
+        }
+        wprintf(L"open %ls %.3f\n", argv[n], best);
+    }
+    vor->Release();
+
+    best = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        std::wstring target = folder + L"\\run" + std::to_wstring(run);
+        double t0 = Now();
+        vor = OpenArchive(archive);
+        if (!vor->ExtractAll(target.c_str())) {
+            fwprintf(stderr, L"cannot extract all: 0x%lx\n", vor->GetLastErrorCode());
+            return 1;
+        }
+        best = std::min(best, Now() - t0);
+        vor->Release();
+    }
+    wprintf(L"all %.3f\n", best);
+
+    vor = OpenArchive(archive);
+    std::vector<INT64> sizes;
+    for (int i = 0; i < vor->GetFileItemCount(); ++i)
+        sizes.push_back(vor->GetFileItem(i)->size);
+    vor->Release();
+    std::vector<char> bytes(1024 * 1024, 'x');
+    best = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        std::wstring target = folder + L"\\floor" + std::to_wstring(run);
+        double t0 = Now();
+        CreateDirectoryW(target.c_str(), nullptr);
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            std::wstring path = target + L"\\" + std::to_wstring(i);
+            HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            for (INT64 left = sizes[i]; left > 0;) {
+                DWORD n = static_cast<DWORD>(std::min<INT64>(left, bytes.size()));
+                DWORD written = 0;
+                WriteFile(file, bytes.data(), n, &written, nullptr);
+                left -= n;
+            }
+            CloseHandle(file);
+        }
+        best = std::min(best, Now() - t0);
+    }
+    wprintf(L"floor %.3f\n", best);
+    return 0;
+}
