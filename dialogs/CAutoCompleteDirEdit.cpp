@@ -138,10 +138,18 @@ void CAutoCompleteDirEdit::UpdateSuggestions()
 {
     editText = GetText();
     if (!bNavigating) {
-        POINT caret = {};
-        GetCaretPos(&caret);
-        const int index =
-            LOWORD(::SendMessageW(m_hWnd, EM_CHARFROMPOS, 0, MAKELPARAM(caret.x, caret.y)));
+        // The thread's caret is the edit's only while the edit has the focus; otherwise the
+        // end of the selection is where the caret stands.
+        int index = 0;
+        if (::GetFocus() == m_hWnd) {
+            POINT caret = {};
+            GetCaretPos(&caret);
+            index = LOWORD(::SendMessageW(m_hWnd, EM_CHARFROMPOS, 0, MAKELPARAM(caret.x, caret.y)));
+        } else {
+            DWORD end = 0;
+            ::SendMessageW(m_hWnd, EM_GETSEL, 0, (LPARAM)&end);
+            index = (int)end;
+        }
         if (editText.GetLength() > 2 && index == editText.GetLength()) {
             if (PathIsDirectoryW(editText))
                 FillSuggestions(editText);

@@ -91,6 +91,10 @@ std::wstring Upper0(std::wstring path)
 // Puts the text into the edit with the caret at its end, then types the characters.
 void TypeInto(EditHost& host, const std::wstring& start, const std::wstring& typed)
 {
+    // the focus settles first (the display's focus events may still be on their way)
+    SetFocus(host.Edit());
+    PumpPending();
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == host.Edit(); }, 2000));
     SetWindowTextW(host.Edit(), start.c_str());
     SendMessageW(host.Edit(), EM_SETSEL, start.size(), start.size());
     TypeText(host.Edit(), typed);
