@@ -11,6 +11,9 @@
 
 #include "atl/XAtl.h"
 #include "atl/XAtlWin.h"
+#include "dlls/vor/IVor.h"
+#include "engine/CArchiveInfo.h"
+#include "shell/CShuffleOrder.h"
 #include "skin/XSkinRoot.h"
 
 #include <windows.h>
@@ -56,8 +59,14 @@ class XSkinSlider;
 class XSkinStatic;
 class XCustomZoom;
 class IViewerEngine;
+class CWorkerHost;
+class COpenProgressDlg;
+class XBitmap;
 
-class CMainWindow : public ATL::CWindowImpl<CMainWindow, ATL::CWindow, CMainWindowTraits>
+// The main window is also the archive library's event receiver while it lists an archive
+// (IVorEvent): progress with the cancellable progress window, and the password question.
+class CMainWindow : public ATL::CWindowImpl<CMainWindow, ATL::CWindow, CMainWindowTraits>,
+                    public IVorEvent
 {
 public:
     // The window class: "PixelnestClassX", double clicks, no background brush; the icon
@@ -117,6 +126,97 @@ public:
     // Into or out of the topmost band by bAlwaysOnTop.
     void ApplyAlwaysOnTop();
 
+    // ---- opening files, folders and archives (CMainWindowOpen.cpp) ----
+
+    // Opens a command line: one unquoted path of an existing file, or paths split like a
+    // command line (an archive entry path "archive|entry" or "outer?inner|entry" alone).
+    void OpenPath(const wchar_t* commandLine);
+    // Adds one path (folder, image, archive) to the list. 0 only when the user cancelled
+    // the archive's progress window, else 1.
+    int OpenFileOrArchive(const wchar_t* path, int addAsImage);
+    void AddImageFile(const wchar_t* path, int withFolder);
+    // A successful listing into the list (bArchiveSource, archiveInfo, the messages).
+    void OnArchiveOpened(const wchar_t* path, CArchiveOpenResult& result, int selectFirst);
+    void SortFileList(int keepCurrent);
+    void SelectFirstPage();
+    void ClearFileList();
+    void OpenAndShow(const wchar_t* path);
+    void ShowOpenFileDialog();
+    LRESULT OnDropFiles(HDROP drop);
+    void OpenBookmark(const wchar_t* path);
+    void ShowBackgroundIfEmpty();
+    void CloseFile();
+    // The automatic bookmark and the remembered page of the source being left.
+    void AddBookmark();
+    void RememberArchivePosition();
+
+    // ---- archive callbacks (CMainWindowArchive.cpp) ----
+
+    void OnProgress(INT_PTR reserved, float percent, INT_PTR reserved2, INT_PTR reserved3,
+                    int* cancel) override;
+    void OnEvent1(INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR) override {}
+    void OnEvent2(INT_PTR, INT_PTR, INT_PTR) override {}
+    void OnEvent3(INT_PTR, INT_PTR) override {}
+    void OnEvent4(INT_PTR, INT_PTR, INT_PTR, INT_PTR) override {}
+    void OnEvent5(INT_PTR) override {}
+    void OnEvent6(INT_PTR, INT_PTR, INT_PTR, INT_PTR) override {}
+    void OnPasswordRequest(INT_PTR reserved, INT_PTR reserved2, int* cancel,
+                           IVorPasswordReceiver* receiver) override;
+    // Destroys the progress window; *cancelled gets its cancel state (unchanged without
+    // a window).
+    void CloseOpenProgress(int* cancelled);
+    void CheckArchivePassword();
+    void AskArchivePassword();
+
+    // ---- navigation, view position and zoom (CMainWindowNavigation.cpp) ----
+
+    void MovePage(int delta, int byPages, int fromSlideshow);
+    void GoToPage(int index);
+    void MoveRandom(int step);
+    // 1 when a page is shown, 0 when the list was empty (the source is closed then).
+    int ShowAfterOpen(int skipRemembered);
+    void RedrawKeepFrame();
+    void ResetZoomState();
+    void ClampScrollOffset(int centre);
+    void ZoomBy(int step);
+    void ZoomReset();
+    void ToggleZoomFix();
+    void CloseZoomPanel();
+    void ToggleZoomPanel();
+    void UpdateZoomPanel();
+    void HideZoomPanel();
+    void SetZoomNavigatorImage();
+    void UpdateZoomNavigatorFrame();
+    LRESULT OnCustomZoomMovePos();
+    void ShowPagePosition();
+    // Goes to the page the slider names (its drag or click ended).
+    LRESULT OnSliderChanged();
+
+    // ---- showing a page (CMainWindowPage.cpp) ----
+
+    // turn 1 forward, 2 backward, 0 none; keepScroll 1 keeps the offsets; fullQuality 1
+    // forbids a reduced preview; frame: the animation frame to start at (negative: 0).
+    void ShowImage(int turn, int keepScroll, int fullQuality, int frame);
+    void DrawWithEffect(int turn, int alignTop, int startRight);
+    RECT GetBarMargins() const;
+    // Composes the rendered view into target (the canvas's own bitmap when null); *out
+    // gets the page's rectangle there (optional).
+    void Draw(XBitmap* target, RECT* out, int alignTop, int startRight);
+
+    // ---- on-screen messages and slideshow (CMainWindowMessages.cpp) ----
+
+    // Formats (the project's formatter) and shows the text for 1000 ms.
+    void ShowMessage(const wchar_t* format, ...);
+    void ShowMessageText(const wchar_t* text);
+    void SetMessagePanelText(const wchar_t* text, int durationMs);
+    void ShowMessagePanel();
+    void HideMessagePanel();
+    void ShowAskNextActionPanel(int atEnd);
+    void HideAskNextActionPanel(int fade);
+    void StartSlideshow(int seconds);
+    void StopSlideshow();
+    void OnSlideshowTick();
+
     // ---- message handlers ----
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
@@ -144,6 +244,17 @@ public:
     int GetFrameTopHeight() const { return frameTopHeight; }
     bool IsQuitRequested() const { return quitRequested != 0; }
     const CStringW& GetStartCommandLine() const { return startCommandLine; }
+    CWorkerHost* GetWorkerHost() const { return workerHost; }
+    const CStringW& GetTitleText() const { return titleText; }
+    const CStringW& GetCurrentPath() const { return currentPath; }
+    const CStringW& GetInfoText() const { return infoText; }
+    int GetZoomPercent() const { return zoomPercent; }
+    int IsZoomActive() const { return zoomActive; }
+    POINT GetScroll() const { return POINT{scrollX, scrollY}; }
+    int GetSlideshowInterval() const { return slideshowInterval; }
+    const CStringW& GetMessageText() const { return messageText; }
+    // The tick source of the slideshow (GetTickCount unless a test sets its own).
+    void SetTickSource(DWORD (*tickSource)()) { tickCount = tickSource; }
 
 private:
     // The window rectangle into the settings' normal rectangle wnd_l..wnd_b.
@@ -153,8 +264,52 @@ private:
     // Sets a static's colour, re-rendered and invalidated when it changed.
     void SetStaticColor(XSkinStatic* control, COLORREF color);
 
+    // Work that must wait while an archive is being listed (OnProgress pumps messages):
+    // true when it may run now; otherwise it is queued and runs when the opening ends.
+    bool DeferWhileOpening(UINT message, WPARAM wParam, LPARAM lParam);
+    void RunDeferredWork();
+    // The markup of the information panel for the current item (under the lock).
+    CStringW BuildInfoMarkup(int index, int count, int twoPageForm);
+    // The engine's view options' canvas size from the canvas control (under the lock).
+    void StoreCanvasSize();
+
     XSkinRoot skinRoot;
     IViewerEngine* engine;    // not owned
+    CWorkerHost* workerHost;  // the engine link's host (null when the engine has none)
+    CArchiveInfo archiveInfo; // the open archive's facts (format 255: none)
+    CStringW currentPath;     // the page shown last, its file name and the panel text
+    CStringW currentFileName;
+    CStringW infoText;
+    double gpsLatitude;
+    double gpsLongitude;
+    int hasSoundShot;
+    int animPlaying;          // the animation state of a multi-frame page
+    DWORD animFrameTick;
+    int animFrameCount;
+    int animFrame;
+    int animPaused;
+    CAtlArray<int> animDelays;
+    RECT viewRect;            // the visible part of the image, in image pixels
+    int scrollable;           // the image does not fit the canvas in some direction
+    int scrollExtent[4];      // image width, height, canvas width, height
+    DWORD lastMoveTick;
+    int slideshowInterval;    // seconds; 0 no slideshow
+    CShuffleOrder shuffle;
+    CStringW messageText;     // the text of the on-screen message last set
+    COpenProgressDlg* openProgress; // the archive-opening progress window (owned)
+    DWORD openStartTick;
+    DWORD openProgressTick;
+    int openingDepth;         // an archive is being listed (nesting count)
+    struct DeferredMessage
+    {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    CAtlArray<DeferredMessage> deferred;
+    int passwordEntered;
+    CStringW archivePassword;
+    DWORD (*tickCount)();
     int engineStarted;        // the engine runs (from Create to OnDestroy)
     int created;              // creation has completed; WM_MOVE is ignored before
     RECT imageRect;           // where the page was last drawn on the canvas
