@@ -122,7 +122,7 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
       scrollRepeat(0), zoomActive(0), zoomPercent(100), cursorVisible(1), cursorHideArmed(0),
       wheelSum(0), ncDragging(0), wheelBusy(0), bPageSelectOpen(0), windowRegion(nullptr),
       windowRegionWidth(0), windowRegionHeight(0), lastClientWidth(0), lastClientHeight(0),
-      quitRequested(0)
+      quitRequested(0), commandTrace(nullptr), keyState(GetKeyState)
 {
     ResetSkinControls();
     UpdateAccentColors();
@@ -200,13 +200,6 @@ void CMainWindow::OpenInitialPath()
     SetTimer(TIMER_HIDE_CURSOR, 2000);
 }
 
-bool CMainWindow::PreTranslateMessage(MSG* msg)
-{
-    // Custom keys and mouse buttons come with the keyboard and mouse issue.
-    (void)msg;
-    return false;
-}
-
 LRESULT CMainWindow::OnDestroy()
 {
     ResetSkinControls();
@@ -255,35 +248,6 @@ LRESULT CMainWindow::OnCopyData(const COPYDATASTRUCT* data)
     return 0;
 }
 
-// ---- commands -------------------------------------------------------------------------
-
-LRESULT CMainWindow::OnCommand(UINT id)
-{
-    switch (id) {
-    case CMD_MAXIMIZE:
-        if (windowMode != WINDOWMODE_NORMAL) {
-            windowMode = WINDOWMODE_NORMAL;
-            ShowWindow(SW_RESTORE);
-        } else {
-            windowMode = WINDOWMODE_MAXIMIZED;
-            ShowWindow(SW_MAXIMIZE);
-        }
-        break;
-    case CMD_MINIMIZE:
-        ShowWindow(SW_MINIMIZE);
-        break;
-    case CMD_FULLSCREEN:
-        ToggleFullScreen();
-        break;
-    case CMD_EXIT:
-        PostMessage(WM_CLOSE);
-        break;
-    default:
-        break;
-    }
-    return 0;
-}
-
 // ---- message map -----------------------------------------------------------------------
 
 namespace {
@@ -305,36 +269,59 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     (void)hWnd;
     (void)dwMsgMapID;
     lResult = 0;
-    // The mouse reaches the skin here; the viewer's own use of the buttons, the wheel
-    // and the keys (dragging, menus, custom buttons) joins with the input issue.
+    // The mouse reaches the skin through the input handlers (CMainWindowInput.cpp), which
+    // give it each event first.
     switch (uMsg) {
     case WM_DESTROY:
         lResult = OnDestroy();
         return TRUE;
     case WM_LBUTTONDBLCLK:
-        skinRoot.OnLButtonDblClk(XOf(lParam), YOf(lParam));
+    case WM_NCLBUTTONDBLCLK:
+        lResult = OnLButtonDblClk(XOf(lParam), YOf(lParam));
         return TRUE;
     case WM_RBUTTONDBLCLK:
         skinRoot.OnLButtonDown(XOf(lParam), YOf(lParam));
         return TRUE;
     case WM_LBUTTONDOWN:
-        skinRoot.OnLButtonDown(XOf(lParam), YOf(lParam));
+        lResult = OnLButtonDown(XOf(lParam), YOf(lParam));
         return TRUE;
     case WM_LBUTTONUP:
-        skinRoot.OnLButtonUp(XOf(lParam), YOf(lParam));
+        lResult = OnLButtonUp(XOf(lParam), YOf(lParam));
         return TRUE;
     case WM_RBUTTONDOWN:
-        skinRoot.OnRButtonDown(XOf(lParam), YOf(lParam));
+        lResult = OnRButtonDown(XOf(lParam), YOf(lParam));
         return TRUE;
     case WM_RBUTTONUP:
-        skinRoot.OnRButtonUp(XOf(lParam), YOf(lParam));
+        lResult = OnRButtonUp(XOf(lParam), YOf(lParam));
         return TRUE;
     case WM_MBUTTONDOWN:
         skinRoot.OnMButtonDown(XOf(lParam), YOf(lParam));
         return TRUE;
     case WM_MBUTTONUP:
-        skinRoot.OnMButtonUp(XOf(lParam), YOf(lParam));
+        lResult = OnMButtonUp(XOf(lParam), YOf(lParam));
         return TRUE;
+    case WM_XBUTTONUP:
+        OnXButtonUp(wParam);
+        lResult = TRUE;
+        return TRUE;
+    case WM_APPCOMMAND:
+        OnAppCommand(lParam);
+        return FALSE; // default processing follows
+    case WM_MOUSEWHEEL:
+        lResult = OnMouseWheel(wParam);
+        return TRUE;
+    case WM_MOUSEHWHEEL:
+        lResult = OnMouseHWheel(wParam);
+        return TRUE;
+    case WM_CONTEXTMENU:
+        lResult = OnContextMenu();
+        return TRUE;
+    case WM_NCLBUTTONDOWN:
+        lResult = OnNcLButtonDown(wParam, lParam);
+        return TRUE;
+    case WM_NCMOUSEMOVE:
+        lResult = OnNcMouseMove(lParam);
+        return FALSE;
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)),
                static_cast<short>(HIWORD(lParam)));
@@ -348,13 +335,14 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
             lResult = OnTimer(wParam);
         return TRUE;
     case WM_MOUSEMOVE:
-        skinRoot.OnMouseMove(XOf(lParam), YOf(lParam));
+        lResult = OnMouseMove(XOf(lParam), YOf(lParam));
         return TRUE;
     case WM_NCLBUTTONUP:
         ncDragging = 0;
         return FALSE;
     case WM_KEYDOWN:
         skinRoot.OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        lResult = OnKeyDown(static_cast<UINT>(wParam));
         return TRUE;
     case WM_KEYUP:
         if (wParam == VK_SPACE)

@@ -18,6 +18,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 // Window modes (windowMode, stored as the setting maximizeStatus).
 constexpr int WINDOWMODE_NORMAL = 0;
 constexpr int WINDOWMODE_FULLSCREEN = 1;
@@ -94,6 +96,62 @@ public:
     // The message loop's first look at a message: custom keys and mouse buttons. true
     // when it took the message.
     bool PreTranslateMessage(MSG* msg);
+
+    // ---- commands, keys, mouse, menus and toggles (CMainWindowCommands.cpp,
+    // CMainWindowInput.cpp, CMainWindowMenus.cpp, CMainWindowToggles.cpp) ----
+
+    // Test seam of the input routing: while a trace is set, the handler calls that
+    // commands, keys, the mouse, menus and toggles make (and the messages they post) are
+    // appended to it as text, such as "MovePage(10,1,0)" or "PostCommand(32785)", instead
+    // of being made; settings still change. Null (the default) makes every call.
+    void SetCommandTrace(CAtlArray<CStringW>* trace) { commandTrace = trace; }
+    // The key-state reader of the commands (GetKeyState unless a test sets its own).
+    void SetKeyStateReader(SHORT(WINAPI* reader)(int)) { keyState = reader; }
+
+    void SetShowMode(UINT id);
+    void CycleFilterMode();
+    void ToggleTwoPageMode();
+    void ToggleTwoPageDirection();
+    void CycleShowMode();
+    void ToggleTitleBarLock();
+    void ToggleControlBarLock();
+
+    LRESULT OnKeyDown(UINT virtualKey);
+    // direction -1 up, 1 down, 3 left, 4 right, 2 none; true when the image moved.
+    bool ScrollStep(int direction);
+    void OnScrollCommand(UINT id);
+    LRESULT OnLButtonDown(int x, int y);
+    LRESULT OnLButtonUp(int x, int y);
+    LRESULT OnLButtonDblClk(int x, int y);
+    LRESULT OnRButtonDown(int x, int y);
+    LRESULT OnRButtonUp(int x, int y);
+    LRESULT OnMButtonUp(int x, int y);
+    LRESULT OnXButtonUp(WPARAM wParam);
+    LRESULT OnMouseMove(int x, int y);
+    LRESULT OnMouseWheel(WPARAM wParam);
+    LRESULT OnMouseHWheel(WPARAM wParam);
+    // The result of default processing.
+    LRESULT OnNcLButtonDown(WPARAM hitTest, LPARAM lParam);
+    LRESULT OnNcMouseMove(LPARAM lParam);
+    LRESULT OnAppCommand(LPARAM lParam);
+    LRESULT OnContextMenu();
+    void ShowContextMenu(int screenX, int screenY);
+    void ShowPopupMenu(UINT buttonId, DWORD pressTick, int index);
+    void UpdateMenuChecks(HMENU menu);
+    void AppendBookmarkItems(HMENU menu);
+    // 1 when the item opened a bookmark.
+    int OnBookmarkMenuItem(UINT item);
+    void UpdateSlideshowMenuChecks(HMENU menu);
+    void UpdateAutoHideBars(int force);
+    void AutoHideCursor();
+    void ShowCursorNow();
+    // Posts the command of a custom-command name (an unknown name posts 0).
+    void PostNamedCommand(const wchar_t* name);
+    // Timer 4: key scrolling and the rest of a scroll-or-turn command.
+    void OnScrollTimer();
+    int GetWheelSum() const { return wheelSum; }
+    int GetScrollDirection() const { return scrollDirection; }
+    int GetScrollRemaining() const { return scrollRemaining; }
 
     // ---- skin binding (CMainWindowSkin.cpp) ----
 
@@ -384,6 +442,22 @@ private:
     int lastClientWidth;      // client size at the last WM_SIZE
     int lastClientHeight;
     int quitRequested;        // set by OnDestroy: the message loop ends
+    CAtlArray<CStringW>* commandTrace; // the test seam (not owned); null: calls are made
+    SHORT(WINAPI* keyState)(int);     // GetKeyState or a test's reader
+
+    // The seam: false when the call may be made; true when it went to the trace.
+    bool Traced(const wchar_t* name, std::initializer_list<INT_PTR> args);
+    bool TracedText(const wchar_t* name, const wchar_t* text);
+    bool IsKeyDown(int virtualKey) const { return (keyState(virtualKey) & 0x8000) != 0; }
+    // Posts WM_COMMAND (id, 0) and WM_CLOSE to the window.
+    void PostCommand(UINT id);
+    void PostClose();
+    // Scroll or turn: the wheel commands and CMD_SPACE.
+    void ScrollOrTurn(UINT id);
+    // The page stride of the modifier keys held now: 100, 10 or 1.
+    int PageStride() const;
+    // The lock skin buttons: the cursor moves away the first five times.
+    void MoveCursorFromLockButton(int distance);
 };
 
 // Placement rule for a new window among the running ones: while one of the corners has
@@ -430,3 +504,26 @@ POINT ComputeSliderTooltipPos(const RECT& slider, int cursorX, SIZE tooltip);
 // The names the main window registers in its skin's ID table, in their order (without
 // the hosted window BROWSERCONTROL_METAINFO registered after STATIC_SLIDER_TOOLTIP).
 size_t GetMainWindowSkinNames(const wchar_t* const** names, const UINT** numbers);
+
+// The scroll amount of a scroll-or-turn command on a scrollable page: the even division
+// of the scroll range (image height - visible height) by 1..99 nearest to 70 % of the
+// visible height (a tie keeps the larger), plus one pixel so the last step reaches the
+// edge.
+int ComputeScrollAmount(int visibleHeight, int imageHeight);
+// The toggles' successors: the command posted for the current value (0: none).
+UINT NextFilterModeCommand(int filterMode);
+UINT NextTwoPageModeCommand(int showMode);
+UINT NextTwoPageDirectionCommand(int showMode);
+UINT NextShowModeCycleCommand(int showMode);
+// The show mode a show-mode command sets; -1 for any other id.
+int ShowModeOfCommand(UINT id);
+// The message keys (section "TEXT") of a show mode and a filter mode; empty for others.
+const wchar_t* ShowModeMessageKey(int showMode);
+const wchar_t* FilterModeMessageKey(int filterMode);
+// The menu a popup-menu skin button opens: a menu resource, MAINWINDOW_SHOWMODE_SUBMENU
+// for the show-mode submenu of the context menu, 0 for none.
+constexpr UINT MAINWINDOW_SHOWMODE_SUBMENU = 0xFFFF;
+UINT MenuOfPopupButton(UINT buttonId);
+// A key press, a command, a left-button message or a wheel message waits in the
+// window's queue (nothing is removed).
+bool HasPendingInput(HWND window);

@@ -75,6 +75,21 @@ RECT ComputeMaximizedRectOnDesktop(const RECT& workArea)
 LRESULT CMainWindow::OnTimer(UINT_PTR id)
 {
     switch (id) {
+    case TIMER_AUTOHIDE_BARS: {
+        POINT cursor = {};
+        RECT window = {};
+        GetCursorPos(&cursor);
+        GetWindowRect(&window);
+        if (!PtInRect(&window, cursor))
+            UpdateAutoHideBars(0);
+        break;
+    }
+    case TIMER_SCROLL:
+        OnScrollTimer();
+        break;
+    case TIMER_HIDE_CURSOR:
+        AutoHideCursor();
+        break;
     case TIMER_WHEEL_SUM:
         KillTimer(TIMER_WHEEL_SUM);
         wheelSum = 0;
