@@ -152,3 +152,8 @@
 #define CMD_SELECT_FOLDER_COMPUTER 33160
 #define CMD_SELECT_FOLDER_DOCUMENT 33162
 #define CMD_SELECT_FOLDER_PICTURE 33164
+
+// The main window's commands that jump to an end of the list with a notice (posted at the
+// other end of the list by the ask-next-action rule).
+#define CMD_HOME_WITH_MESSAGE 33152
+#define CMD_END_WITH_MESSAGE 33154
