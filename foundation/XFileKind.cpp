@@ -63,3 +63,13 @@ bool IsRawFileExt(const wchar_t* pszExt)
 {
     return InList(kRawExts, MakeKey(pszExt));
 }
+
+const wchar_t* GetImageExtList()
+{
+    return kImageExts;
+}
+
+const wchar_t* GetArchiveExtList()
+{
+    return kArchiveExts;
+}

@@ -20,3 +20,8 @@ XFileKind ClassifyFileExt(const wchar_t* pszExt, bool bShortArchiveList = false)
 
 // Whether the extension (with its dot, any case) is a camera-RAW one.
 bool IsRawFileExt(const wchar_t* pszExt);
+
+// The extension lists as an open-file dialog's filter wants them: "*.jpg;*.jpe;..." (each
+// entry "*." + extension + ";").
+const wchar_t* GetImageExtList();
+const wchar_t* GetArchiveExtList();

@@ -14,6 +14,7 @@
 #include "foundation/XWorkArea.h"
 #include "shell/AppMain.h"
 #include "shell/AppStartup.h"
+#include "engine/CWorkerHost.h"
 #include "shell/IViewerEngine.h"
 #include "skin/XSkinValues.h"
 
@@ -124,6 +125,27 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
       windowRegionWidth(0), windowRegionHeight(0), lastClientWidth(0), lastClientHeight(0),
       quitRequested(0), commandTrace(nullptr), keyState(GetKeyState)
 {
+    workerHost = engine->GetHost();
+    gpsLatitude = 0.0;
+    gpsLongitude = 0.0;
+    hasSoundShot = 0;
+    animPlaying = 0;
+    animFrameTick = 0;
+    animFrameCount = 0;
+    animFrame = 0;
+    animPaused = 0;
+    SetRectEmpty(&viewRect);
+    scrollable = 0;
+    for (int& extent : scrollExtent)
+        extent = 0;
+    lastMoveTick = 0;
+    slideshowInterval = 0;
+    openProgress = nullptr;
+    openStartTick = 0;
+    openProgressTick = 0;
+    openingDepth = 0;
+    passwordEntered = 0;
+    tickCount = GetTickCount;
     ResetSkinControls();
     UpdateAccentColors();
     PerfTimerInit();
@@ -190,10 +212,17 @@ bool CMainWindow::Create(const wchar_t* commandLine)
 
 void CMainWindow::OpenInitialPath()
 {
-    // Opening what the command line names comes with the opening issue; with nothing
-    // open the window shows the background picture.
-    if (engine->IsFileListEmpty())
-        engine->ShowBackground(g_settings.GetBackgroundImagePath());
+    if (!startCommandLine.IsEmpty())
+        OpenPath(startCommandLine);
+    bool empty = true;
+    if (workerHost) {
+        XAutoLock hold(workerHost->viewState.lock);
+        empty = workerHost->viewState.fileList.GetCount() == 0;
+    }
+    if (empty && workerHost) {
+        workerHost->SetBackground(g_settings.GetBackgroundImagePath());
+        ShowImage(0, 0, 0, -1);
+    }
     SetTimer(TIMER_AUTOHIDE_BARS, 100);
     SetTimer(TIMER_ANIMATION, 5);
     SetTimer(TIMER_SCROLL, 30);
@@ -202,8 +231,13 @@ void CMainWindow::OpenInitialPath()
 
 LRESULT CMainWindow::OnDestroy()
 {
+    CloseOpenProgress(nullptr);
     ResetSkinControls();
     skinRoot.Reset();
+    if (g_settings.bAutoBookmark)
+        AddBookmark();
+    if (g_settings.bRememberFilePosInArchive)
+        RememberArchivePosition();
     // A window whose creation failed (a bad skin) never showed a mode: the saved one
     // stays.
     if (created)
@@ -233,6 +267,10 @@ LRESULT CMainWindow::OnCopyData(const COPYDATASTRUCT* data)
     if (GetWindowShowState(m_hWnd) == SW_SHOWMINIMIZED)
         ShowWindow(SW_RESTORE);
     XTrace(L"@@bOnCopyData-%s", static_cast<const wchar_t*>(commandLine));
+    if (openingDepth > 0)
+        deferredHandOvers.Add(commandLine); // opened when the listing has ended
+    else
+        OpenHandedOver(commandLine);
 
     HWND foreground = GetForegroundWindow();
     if (foreground != m_hWnd) {
@@ -246,6 +284,48 @@ LRESULT CMainWindow::OnCopyData(const COPYDATASTRUCT* data)
             AttachThreadInput(foregroundThread, ownThread, FALSE);
     }
     return 0;
+}
+
+void CMainWindow::OpenHandedOver(const wchar_t* commandLine)
+{
+    LeaveCurrentSource();
+    OpenPath(commandLine);
+}
+
+// ---- work put aside while an archive is listed ------------------------------------------
+
+namespace {
+
+// Posted to the window to open a hand-over that arrived while an archive was listed.
+constexpr UINT WM_PN_RUN_HANDOVER = WM_APP + 0x132;
+
+} // namespace
+
+bool CMainWindow::DeferWhileOpening(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (openingDepth <= 0)
+        return false;
+    const bool moves = message == WM_COMMAND || message == WM_DROPFILES ||
+                       message == WM_PN_OPTIONSAVED || message == WM_PN_RUN_HANDOVER ||
+                       message == WM_XSKINNOTIFY_SLIDER_CHANGED;
+    if (message == WM_TIMER)
+        // A tick that would page or show now comes again; nothing is lost by skipping it.
+        return wParam == TIMER_SLIDESHOW || wParam == TIMER_FULL_QUALITY ||
+               wParam == TIMER_FOLDER_CHANGED;
+    if (!moves)
+        return false;
+    deferred.Add(DeferredMessage{message, wParam, lParam});
+    return true;
+}
+
+void CMainWindow::RunDeferredWork()
+{
+    // Posted again in their order, behind whatever ends the opening.
+    for (size_t i = 0; i < deferred.GetCount(); i++)
+        PostMessage(deferred[i].message, deferred[i].wParam, deferred[i].lParam);
+    deferred.RemoveAll();
+    if (!deferredHandOvers.IsEmpty())
+        PostMessage(WM_PN_RUN_HANDOVER, 0, 0);
 }
 
 // ---- message map -----------------------------------------------------------------------
@@ -269,11 +349,25 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     (void)hWnd;
     (void)dwMsgMapID;
     lResult = 0;
+    if (openingDepth > 0 && DeferWhileOpening(uMsg, wParam, lParam))
+        return TRUE;
     // The mouse reaches the skin through the input handlers (CMainWindowInput.cpp), which
     // give it each event first.
     switch (uMsg) {
     case WM_DESTROY:
         lResult = OnDestroy();
+        return TRUE;
+    case WM_DROPFILES:
+        lResult = OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
+    case WM_PN_RUN_HANDOVER:
+        if (!deferredHandOvers.IsEmpty()) {
+            const CStringW commandLine = deferredHandOvers[0];
+            deferredHandOvers.RemoveAt(0);
+            OpenHandedOver(commandLine);
+            if (!deferredHandOvers.IsEmpty())
+                PostMessage(WM_PN_RUN_HANDOVER, 0, 0);
+        }
         return TRUE;
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDBLCLK:
@@ -402,14 +496,23 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         break;
     }
     if (uMsg == WM_PN_OPTIONSAVED) {
-        // Another instance saved the settings it shares with this one; the page is shown
-        // again by the page display once it is joined.
+        // Another instance saved the settings it shares with this one.
         g_settings.Load();
+        ShowImage(0, 0, 0, -1);
         return TRUE;
     }
-    if (uMsg == WM_XSKINNOTIFY_SLIDER_CHANGING || uMsg == WM_XSKINNOTIFY_SLIDER_CHANGED) {
-        if (pageSlider)
+    if (uMsg == WM_XSKINNOTIFY_SLIDER_CHANGING) {
+        if (pageSlider && wParam == SLIDER_MAIN)
             lResult = OnSliderChanging();
+        return TRUE;
+    }
+    if (uMsg == WM_XSKINNOTIFY_SLIDER_CHANGED) {
+        if (pageSlider && wParam == SLIDER_MAIN)
+            lResult = OnSliderChanged();
+        return TRUE;
+    }
+    if (uMsg == WM_XCustomZoom_MOVEPOS) {
+        lResult = OnCustomZoomMovePos();
         return TRUE;
     }
     if (uMsg == WM_XSKINNOTIFY_MOUSEOVER) {

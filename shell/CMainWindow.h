@@ -64,6 +64,7 @@ class IViewerEngine;
 class CWorkerHost;
 class COpenProgressDlg;
 class XBitmap;
+struct CArchiveOpenResult;
 
 // The main window is also the archive library's event receiver while it lists an archive
 // (IVorEvent): progress with the cancellable progress window, and the password question.
@@ -224,7 +225,8 @@ public:
     // a window).
     void CloseOpenProgress(int* cancelled);
     void CheckArchivePassword();
-    void AskArchivePassword();
+    // 1 when the user gave a password (OK), else 0.
+    int AskArchivePassword();
 
     // ---- navigation, view position and zoom (CMainWindowNavigation.cpp) ----
 
@@ -322,14 +324,18 @@ private:
     // Sets a static's colour, re-rendered and invalidated when it changed.
     void SetStaticColor(XSkinStatic* control, COLORREF color);
 
-    // Work that must wait while an archive is being listed (OnProgress pumps messages):
-    // true when it may run now; otherwise it is queued and runs when the opening ends.
+    // While an archive is listed the window's messages are pumped (progress window,
+    // password dialog): commands, page moves, dropped files and hand-overs that arrive
+    // then must not open or move in the middle of the listing. true when the message was
+    // put aside (it is posted again, or the hand-over run, when the opening has ended).
     bool DeferWhileOpening(UINT message, WPARAM wParam, LPARAM lParam);
     void RunDeferredWork();
-    // The markup of the information panel for the current item (under the lock).
-    CStringW BuildInfoMarkup(int index, int count, int twoPageForm);
-    // The engine's view options' canvas size from the canvas control (under the lock).
-    void StoreCanvasSize();
+    // The hand-over's opening: the source left, the command line opened.
+    void OpenHandedOver(const wchar_t* commandLine);
+    // Bookmark, archive position and ClearFileList for a source being replaced.
+    void LeaveCurrentSource();
+    // The password question when the list holds an encrypted item.
+    void CheckEncryptedList();
 
     XSkinRoot skinRoot;
     IViewerEngine* engine;    // not owned
@@ -365,6 +371,7 @@ private:
         LPARAM lParam;
     };
     CAtlArray<DeferredMessage> deferred;
+    CAtlArray<CStringW> deferredHandOvers;
     int passwordEntered;
     CStringW archivePassword;
     DWORD (*tickCount)();

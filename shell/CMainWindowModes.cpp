@@ -102,6 +102,21 @@ LRESULT CMainWindow::OnTimer(UINT_PTR id)
         KillTimer(TIMER_OPEN_INITIAL);
         OpenInitialPath();
         break;
+    case TIMER_MESSAGE_PANEL:
+        KillTimer(TIMER_MESSAGE_PANEL);
+        HideMessagePanel();
+        break;
+    case TIMER_SLIDESHOW:
+        OnSlideshowTick();
+        break;
+    case TIMER_ASK_NEXT_ACTION:
+        KillTimer(TIMER_ASK_NEXT_ACTION);
+        HideAskNextActionPanel(1);
+        break;
+    case TIMER_FULL_QUALITY:
+        KillTimer(TIMER_FULL_QUALITY);
+        ShowImage(0, 0, 1, -1);
+        break;
     default:
         break;
     }
@@ -247,8 +262,14 @@ LRESULT CMainWindow::OnSize(UINT sizeType, int clientWidth, int clientHeight)
     }
 
     if (clientWidth != lastClientWidth || clientHeight != lastClientHeight ||
-        skinRoot.m_resizableBorder != borderBefore)
-        UpdateCanvasSize(); // the page is fitted again by the page display once joined
+        skinRoot.m_resizableBorder != borderBefore) {
+        UpdateCanvasSize();
+        // A fitted page is fitted again; a page at its size or zoomed is only redrawn.
+        if (!zoomActive && g_settings.GetStretchMode() != 0)
+            ShowImage(0, 0, 0, -1);
+        else if (canvas)
+            Draw(nullptr, nullptr, 0, 0);
+    }
     lastClientWidth = clientWidth;
     lastClientHeight = clientHeight;
     return 0;

@@ -11,7 +11,10 @@
 #include "foundation/XAppPaths.h"
 #include "foundation/XLanguage.h"
 #include "shell/AppStartup.h"
+#include "engine/CWorkerHost.h"
+#include "foundation/XAppVersion.h"
 #include "shell/IViewerEngine.h"
+#include "shell/PagePlacement.h"
 #include "shell/XCustomZoom.h"
 #include "skin/XAlignDlg.h"
 #include "skin/XSkinButton.h"
@@ -317,10 +320,15 @@ int CMainWindow::IsTitleBarLocked() const
 void CMainWindow::UpdateTitle(const wchar_t* text)
 {
     titleText = text ? text : L"";
-    const CStringW appName = g_language.GetText(L"TEXT_APP_NAME", L"TEXT");
-    const CStringW title = titleText.IsEmpty() ? appName : titleText + L" - " + appName;
+    CStringW appPart = g_language.GetText(L"TEXT_APP_NAME", L"TEXT");
+    appPart += L" ";
+    appPart += GetVersionText();
+    const CStringW trail = MakeTitleTrail(titleText);
+    const CStringW title = titleText.IsEmpty() ? appPart : trail + L" - " + appPart;
     if (titleStatic)
         titleStatic->SetText(title);
+    if (overlayFileInfo)
+        overlayFileInfo->SetText(trail);
     if (m_hWnd)
         ::SetWindowTextW(m_hWnd, title);
 }
@@ -335,7 +343,11 @@ void CMainWindow::UpdateCanvasSize()
     if (!canvas)
         return;
     const RECT& rect = canvas->GetRect();
-    engine->SetCanvasSize(rect.right - rect.left, rect.bottom - rect.top);
+    const RECT margins = GetBarMargins();
+    engine->SetCanvasSize(rect.right - rect.left - margins.left - margins.right,
+                          rect.bottom - rect.top - margins.top - margins.bottom);
+    if (engineStarted && workerHost)
+        workerHost->UpdateViewOption();
     // Until a page is drawn into it the canvas shows the background colour.
     if (canvas->GetImageBuffer().bits) {
         const_cast<XBitmap&>(canvas->GetImageBuffer()).FillWithAlpha(g_settings.clrBkgnd, 255);

@@ -1,32 +1,34 @@
-// The program's IViewerEngine.
-//
-// The engine host (the engine thread with its view state and page display) is not part
-// of the program yet: until it is joined here, the engine does not run, every file list
-// is empty and no background picture is shown (the canvas keeps its colour). Nothing
-// here reports success for work it did not do.
-#include "shell/IViewerEngine.h"
+// The program's IViewerEngine over the engine host (see CViewerEngineLink.h).
+#include "shell/CViewerEngineLink.h"
 
-namespace {
+#include "foundation/XThread.h"
 
-class CViewerEngineLink : public IViewerEngine
+CViewerEngineLink::~CViewerEngineLink()
 {
-public:
-    bool Start() override { return false; }
-    void Stop() override {}
-    void SetCanvasSize(int width, int height) override
-    {
-        (void)width;
-        (void)height;
-    }
-    bool IsFileListEmpty() override { return true; }
-    bool ShowBackground(const wchar_t* path) override
-    {
-        (void)path;
-        return false;
-    }
-};
+    Stop();
+}
 
-} // namespace
+bool CViewerEngineLink::Start()
+{
+    if (!started)
+        started = host.worker.Start(reinterpret_cast<INT_PTR>(&host.viewState));
+    return started;
+}
+
+void CViewerEngineLink::Stop()
+{
+    if (!started)
+        return;
+    host.Stop();
+    started = false;
+}
+
+void CViewerEngineLink::SetCanvasSize(int width, int height)
+{
+    XAutoLock hold(host.viewState.lock);
+    host.viewState.viewOption.nCanvasWidth = width;
+    host.viewState.viewOption.nCanvasHeight = height;
+}
 
 IViewerEngine& GetViewerEngine()
 {

@@ -1,11 +1,13 @@
-// IViewerEngine: what the main window asks of the viewer engine (the engine thread with
-// its shared view state): start and stop, the canvas size of the view options, whether
-// the file list is empty, and the background picture shown when nothing is open.
+// IViewerEngine: how the main window reaches the viewer engine: start and stop of the
+// engine thread, the canvas size of the view options, and the engine host itself (the
+// thread, the shared view state and the archive password) for everything else.
 //
-// The main window reaches the engine only through this interface, so that its own
-// behaviour can be tested apart from the engine. GetViewerEngine gives the program's
-// implementation. Calling thread: the user-interface thread.
+// GetViewerEngine gives the program's link; a test makes its own CViewerEngineLink (for
+// instance with an archive factory) and hands it to the window. Calling thread: the
+// user-interface thread.
 #pragma once
+
+class CWorkerHost;
 
 class IViewerEngine
 {
@@ -16,13 +18,11 @@ public:
     virtual bool Start() = 0;
     // Ends the engine thread; returns at once when it never started.
     virtual void Stop() = 0;
-    // The canvas size of the view options (pixels), handed to the engine.
+    // The canvas size of the view options (pixels), set under the view state's lock; the
+    // engine takes it with the next view options.
     virtual void SetCanvasSize(int width, int height) = 0;
-    // true when the shared file list holds no page (read under the view state's lock).
-    virtual bool IsFileListEmpty() = 0;
-    // Renders the background picture (the path, no fill colour), waiting for the engine,
-    // and shows it on the canvas. false when nothing was shown.
-    virtual bool ShowBackground(const wchar_t* path) = 0;
+    // The engine host; it lives as long as the link.
+    virtual CWorkerHost* GetHost() = 0;
 };
 
 // The program's engine link, made on first use.

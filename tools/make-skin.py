@@ -656,10 +656,16 @@ def skin_xml():
                    margin="0,6,6,6"),
             button("CMD_ANIM_NEXT", "btn_animnext.png", "right", "TIP_ANIM_NEXT",
                    margin="0,6,0,6")),
+        # Two message panels: the centred one, and the one at the top for users who
+        # want the middle of the page kept free (bNoCenterMessage2).
         '<Static ID="STATIC_MESSAGEPANEL1" Align="center" Width="360" Height="56" '
-        'Image="panel.png" ImageType="fillframe" Show="false">'
-        '<Static ID="STATIC_MESSAGEPANEL2" Align="client" FontColor="#FFFFFF" FontSize="-15" '
-        'TextFormat="hcenter vcenter singleline endellipsis" TextMargin="12,0,12,0"/></Static>',
+        'Image="panel.png" ImageType="fillframe" FontColor="#FFFFFF" FontSize="-15" '
+        'TextFormat="hcenter vcenter singleline endellipsis" TextMargin="12,0,12,0" '
+        'Show="false"/>'
+        '<Static ID="STATIC_MESSAGEPANEL2" Align="top_center" Width="360" Height="44" '
+        'Image="panel.png" ImageType="fillframe" Margin="0,16,0,0" FontColor="#FFFFFF" '
+        'TextFormat="hcenter vcenter singleline endellipsis" TextMargin="12,0,12,0" '
+        'Show="false"/>',
     ]
     for side, prev_id, next_id in ((1, "BTN_PREVPATH1", "BTN_NEXTPATH1"),
                                    (2, "BTN_PREVPATH2", "BTN_NEXTPATH2")):

@@ -55,7 +55,7 @@ inline void CopyTree(const std::wstring& from, const std::wstring& to)
     FindClose(h);
 }
 
-// A scratch copy of the release folder: the program, "data", "langs" and a portable
+// A scratch copy of the release folder: the program, "data", "langs", "dll" and a portable
 // "config.ini", so that the settings stay in the copy's "setting.ini".
 class ReleaseCopy
 {
@@ -67,6 +67,7 @@ public:
         CopyFileW((release + L"\\VersionNo.ini").c_str(), Path(L"VersionNo.ini").c_str(), FALSE);
         CopyTree(release + L"\\data", Path(L"data"));
         CopyTree(release + L"\\langs", Path(L"langs"));
+        CopyTree(release + L"\\dll", Path(L"dll")); // the archive library among them
         m_scratch.WriteFile(L"config.ini", "[config]\r\nis_portable=1\r\n");
     }
 
