@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/shell/PageFixtures.h"
 #include "tests/shell/ProgramDriver.h"
 
 using namespace shelltest;
@@ -54,6 +55,66 @@ HWND StartFocused(Program& program, const ReleaseCopy& copy)
     WaitFor([&] { return GetForegroundWindow() == window; });
     return window;
 }
+
+// Mouse input: a wheel notch (delta), or an extra button pressed and released.
+void Wheel(int delta)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.mouseData = static_cast<DWORD>(delta);
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    SendInput(1, &input, sizeof(input));
+}
+
+void ExtraButton(DWORD button, std::initializer_list<WORD> modifiers = {})
+{
+    std::vector<INPUT> inputs;
+    for (WORD m : modifiers) {
+        INPUT key = {};
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = m;
+        inputs.push_back(key);
+    }
+    for (DWORD flag : {MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP}) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.mouseData = button;
+        input.mi.dwFlags = flag;
+        inputs.push_back(input);
+    }
+    for (auto m = modifiers.end(); m != modifiers.begin();) {
+        INPUT key = {};
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = *--m;
+        key.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(key);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Waits until the window title holds the text.
+::testing::AssertionResult TitleShows(HWND window, const std::wstring& text)
+{
+    if (WaitFor([&] { return WindowText(window).find(text) != std::wstring::npos; }))
+        return ::testing::AssertionSuccess();
+    std::string title;
+    for (wchar_t c : WindowText(window))
+        title += c < 128 ? static_cast<char>(c) : '?';
+    return ::testing::AssertionFailure() << "title \"" << title << "\"";
+}
+
+bool Near(COLORREF a, COLORREF b)
+{
+    return abs(GetRValue(a) - GetRValue(b)) <= 12 && abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+           abs(GetBValue(a) - GetBValue(b)) <= 12;
+}
+
+// The view colour and the window's place for the page tests (an 800 x 600 window).
+const char kPageSettings[] = "clrBkgnd=2105376\r\nwnd_l=60\r\nwnd_t=40\r\nwnd_r=860\r\nwnd_b=640\r\n"
+                             "maximizeStatus=0\r\n";
+constexpr COLORREF kView = 0x202020;
+constexpr int kMidX = 400;
+constexpr int kMidY = 300;
 
 const char kNormalWindow[] = "maximizeStatus=0\r\nwnd_l=100\r\nwnd_t=80\r\nwnd_r=700\r\nwnd_b=580\r\n";
 
@@ -149,5 +210,147 @@ TEST(MainWindowInput, FullScreenHidesTheRestingCursor)
     // A move shows it again.
     SendInput(1, &move, sizeof(move));
     EXPECT_TRUE(WaitFor([&] { return showing(); }));
+    EXPECT_EQ(0, program.Close(window));
+}
+
+TEST(MainWindowInput, PageKeysWheelAndExtraButtonsMoveThePage)
+{
+    ReleaseCopy copy;
+    copy.Settings(std::string(kPageSettings) + "nStretchModeA=1\r\n");
+    copy.Write(L"book.cbz", ZipOf(PageEntries(250)));
+    Program program;
+    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"book.cbz") + L"\""));
+    HWND window = program.WaitMainWindow();
+    ASSERT_NE(nullptr, window);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(TitleShows(window, L"[1/250]"));
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    SetCursorPos(rect.left + kMidX, rect.top + kMidY);
+
+    struct Step
+    {
+        const char* what;
+        void (*act)();
+        const wchar_t* title;
+    };
+    const Step steps[] = {
+        {"PageDown", [] { Type(VK_NEXT); }, L"[2/250]"},
+        {"Backspace", [] { Type(VK_BACK); }, L"[1/250]"},
+        {"End", [] { Type(VK_END); }, L"[250/250]"},
+        {"Home", [] { Type(VK_HOME); }, L"[1/250]"},
+        {"Ctrl+PageDown", [] { Type(VK_NEXT, {VK_CONTROL}); }, L"[11/250]"},
+        {"wheel towards the user", [] { Wheel(-WHEEL_DELTA); }, L"[12/250]"},
+        {"wheel away from the user", [] { Wheel(WHEEL_DELTA); }, L"[11/250]"},
+        {"forward button", [] { ExtraButton(XBUTTON2); }, L"[12/250]"},
+        {"Ctrl+forward button", [] { ExtraButton(XBUTTON2, {VK_CONTROL}); }, L"[22/250]"},
+        {"Ctrl+Shift+forward button", [] { ExtraButton(XBUTTON2, {VK_CONTROL, VK_LSHIFT}); }, L"[122/250]"},
+        {"Ctrl+Shift+back button", [] { ExtraButton(XBUTTON1, {VK_CONTROL, VK_LSHIFT}); }, L"[22/250]"},
+        {"back button", [] { ExtraButton(XBUTTON1); }, L"[21/250]"},
+        {"Right arrow on a fitting page", [] { Type(VK_RIGHT); }, L"[22/250]"},
+        {"Up arrow on a fitting page", [] { Type(VK_UP); }, L"[21/250]"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_TRUE(TitleShows(window, step.title)) << step.what;
+    }
+    EXPECT_EQ(0, program.Close(window));
+}
+
+TEST(MainWindowInput, ShowModeKeysChangeTheLayout)
+{
+    ReleaseCopy copy;
+    copy.Settings(std::string(kPageSettings) + "nStretchModeN=1\r\nbStretchWhenSmall=1\r\n");
+    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
+    for (int page = 1; page <= 3; page++)
+        copy.Write(L"pages\\p0" + std::to_wstring(page) + L".png", PageBytes(PageColour(page), 240, 320));
+    Program program;
+    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
+    HWND window = program.WaitMainWindow();
+    ASSERT_NE(nullptr, window);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(TitleShows(window, L"[1/3]"));
+    auto pixel = [window](int dx) { return ScreenPixel(window, kMidX + dx, kMidY); };
+    auto shows = [&](int dx, COLORREF colour) -> ::testing::AssertionResult {
+        if (WaitFor([&] { return Near(pixel(dx), colour); }, 5000))
+            return ::testing::AssertionSuccess();
+        std::string row;
+        for (int x = -390; x <= 390; x += 30) {
+            char text[16];
+            snprintf(text, sizeof(text), " %06lx", static_cast<unsigned long>(pixel(x)));
+            row += text;
+        }
+        return ::testing::AssertionFailure() << "row" << row;
+    };
+
+    Type('0'); // actual size: the 240-pixel page leaves the sides to the view colour
+    EXPECT_TRUE(shows(150, kView)) << "0";
+    EXPECT_TRUE(shows(0, PageColour(1))) << "0";
+    Type('9'); // fit to window: enlarged to the canvas height, past 150 pixels from the middle
+    EXPECT_TRUE(shows(150, PageColour(1))) << "9";
+    EXPECT_TRUE(shows(380, kView)) << "9";
+    Type('8'); // fit to width: the page spans the canvas
+    EXPECT_TRUE(shows(380, PageColour(1))) << "8";
+    Type('7'); // two pages left to right (upright pages pair): page 1 on the left
+    EXPECT_TRUE(TitleShows(window, L"[1,2/3]"));
+    EXPECT_TRUE(shows(-150, PageColour(1))) << "7";
+    EXPECT_TRUE(shows(150, PageColour(2))) << "7";
+    Type('6'); // right to left: page 1 on the right
+    EXPECT_TRUE(shows(150, PageColour(1))) << "6";
+    EXPECT_TRUE(shows(-150, PageColour(2))) << "6";
+    EXPECT_EQ(0, program.Close(window));
+    EXPECT_EQ(4, copy.Setting(L"nStretchModeN"));
+}
+
+TEST(MainWindowInput, SpaceScrollsATallPageThenTurns)
+{
+    ReleaseCopy copy;
+    copy.Settings(std::string(kPageSettings) + "nStretchModeN=0\r\n");
+    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
+    copy.Write(L"pages\\p01.png", PageBytes(PageColour(1), 320, 2400));
+    copy.Write(L"pages\\p02.png", PageBytes(PageColour(2)));
+    Program program;
+    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
+    HWND window = program.WaitMainWindow();
+    ASSERT_NE(nullptr, window);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(TitleShows(window, L"[1/2]"));
+    int presses = 0;
+    while (presses < 40 && WindowText(window).find(L"[2/2]") == std::wstring::npos) {
+        Type(VK_SPACE);
+        presses++;
+        WaitFor([] { return false; }, 400); // the scroll runs on in 50-pixel steps
+    }
+    EXPECT_TRUE(TitleShows(window, L"[2/2]"));
+    // 2400 pixels in steps of about 70 % of the canvas: several presses scroll first.
+    EXPECT_GE(presses, 4);
+    EXPECT_LE(presses, 12);
+    EXPECT_EQ(0, program.Close(window));
+}
+
+TEST(MainWindowInput, CtrlOneRunsTheSlideshowAndCtrlZeroStopsIt)
+{
+    ReleaseCopy copy;
+    copy.Settings(std::string(kPageSettings) + "bSlideshowLoop=1\r\nnPageTurnEffect=0\r\n");
+    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
+    for (int page = 1; page <= 3; page++)
+        copy.Write(L"pages\\p0" + std::to_wstring(page) + L".png", PageBytes(PageColour(page)));
+    Program program;
+    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
+    HWND window = program.WaitMainWindow();
+    ASSERT_NE(nullptr, window);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(TitleShows(window, L"[1/3]"));
+    Type('1', {VK_CONTROL});
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(TitleShows(window, L"[2/3]"));
+    ASSERT_TRUE(TitleShows(window, L"[3/3]"));
+    ASSERT_TRUE(TitleShows(window, L"[1/3]")) << "the slideshow loops";
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 2500u); // three turns about a second apart
+    EXPECT_LE(elapsed, 6000u);
+    Type('0', {VK_CONTROL});
+    const std::wstring title = WindowText(window);
+    EXPECT_FALSE(WaitFor([&] { return WindowText(window) != title; }, 2500)) << "stopped";
     EXPECT_EQ(0, program.Close(window));
 }
