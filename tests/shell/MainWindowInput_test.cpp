@@ -116,6 +116,37 @@ constexpr COLORREF kView = 0x202020;
 constexpr int kMidX = 400;
 constexpr int kMidY = 300;
 
+// The black pixels in the top-left quarter of the window (the skin's own are the same in
+// every state; a page's corner marker adds 64).
+int BlackInTopLeftQuarter(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    const int width = (rect.right - rect.left) / 2;
+    const int height = (rect.bottom - rect.top) / 2;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    int count = 0;
+    const DWORD* pixels = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < width * height; i++)
+        count += (pixels[i] & 0xFFFFFF) == 0 ? 1 : 0;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return count;
+}
+
 const char kNormalWindow[] = "maximizeStatus=0\r\nwnd_l=100\r\nwnd_t=80\r\nwnd_r=700\r\nwnd_b=580\r\n";
 
 } // namespace
@@ -352,5 +383,57 @@ TEST(MainWindowInput, CtrlOneRunsTheSlideshowAndCtrlZeroStopsIt)
     Type('0', {VK_CONTROL});
     const std::wstring title = WindowText(window);
     EXPECT_FALSE(WaitFor([&] { return WindowText(window) != title; }, 2500)) << "stopped";
+    EXPECT_EQ(0, program.Close(window));
+}
+
+TEST(MainWindowInput, ZoomKeysChangeTheSizeOfAnActualSizePage)
+{
+    ReleaseCopy copy;
+    copy.Settings(std::string(kPageSettings) + "nStretchModeN=0\r\n");
+    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
+    copy.Write(L"pages\\p01.png", PageBytes(PageColour(1), 200, 200));
+    Program program;
+    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
+    HWND window = program.WaitMainWindow();
+    ASSERT_NE(nullptr, window);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(TitleShows(window, L"[1/1]"));
+    // The page's width on the screen: the run of its colour through the middle row.
+    auto width = [window] {
+        int run = 0;
+        for (int x = 0; x < 800; x++)
+            run += Near(ScreenPixel(window, x, kMidY), PageColour(1)) ? 1 : 0;
+        return run;
+    };
+    ASSERT_TRUE(WaitFor([&] { return width() == 200; })) << width();
+    Type(VK_OEM_PLUS); // "=": 10 % larger
+    EXPECT_TRUE(WaitFor([&] { return width() == 220; }, 5000)) << width();
+    Type('8', {VK_SHIFT}); // back to 100 %
+    EXPECT_TRUE(WaitFor([&] { return width() == 200; }, 5000)) << width();
+    EXPECT_EQ(0, program.Close(window));
+}
+
+TEST(MainWindowInput, KeypadKeysScrollToTheCorners)
+{
+    ReleaseCopy copy;
+    copy.Settings(std::string(kPageSettings) + "nStretchModeN=0\r\n");
+    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
+    copy.Write(L"pages\\p01.png", PageBytes(PageColour(3), 2000, 1600));
+    Program program;
+    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
+    HWND window = program.WaitMainWindow();
+    ASSERT_NE(nullptr, window);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(TitleShows(window, L"[1/1]"));
+    ASSERT_TRUE(WaitFor([&] { return Near(ScreenPixel(window, kMidX, kMidY), PageColour(3)); }));
+    Type(VK_NUMPAD3); // bottom right: the marker is far away
+    ASSERT_TRUE(WaitFor([&] { return Near(ScreenPixel(window, kMidX, kMidY), PageColour(3)); }));
+    WaitFor([] { return false; }, 300);
+    const int away = BlackInTopLeftQuarter(window);
+    Type(VK_NUMPAD7); // top left: the 8 x 8 marker at the canvas corner
+    EXPECT_TRUE(WaitFor([&] { return BlackInTopLeftQuarter(window) == away + 64; }, 5000))
+        << away << " " << BlackInTopLeftQuarter(window);
+    Type(VK_NUMPAD5); // centre: gone again
+    EXPECT_TRUE(WaitFor([&] { return BlackInTopLeftQuarter(window) == away; }, 5000));
     EXPECT_EQ(0, program.Close(window));
 }
