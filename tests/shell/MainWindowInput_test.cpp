@@ -437,3 +437,49 @@ TEST(MainWindowInput, KeypadKeysScrollToTheCorners)
     EXPECT_TRUE(WaitFor([&] { return BlackInTopLeftQuarter(window) == away; }, 5000));
     EXPECT_EQ(0, program.Close(window));
 }
+
+TEST(MainWindowInput, PageDownPastTheLastPageFollowsTheEndAction)
+{
+    // Values 0 (a notice) and 1 (the ask panel) stay; 2 goes round to the first page; 3 asks
+    // for the next folder or archive, whose command is not joined yet: it stays too.
+    const struct
+    {
+        bool archive;
+        int action;
+        const wchar_t* title;
+    } cases[] = {
+        {false, 0, L"[3/3]"}, {false, 1, L"[3/3]"}, {false, 2, L"[1/3]"}, {false, 3, L"[3/3]"},
+        {true, 0, L"[3/3]"},  {true, 1, L"[3/3]"},  {true, 2, L"[1/3]"},  {true, 3, L"[3/3]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.archive) + " " + std::to_string(c.action));
+        ReleaseCopy copy;
+        copy.Settings(std::string(kPageSettings) + "nLastFileActionImage=" + std::to_string(c.action) +
+                      "\r\nnLastFileActionArchive=" + std::to_string(c.action) + "\r\n");
+        std::wstring source;
+        if (c.archive) {
+            copy.Write(L"book.cbz", ZipOf(PageEntries(3)));
+            source = copy.Path(L"book.cbz");
+        } else {
+            CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
+            for (int page = 1; page <= 3; page++)
+                copy.Write(L"pages\\p0" + std::to_wstring(page) + L".png", PageBytes(PageColour(page)));
+            source = copy.Path(L"pages");
+        }
+        Program program;
+        ASSERT_TRUE(program.Start(copy, L"\"" + source + L"\""));
+        HWND window = program.WaitMainWindow();
+        ASSERT_NE(nullptr, window);
+        SetForegroundWindow(window);
+        ASSERT_TRUE(TitleShows(window, L"[1/3]"));
+        Type(VK_END);
+        ASSERT_TRUE(TitleShows(window, L"[3/3]"));
+        Type(VK_NEXT);
+        if (wcscmp(c.title, L"[3/3]") == 0) {
+            EXPECT_FALSE(WaitFor([&] { return WindowText(window).find(L"[3/3]") == std::wstring::npos; }, 1500));
+        } else {
+            EXPECT_TRUE(TitleShows(window, c.title));
+        }
+        EXPECT_EQ(0, program.Close(window));
+    }
+}
