@@ -313,7 +313,7 @@ LRESULT CMainWindow::OnCommand(UINT id)
         break;
     case CMD_EXIFSHOW_TOGGLE:
         g_settings.bShowExif = g_settings.bShowExif == 0 ? 1 : 0;
-        if (canvas || commandTrace)
+        if (canvas)
             PN_CALL(Draw, 0, 0, 0, 0);
         break;
     case CMD_RELOAD_SKIN:
@@ -444,7 +444,7 @@ LRESULT CMainWindow::OnCommand(UINT id)
     case CMD_POPUPMENU_STOREFILE:
     case CMD_POPUPMENU_EDIT: {
         const DWORD tick = GetTickCount();
-        PN_CALL(ShowPopupMenu, id, commandTrace ? 0 : tick, static_cast<int>(id - CMD_POPUPMENU_SYSTEM));
+        PN_CALL(ShowPopupMenu, id, tick, static_cast<int>(id - CMD_POPUPMENU_SYSTEM));
         break;
     }
     case CMD_CONTEXT_MENU: {

@@ -17,7 +17,8 @@ namespace {
 
 // The calls each command makes with the default settings, no key held, a page that fits
 // and no zoom ("{KEY}" stands for the English text of a key, {CURSOR} for the cursor's
-// screen position). An empty text: the command does nothing here (see kNotRouted).
+// screen position, {TICK} for the tick of a press). An empty text: the command does
+// nothing here (see kNotRouted).
 struct Expectation
 {
     UINT id;
@@ -112,7 +113,7 @@ const Expectation kExpected[] = {
     {CMD_ROTATION_180, L"RedrawKeepFrame()"},
     {CMD_INTERPOLATEMODE_BICUBIC, L"ShowImage(0,1,0,-1)"},
     {CMD_INTERPOLATEMODE_BILINEAR, L"ShowImage(0,1,0,-1)"},
-    {CMD_EXIFSHOW_TOGGLE, L"Draw(0,0,0,0)"},
+    {CMD_EXIFSHOW_TOGGLE, L""},
     {CMD_ZOOM_FIX, L"ToggleZoomFix()"},
     {CMD_EXTPROG0, L""},
     {CMD_TOGGLE_L2R, L"ToggleTwoPageDirection();UpdatePanels()"},
@@ -132,14 +133,14 @@ const Expectation kExpected[] = {
     {CMD_ZOOMPANEL_TOGGLE, L"ToggleZoomPanel()"},
     {CMD_SLIDESHOW_RANDOM, L""},
     {CMD_LOCKCONTROLBAR, L"ToggleControlBarLock()"},
-    {CMD_POPUPMENU_SYSTEM, L"ShowPopupMenu(33014,0,0)"},
-    {CMD_POPUPMENU_BOOKMARK, L"ShowPopupMenu(33016,0,2)"},
-    {CMD_POPUPMENU_ABOUT, L"ShowPopupMenu(33018,0,4)"},
-    {CMD_POPUPMENU_SLIDESHOW, L"ShowPopupMenu(33020,0,6)"},
+    {CMD_POPUPMENU_SYSTEM, L"ShowPopupMenu(33014,{TICK},0)"},
+    {CMD_POPUPMENU_BOOKMARK, L"ShowPopupMenu(33016,{TICK},2)"},
+    {CMD_POPUPMENU_ABOUT, L"ShowPopupMenu(33018,{TICK},4)"},
+    {CMD_POPUPMENU_SLIDESHOW, L"ShowPopupMenu(33020,{TICK},6)"},
     {CMD_RELOAD_SKIN, L"ReloadSkin()"},
     {CMD_SLIDESHOW_60, L"StartSlideshow(60)"},
     {CMD_SLIDESHOW_90, L"StartSlideshow(90)"},
-    {CMD_POPUPMENU_SLIDESHOW2, L"ShowPopupMenu(33029,0,15)"},
+    {CMD_POPUPMENU_SLIDESHOW2, L"ShowPopupMenu(33029,{TICK},15)"},
     {CMD_SPACE, L"MovePage(1,1,0)"},
     {CMD_CONTEXT_MENU, L"ShowContextMenu({CURSOR})"},
     {CMD_STOREFILE2, L""},
@@ -149,7 +150,7 @@ const Expectation kExpected[] = {
     {CMD_SORT_METHOD_FILENAME, L""},
     {CMD_SORT_METHOD_DATE, L""},
     {CMD_SORT_METHOD_SIZE, L""},
-    {CMD_POPUPMENU_SHOWMODE, L"ShowPopupMenu(33074,0,60)"},
+    {CMD_POPUPMENU_SHOWMODE, L"ShowPopupMenu(33074,{TICK},60)"},
     {CMD_STOREFILE_SETTING, L""},
     {CMD_STOREFILE_OPEN, L""},
     {CMD_NEW_INSTANCE, L""},
@@ -157,7 +158,7 @@ const Expectation kExpected[] = {
     {CMD_IMAGE_PROCESSING_MIRROR, L"ShowImage(0,0,0,-1)"},
     {CMD_ROTATE_TO_LEFT, L""},
     {CMD_ROTATE_TO_RIGHT, L""},
-    {CMD_POPUPMENU_STOREFILE, L"ShowPopupMenu(33106,0,92)"},
+    {CMD_POPUPMENU_STOREFILE, L"ShowPopupMenu(33106,{TICK},92)"},
     {CMD_LAUNCH_GPSLOCATION, L""},
     {CMD_SIDEBTN_LEFT, L"PostCommand(32783)"},
     {CMD_SIDEBTN_RIGHT, L"PostCommand(32785)"},
@@ -168,7 +169,7 @@ const Expectation kExpected[] = {
     {CMD_TOGGLE_OVERLAY_FILEINFO, L"UpdateOverlayVisibility()"},
     {CMD_HOME_WITH_MESSAGE, L"MovePage(-10000000,1,0);ShowMessage({TEXT_MSG_FIRSTPAGE})"},
     {CMD_END_WITH_MESSAGE, L"MovePage(10000000,1,0);ShowMessage({TEXT_MSG_LASTPAGE})"},
-    {CMD_POPUPMENU_EDIT, L"ShowPopupMenu(33170,0,156)"},
+    {CMD_POPUPMENU_EDIT, L"ShowPopupMenu(33170,{TICK},156)"},
     {CMD_TRANSFORMDLG, L""},
     {CMD_SORT_METHOD_EXT, L""},
     {CMD_CHECK_UPDATE, L""},
@@ -271,6 +272,8 @@ std::wstring Expand(const wchar_t* pattern)
             value = g_appConfig.URL_HOMEPAGE.GetString();
         } else if (key == L"URL_HELP") {
             value = g_appConfig.URL_HELP.GetString();
+        } else if (key == L"TICK") {
+            value = L"\x1"; // the press tick, left out of the comparison (see Normalised)
         } else if (key == L"CURSOR") {
             POINT cursor = {};
             GetCursorPos(&cursor);
@@ -281,6 +284,19 @@ std::wstring Expand(const wchar_t* pattern)
         text.replace(open, close - open + 1, value);
     }
     return text;
+}
+
+// The calls with the tick of a popup button's press replaced by the mark Expand leaves.
+std::wstring Normalised(std::wstring calls)
+{
+    const std::wstring call = L"ShowPopupMenu(";
+    const size_t at = calls.find(call);
+    if (at != std::wstring::npos) {
+        const size_t first = calls.find(L',', at);
+        const size_t second = calls.find(L',', first + 1);
+        calls.replace(first + 1, second - first - 1, L"\x1");
+    }
+    return calls;
 }
 
 WPARAM WheelDelta(int delta)
@@ -296,7 +312,7 @@ TEST_F(Dispatch, EveryCommandReachesItsHandler)
     for (size_t i = 0; i < std::size(kExpected); i++) {
         ASSERT_EQ(kCommandRows[i].id, kExpected[i].id);
         ResetState();
-        EXPECT_EQ(Expand(kExpected[i].calls), Run(kExpected[i].id)) << kCommandRows[i].name;
+        EXPECT_EQ(Expand(kExpected[i].calls), Normalised(Run(kExpected[i].id))) << kCommandRows[i].name;
         for (UINT id : kNotRouted) {
             if (id == kExpected[i].id) {
                 EXPECT_TRUE(trace.IsEmpty()) << kCommandRows[i].name;
