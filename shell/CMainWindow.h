@@ -313,8 +313,13 @@ public:
     POINT GetScroll() const { return POINT{scrollX, scrollY}; }
     int GetSlideshowInterval() const { return slideshowInterval; }
     const CStringW& GetMessageText() const { return messageText; }
-    // The tick source of the slideshow (GetTickCount unless a test sets its own).
+    // The tick source of the slideshow and the progress window (GetTickCount unless a
+    // test sets its own).
     void SetTickSource(DWORD (*tickSource)()) { tickCount = tickSource; }
+
+    // Where LoadSkin reads the skin: GetSkinPath() while empty (the owner may set it before
+    // Create, as the tests do with the source tree's skin).
+    CStringW sSkinSource;
 
 private:
     // The window rectangle into the settings' normal rectangle wnd_l..wnd_b.

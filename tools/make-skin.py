@@ -613,9 +613,12 @@ def skin_xml():
         'Image2="showmode1.png" Image3="showmode2.png" Image4="showmode3.png" '
         'Image5="showmode4.png" Margin="8,10,8,10"/>',
     ]
-    controls.append('<Slider ID="SLIDER_MAIN" Align="client" Image="slider_track.png" '
-                    'ImageFill="slider_fill.png" ImageType="hframe" ThumbImage="slider_thumb.png" '
-                    'Min="0" Max="0" Margin="12,12,12,12"/>')
+    # The page slider has a row of its own above the buttons, centred; the main window
+    # sets its width from the page count.
+    controls.insert(0, '<Static Align="top" Height="22">'
+                    '<Slider ID="SLIDER_MAIN" Align="top_center" Width="120" Height="20" '
+                    'Image="slider_track.png" ImageFill="slider_fill.png" ImageType="hframe" '
+                    'ThumbImage="slider_thumb.png" Min="0" Max="0" Margin="0,2,0,0"/></Static>')
     panel_text = 'FontColor="#E8E8E8" TextFormat="left wordbreak" TextMargin="10,8,10,8"'
     canvas = [
         '<Static ID="STATIC_OVERLAY_FILEINFO" Align="lefttop" Width="400" Height="24" '
@@ -714,7 +717,7 @@ def skin_xml():
     ] + caption + [
         '</Static>',
         '</Static>',
-        '<Static ID="STATIC_CONTROLPANEL" Align="bottom" Height="44">',
+        '<Static ID="STATIC_CONTROLPANEL" Align="bottom" Height="66">',
         '<Static ID="STATIC_TOOLBAR" Align="client" Image="toolbar.png" '
         'Image2="toolbar_inactive.png" ImageType="stretch" Color="%s">' % bar,
     ] + controls + [

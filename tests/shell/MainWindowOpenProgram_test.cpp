@@ -114,3 +114,20 @@ TEST(MainWindowOpenProgram, NoArgumentShowsTheBackgroundPicture)
     EXPECT_EQ(L"Pixelnest", WindowText(window).substr(0, 9));
     EXPECT_EQ(0, program.Close(window));
 }
+
+TEST(MainWindowOpenProgram, DISABLED_DumpBar)
+{
+    PagesCopy pages;
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"pages")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(Shows(window, L"p01.png", PageColour(1)));
+    for (int y = 556; y < 600; y += 2) {
+        printf("y=%d:", y);
+        for (int x = 0; x < 800; x += 4)
+            printf(" %06lx", static_cast<unsigned long>(ScreenPixel(window, x, y)));
+        printf("\n");
+    }
+    EXPECT_EQ(0, program.Close(window));
+}

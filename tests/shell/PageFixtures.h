@@ -72,4 +72,99 @@ inline std::vector<std::pair<std::string, std::string>> PageEntries(int count)
     return entries;
 }
 
+// A zip of the entries stored (no compression) and encrypted with the traditional PKWARE
+// scheme under the password.
+inline std::string EncryptedZipOf(const std::vector<std::pair<std::string, std::string>>& entries,
+                                  const std::string& password)
+{
+    struct Keys
+    {
+        uint32_t k[3] = {0x12345678, 0x23456789, 0x34567890};
+        static uint32_t Crc(uint32_t crc, uint8_t byte)
+        {
+            crc ^= byte;
+            for (int i = 0; i < 8; i++)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+            return crc;
+        }
+        void Update(uint8_t byte)
+        {
+            k[0] = Crc(k[0], byte);
+            k[1] = (k[1] + (k[0] & 0xFF)) * 134775813u + 1;
+            k[2] = Crc(k[2], static_cast<uint8_t>(k[1] >> 24));
+        }
+        uint8_t Mask() const
+        {
+            const uint16_t t = static_cast<uint16_t>((k[2] | 2) & 0xFFFF);
+            return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+        }
+        uint8_t Encrypt(uint8_t plain)
+        {
+            const uint8_t cipher = plain ^ Mask();
+            Update(plain);
+            return cipher;
+        }
+    };
+    const auto put16 = [](Bytes& b, uint32_t v) {
+        b.push_back(static_cast<unsigned char>(v));
+        b.push_back(static_cast<unsigned char>(v >> 8));
+    };
+    const auto put32 = [&](Bytes& b, uint32_t v) {
+        put16(b, v & 0xFFFF);
+        put16(b, v >> 16);
+    };
+    Bytes zip;
+    Bytes central;
+    for (const auto& entry : entries) {
+        const Bytes plain = ToBytes(entry.second);
+        const uint32_t crc = crc32(0, plain.data(), static_cast<uInt>(plain.size()));
+        Keys keys;
+        for (char c : password)
+            keys.Update(static_cast<uint8_t>(c));
+        Bytes payload;
+        for (int i = 0; i < 11; i++)
+            payload.push_back(keys.Encrypt(static_cast<uint8_t>(0x5A + i * 7)));
+        payload.push_back(keys.Encrypt(static_cast<uint8_t>(crc >> 24)));
+        for (uint8_t byte : plain)
+            payload.push_back(keys.Encrypt(byte));
+        const uint32_t offset = static_cast<uint32_t>(zip.size());
+        const auto header = [&](Bytes& out, bool local) {
+            put32(out, local ? 0x04034b50 : 0x02014b50);
+            if (!local)
+                put16(out, 20);
+            put16(out, 20);
+            put16(out, 1); // encrypted
+            put16(out, 0); // stored
+            put32(out, 0);
+            put32(out, crc);
+            put32(out, static_cast<uint32_t>(payload.size()));
+            put32(out, static_cast<uint32_t>(plain.size()));
+            put16(out, static_cast<uint16_t>(entry.first.size()));
+            put16(out, 0);
+            if (!local) {
+                put16(out, 0);
+                put16(out, 0);
+                put16(out, 0);
+                put32(out, 0);
+                put32(out, offset);
+            }
+            out.insert(out.end(), entry.first.begin(), entry.first.end());
+        };
+        header(zip, true);
+        zip.insert(zip.end(), payload.begin(), payload.end());
+        header(central, false);
+    }
+    const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
+    zip.insert(zip.end(), central.begin(), central.end());
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, static_cast<uint16_t>(entries.size()));
+    put16(zip, static_cast<uint16_t>(entries.size()));
+    put32(zip, static_cast<uint32_t>(central.size()));
+    put32(zip, centralOffset);
+    put16(zip, 0);
+    return std::string(zip.begin(), zip.end());
+}
+
 } // namespace shelltest

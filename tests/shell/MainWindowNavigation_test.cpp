@@ -1,0 +1,233 @@
+// A real main window in this process with the real engine: moving through the pages, what
+// happens at either end of the list (actions 0-3), the slideshow on an injected clock,
+// zoom steps on a shown page, the page slider dragged with the mouse, and the work that
+// waits while an archive is listed.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "data/resource.h"
+#include "foundation/XLanguage.h"
+#include "skin/XSkinControl.h"
+#include "skin/XSkinSlider.h"
+#include "tests/shell/LiveWindow.h"
+#include "tests/shell/PageFixtures.h"
+
+using namespace shelltest;
+
+namespace {
+
+std::wstring Text(const wchar_t* key)
+{
+    return g_language.GetText(key, L"TEXT");
+}
+
+// A folder of count pages p01.. (distinct colours).
+struct PageFolder
+{
+    explicit PageFolder(int count)
+    {
+        for (int page = 1; page <= count; page++) {
+            wchar_t name[16];
+            swprintf(name, 16, L"p%02d.png", page);
+            folder.WriteFile(name, PageBytes(PageColour(page)));
+        }
+    }
+    ScratchFolder folder;
+};
+
+// The WM_COMMAND ids posted to the window and still waiting in its queue (taken out).
+std::vector<UINT> PostedCommands(HWND window)
+{
+    std::vector<UINT> ids;
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        ids.push_back(LOWORD(msg.wParam));
+    return ids;
+}
+
+bool Shown(LiveWindow& live, UINT id)
+{
+    XSkinControl* control = live.window.GetSkinRoot().GetControl(id);
+    return control && control->IsShown();
+}
+
+} // namespace
+
+TEST(MainWindowNavigation, EndOfListActions)
+{
+    PageFolder pages(3);
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    ASSERT_EQ(3, live.Count());
+    const struct
+    {
+        int action;
+        int atEnd;
+        const wchar_t* message; // the on-screen message, or null
+        UINT posted;            // the command posted, or 0
+        bool panel;             // the ask panel is shown
+    } cases[] = {
+        {0, 1, L"TEXT_MSG_LASTPAGE", 0, false},
+        {0, 0, L"TEXT_MSG_FIRSTPAGE", 0, false},
+        {1, 1, nullptr, 0, true},
+        {2, 1, nullptr, CMD_HOME_WITH_MESSAGE, false},
+        {2, 0, nullptr, CMD_END_WITH_MESSAGE, false},
+        {3, 1, nullptr, CMD_NEXTPATH, false},
+        {3, 0, nullptr, CMD_PREVPATH, false},
+    };
+    g_settings.bNoCenterMessage2 = 0; // the centred pair
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action * 10 + c.atEnd);
+        g_settings.nLastFileActionImage = c.action;
+        live.window.GoToPage(c.atEnd ? 2 : 0);
+        live.window.ShowMessageText(L"");
+        live.window.HideAskNextActionPanel(0);
+        PostedCommands(live.window.m_hWnd);
+        live.window.MovePage(c.atEnd ? 1 : -1, 1, 0);
+        EXPECT_EQ(c.atEnd ? 2 : 0, live.Current()) << "the page does not change";
+        EXPECT_EQ(c.message ? Text(c.message) : std::wstring(), live.Message());
+        const std::vector<UINT> posted = PostedCommands(live.window.m_hWnd);
+        EXPECT_EQ(c.posted ? 1u : 0u, posted.size());
+        if (c.posted && !posted.empty()) {
+            EXPECT_EQ(c.posted, posted[0]);
+        }
+        EXPECT_EQ(c.panel, Shown(live, STATIC_ASKNEXTACTION_PANEL1));
+        if (c.panel) {
+            EXPECT_EQ(Text(L"TEXT_MSG_LASTPAGE"),
+                      live.window.GetSkinRoot().GetControl(STATIC_ASKNEXTACTION1)->GetText().GetString());
+        }
+    }
+    // Moves inside the list: by one, then clamped by the page count.
+    live.window.GoToPage(0);
+    live.window.MovePage(1, 1, 0);
+    EXPECT_EQ(1, live.Current());
+    EXPECT_NE(std::wstring::npos, live.Title().find(L"p02.png [2/3]"));
+    live.window.MovePage(10, 1, 0);
+    EXPECT_EQ(2, live.Current());
+
+    // With one page, the jump of action 2 becomes the notice.
+    PageFolder single(1);
+    live.window.ClearFileList();
+    live.window.OpenPath((L"\"" + single.folder.Path() + L"\"").c_str());
+    ASSERT_EQ(1, live.Count());
+    g_settings.nLastFileActionImage = 2;
+    live.window.MovePage(1, 1, 0);
+    EXPECT_TRUE(PostedCommands(live.window.m_hWnd).empty());
+    EXPECT_EQ(Text(L"TEXT_MSG_LASTPAGE"), live.Message());
+}
+
+TEST(MainWindowNavigation, SlideshowTicksOnTheInjectedClock)
+{
+    PageFolder pages(3);
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    live.window.SetTickSource(FakeTickCount);
+    const DWORD t = FakeNow() = 200000;
+    live.window.StartSlideshow(3);
+    EXPECT_EQ(3, live.window.GetSlideshowInterval());
+    EXPECT_NE(std::wstring::npos, live.Message().find(L"3"));
+
+    FakeNow() = t + 3000;
+    live.window.OnSlideshowTick();
+    EXPECT_EQ(0, live.Current()) << "exactly 3000 ms is not enough";
+    FakeNow() = t + 3100;
+    live.window.OnSlideshowTick();
+    EXPECT_EQ(1, live.Current());
+
+    // A manual move starts the interval anew.
+    FakeNow() = t + 5000;
+    live.window.GoToPage(0);
+    FakeNow() = t + 6200;
+    live.window.OnSlideshowTick();
+    EXPECT_EQ(0, live.Current()) << "only 1200 ms after the manual move";
+    FakeNow() = t + 8100;
+    live.window.OnSlideshowTick();
+    EXPECT_EQ(1, live.Current());
+
+    // At the end: the loop posts the jump to the first page; without it the show stops.
+    live.window.GoToPage(2);
+    PostedCommands(live.window.m_hWnd);
+    g_settings.bSlideshowLoop = 1;
+    FakeNow() = t + 20000;
+    live.window.OnSlideshowTick();
+    const std::vector<UINT> posted = PostedCommands(live.window.m_hWnd);
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_EQ(static_cast<UINT>(CMD_HOME), posted[0]);
+    g_settings.bSlideshowLoop = 0;
+    FakeNow() = t + 30000;
+    live.window.OnSlideshowTick();
+    EXPECT_EQ(0, live.window.GetSlideshowInterval());
+    EXPECT_EQ(Text(L"TEXT_MSG_SLIDESHOWSTOP"), live.Message());
+}
+
+TEST(MainWindowNavigation, ZoomStepsOnAShownPageAndAMoveResetsThem)
+{
+    PageFolder pages(2);
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.ZoomBy(10);
+    EXPECT_FALSE(live.window.IsZoomActive()) << "nothing happens with an empty list";
+    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    // A 320 x 240 page, not enlarged, is shown at 100 %.
+    live.window.ZoomBy(10);
+    EXPECT_EQ(110, live.window.GetZoomPercent());
+    EXPECT_EQ(L"110%", live.Message());
+    live.window.ZoomBy(-1);
+    EXPECT_EQ(109, live.window.GetZoomPercent());
+    live.window.ZoomReset();
+    EXPECT_EQ(100, live.window.GetZoomPercent());
+    EXPECT_TRUE(live.window.IsZoomActive());
+    live.window.MovePage(1, 1, 0);
+    EXPECT_FALSE(live.window.IsZoomActive()) << "a page move resets the zoom";
+    g_settings.bZoomFix = 1;
+    live.window.ZoomBy(10);
+    live.window.MovePage(-1, 1, 0);
+    EXPECT_EQ(110, live.window.GetZoomPercent()) << "unless the zoom is kept";
+}
+
+TEST(MainWindowNavigation, PageSliderDraggedWithTheMouseChangesThePage)
+{
+    PageFolder pages(41);
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    ASSERT_EQ(41, live.Count());
+    XSkinSlider* slider = live.window.GetPageSlider();
+    ASSERT_TRUE(slider);
+    ASSERT_TRUE(dialogtest::PumpUntil([&] {
+        const RECT& r = slider->GetRect();
+        return slider->IsShown() && r.right - r.left == 123;
+    })) << "3 pixels a page: " << slider->IsShown() << " " << slider->GetRect().left << ".."
+        << slider->GetRect().right;
+    SetForegroundWindow(live.window.m_hWnd);
+    const RECT r = slider->GetRect();
+    POINT from = {r.left + 3, (r.top + r.bottom) / 2};
+    POINT to = {r.right - 2, from.y};
+    live.window.ClientToScreen(&from);
+    live.window.ClientToScreen(&to);
+    const auto send = [](DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = flags;
+        SendInput(1, &input, sizeof(input));
+    };
+    SetCursorPos(from.x, from.y);
+    dialogtest::PumpUntil([] { return false; }, 100);
+    send(MOUSEEVENTF_LEFTDOWN);
+    for (int x = from.x; x <= to.x; x += 10) {
+        SetCursorPos(x, to.y);
+        send(MOUSEEVENTF_MOVE);
+        dialogtest::PumpUntil([] { return false; }, 20);
+    }
+    SetCursorPos(to.x, to.y);
+    send(MOUSEEVENTF_MOVE);
+    send(MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(dialogtest::PumpUntil([&] { return live.Current() >= 35; }))
+        << live.Current();
+    EXPECT_NE(std::wstring::npos, live.Title().find(L"[" + std::to_wstring(live.Current() + 1) + L"/41]"));
+}
