@@ -458,7 +458,7 @@ private:
     SHORT(WINAPI* keyState)(int);     // GetKeyState or a test's reader
 
     // The seam: false when the call may be made; true when it went to the trace.
-    bool Traced(const wchar_t* name, std::initializer_list<INT_PTR> args);
+    bool Traced(const wchar_t* name, std::initializer_list<long long> args);
     bool TracedText(const wchar_t* name, const wchar_t* text);
     bool IsKeyDown(int virtualKey) const { return (keyState(virtualKey) & 0x8000) != 0; }
     // Posts WM_COMMAND (id, 0) and WM_CLOSE to the window.

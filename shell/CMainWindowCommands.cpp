@@ -18,15 +18,15 @@
 
 // ---- the test seam -------------------------------------------------------------------
 
-bool CMainWindow::Traced(const wchar_t* name, std::initializer_list<INT_PTR> args)
+bool CMainWindow::Traced(const wchar_t* name, std::initializer_list<long long> args)
 {
     if (!commandTrace)
         return false;
     CStringW call(name);
     call += L"(";
     bool first = true;
-    for (INT_PTR value : args) {
-        call.AppendFormat(first ? L"%Id" : L",%Id", value);
+    for (long long value : args) {
+        call.AppendFormat(first ? L"%I64d" : L",%I64d", value);
         first = false;
     }
     call += L")";
@@ -46,7 +46,7 @@ bool CMainWindow::TracedText(const wchar_t* name, const wchar_t* text)
 
 void CMainWindow::PostCommand(UINT id)
 {
-    if (!Traced(L"PostCommand", {static_cast<INT_PTR>(id)}))
+    if (!Traced(L"PostCommand", {id}))
         PostMessage(WM_COMMAND, id, 0);
 }
 

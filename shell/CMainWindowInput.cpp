@@ -26,7 +26,7 @@ constexpr int kSkinHitCaption = 2;
 void CMainWindow::PostNamedCommand(const wchar_t* name)
 {
     const UINT id = GetCustomCommandId(name ? name : L"");
-    if (!Traced(L"PostCommand", {static_cast<INT_PTR>(id)}))
+    if (!Traced(L"PostCommand", {id}))
         PostMessage(WM_COMMAND, id, 0);
 }
 
@@ -58,7 +58,7 @@ LRESULT CMainWindow::OnKeyDown(UINT virtualKey)
         return 0;
     if (!scrollable) {
         const UINT id = virtualKey == VK_LEFT || virtualKey == VK_UP ? CMD_PREV : CMD_NEXT;
-        if (!Traced(L"SendCommand", {static_cast<INT_PTR>(id)}))
+        if (!Traced(L"SendCommand", {id}))
             SendMessage(WM_COMMAND, id, 0);
         return 0;
     }
@@ -328,7 +328,7 @@ LRESULT CMainWindow::OnMouseWheel(WPARAM wParam)
             id = forward ? CMD_ZOOM_OUT : CMD_ZOOM_IN;
         else
             id = forward ? CMD_WHEELUP : CMD_WHEELDOWN;
-        if (!Traced(L"SendCommand", {static_cast<INT_PTR>(id)}))
+        if (!Traced(L"SendCommand", {id}))
             SendMessage(WM_COMMAND, id, 0);
     } else {
         SetTimer(TIMER_WHEEL_SUM, 500);

@@ -43,10 +43,11 @@ bool IsFullScreen(HWND window)
            rect.right == GetSystemMetrics(SM_CXSCREEN) && rect.bottom == GetSystemMetrics(SM_CYSCREEN);
 }
 
-// Starts the program of the copy and gives its window the keyboard.
-HWND StartFocused(Program& program, const ReleaseCopy& copy)
+// Starts the program of the copy (with the path, quoted, when one is given) and gives its
+// window the keyboard.
+HWND StartFocused(Program& program, const ReleaseCopy& copy, const std::wstring& path = L"")
 {
-    if (!program.Start(copy))
+    if (!program.Start(copy, path.empty() ? path : L"\"" + path + L"\""))
         return nullptr;
     HWND window = program.WaitMainWindow();
     if (!window)
@@ -54,6 +55,14 @@ HWND StartFocused(Program& program, const ReleaseCopy& copy)
     SetForegroundWindow(window);
     WaitFor([&] { return GetForegroundWindow() == window; });
     return window;
+}
+
+// Writes page n of the folder "pages" of the copy: "pNN.png" of the colour, with its marker.
+void WritePage(const ReleaseCopy& copy, int page, COLORREF colour, int width = 320, int height = 240)
+{
+    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
+    copy.Write(std::wstring(page < 10 ? L"pages\\p0" : L"pages\\p") + std::to_wstring(page) + L".png",
+               PageBytes(colour, width, height));
 }
 
 // Mouse input: a wheel notch (delta), or an extra button pressed and released.
@@ -115,6 +124,15 @@ const char kPageSettings[] = "clrBkgnd=2105376\r\nwnd_l=60\r\nwnd_t=40\r\nwnd_r=
 constexpr COLORREF kView = 0x202020;
 constexpr int kMidX = 400;
 constexpr int kMidY = 300;
+
+// The page's width on the screen: the run of its colour through the middle row.
+int PageWidth(HWND window, COLORREF colour)
+{
+    int run = 0;
+    for (int x = 0; x < 800; x++)
+        run += Near(ScreenPixel(window, x, kMidY), colour) ? 1 : 0;
+    return run;
+}
 
 // The black pixels in the top-left quarter of the window (the skin's own are the same in
 // every state; a page's corner marker adds 64).
@@ -250,10 +268,8 @@ TEST(MainWindowInput, PageKeysWheelAndExtraButtonsMoveThePage)
     copy.Settings(std::string(kPageSettings) + "nStretchModeA=1\r\n");
     copy.Write(L"book.cbz", ZipOf(PageEntries(250)));
     Program program;
-    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"book.cbz") + L"\""));
-    HWND window = program.WaitMainWindow();
+    HWND window = StartFocused(program, copy, copy.Path(L"book.cbz"));
     ASSERT_NE(nullptr, window);
-    SetForegroundWindow(window);
     ASSERT_TRUE(TitleShows(window, L"[1/250]"));
     RECT rect = {};
     GetWindowRect(window, &rect);
@@ -292,36 +308,22 @@ TEST(MainWindowInput, ShowModeKeysChangeTheLayout)
 {
     ReleaseCopy copy;
     copy.Settings(std::string(kPageSettings) + "nStretchModeN=1\r\nbStretchWhenSmall=1\r\n");
-    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
     for (int page = 1; page <= 3; page++)
-        copy.Write(L"pages\\p0" + std::to_wstring(page) + L".png", PageBytes(PageColour(page), 240, 320));
+        WritePage(copy, page, PageColour(page), 240, 320);
     Program program;
-    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
-    HWND window = program.WaitMainWindow();
+    HWND window = StartFocused(program, copy, copy.Path(L"pages"));
     ASSERT_NE(nullptr, window);
-    SetForegroundWindow(window);
     ASSERT_TRUE(TitleShows(window, L"[1/3]"));
     auto pixel = [window](int dx) { return ScreenPixel(window, kMidX + dx, kMidY); };
-    auto shows = [&](int dx, COLORREF colour) -> ::testing::AssertionResult {
-        if (WaitFor([&] { return Near(pixel(dx), colour); }, 5000))
-            return ::testing::AssertionSuccess();
-        std::string row;
-        for (int x = -390; x <= 390; x += 30) {
-            char text[16];
-            snprintf(text, sizeof(text), " %06lx", static_cast<unsigned long>(pixel(x)));
-            row += text;
-        }
-        return ::testing::AssertionFailure() << "row" << row;
-    };
+    auto shows = [&](int dx, COLORREF colour) { return WaitFor([&] { return Near(pixel(dx), colour); }, 5000); };
+    auto width = [window] { return PageWidth(window, PageColour(1)); };
 
-    Type('0'); // actual size: the 240-pixel page leaves the sides to the view colour
-    EXPECT_TRUE(shows(150, kView)) << "0";
-    EXPECT_TRUE(shows(0, PageColour(1))) << "0";
-    Type('9'); // fit to window: enlarged to the canvas height, past 150 pixels from the middle
-    EXPECT_TRUE(shows(150, PageColour(1))) << "9";
-    EXPECT_TRUE(shows(380, kView)) << "9";
-    Type('8'); // fit to width: the page spans the canvas
-    EXPECT_TRUE(shows(380, PageColour(1))) << "8";
+    Type('0'); // actual size: 240 pixels wide
+    EXPECT_TRUE(WaitFor([&] { return width() == 240; }, 5000)) << "0: " << width();
+    Type('9'); // fit to window: enlarged to the canvas height, not to its width
+    EXPECT_TRUE(WaitFor([&] { return width() > 260 && width() < 700; }, 5000)) << "9: " << width();
+    Type('8'); // fit to width: across the canvas
+    EXPECT_TRUE(WaitFor([&] { return width() > 700; }, 5000)) << "8: " << width();
     Type('7'); // two pages left to right (upright pages pair): page 1 on the left
     EXPECT_TRUE(TitleShows(window, L"[1,2/3]"));
     EXPECT_TRUE(shows(-150, PageColour(1))) << "7";
@@ -337,14 +339,11 @@ TEST(MainWindowInput, SpaceScrollsATallPageThenTurns)
 {
     ReleaseCopy copy;
     copy.Settings(std::string(kPageSettings) + "nStretchModeN=0\r\n");
-    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
-    copy.Write(L"pages\\p01.png", PageBytes(PageColour(1), 320, 2400));
-    copy.Write(L"pages\\p02.png", PageBytes(PageColour(2)));
+    WritePage(copy, 1, PageColour(1), 320, 2400);
+    WritePage(copy, 2, PageColour(2));
     Program program;
-    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
-    HWND window = program.WaitMainWindow();
+    HWND window = StartFocused(program, copy, copy.Path(L"pages"));
     ASSERT_NE(nullptr, window);
-    SetForegroundWindow(window);
     ASSERT_TRUE(TitleShows(window, L"[1/2]"));
     int presses = 0;
     while (presses < 40 && WindowText(window).find(L"[2/2]") == std::wstring::npos) {
@@ -363,14 +362,11 @@ TEST(MainWindowInput, CtrlOneRunsTheSlideshowAndCtrlZeroStopsIt)
 {
     ReleaseCopy copy;
     copy.Settings(std::string(kPageSettings) + "bSlideshowLoop=1\r\nnPageTurnEffect=0\r\n");
-    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
     for (int page = 1; page <= 3; page++)
-        copy.Write(L"pages\\p0" + std::to_wstring(page) + L".png", PageBytes(PageColour(page)));
+        WritePage(copy, page, PageColour(page));
     Program program;
-    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
-    HWND window = program.WaitMainWindow();
+    HWND window = StartFocused(program, copy, copy.Path(L"pages"));
     ASSERT_NE(nullptr, window);
-    SetForegroundWindow(window);
     ASSERT_TRUE(TitleShows(window, L"[1/3]"));
     Type('1', {VK_CONTROL});
     const DWORD start = GetTickCount();
@@ -390,21 +386,12 @@ TEST(MainWindowInput, ZoomKeysChangeTheSizeOfAnActualSizePage)
 {
     ReleaseCopy copy;
     copy.Settings(std::string(kPageSettings) + "nStretchModeN=0\r\n");
-    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
-    copy.Write(L"pages\\p01.png", PageBytes(PageColour(1), 200, 200));
+    WritePage(copy, 1, PageColour(1), 200, 200);
     Program program;
-    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
-    HWND window = program.WaitMainWindow();
+    HWND window = StartFocused(program, copy, copy.Path(L"pages"));
     ASSERT_NE(nullptr, window);
-    SetForegroundWindow(window);
     ASSERT_TRUE(TitleShows(window, L"[1/1]"));
-    // The page's width on the screen: the run of its colour through the middle row.
-    auto width = [window] {
-        int run = 0;
-        for (int x = 0; x < 800; x++)
-            run += Near(ScreenPixel(window, x, kMidY), PageColour(1)) ? 1 : 0;
-        return run;
-    };
+    auto width = [window] { return PageWidth(window, PageColour(1)); };
     ASSERT_TRUE(WaitFor([&] { return width() == 200; })) << width();
     Type(VK_OEM_PLUS); // "=": 10 % larger
     EXPECT_TRUE(WaitFor([&] { return width() == 220; }, 5000)) << width();
@@ -417,13 +404,10 @@ TEST(MainWindowInput, KeypadKeysScrollToTheCorners)
 {
     ReleaseCopy copy;
     copy.Settings(std::string(kPageSettings) + "nStretchModeN=0\r\n");
-    CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
-    copy.Write(L"pages\\p01.png", PageBytes(PageColour(3), 2000, 1600));
+    WritePage(copy, 1, PageColour(3), 2000, 1600);
     Program program;
-    ASSERT_TRUE(program.Start(copy, L"\"" + copy.Path(L"pages") + L"\""));
-    HWND window = program.WaitMainWindow();
+    HWND window = StartFocused(program, copy, copy.Path(L"pages"));
     ASSERT_NE(nullptr, window);
-    SetForegroundWindow(window);
     ASSERT_TRUE(TitleShows(window, L"[1/1]"));
     ASSERT_TRUE(WaitFor([&] { return Near(ScreenPixel(window, kMidX, kMidY), PageColour(3)); }));
     Type(VK_NUMPAD3); // bottom right: the marker is far away
@@ -461,16 +445,13 @@ TEST(MainWindowInput, PageDownPastTheLastPageFollowsTheEndAction)
             copy.Write(L"book.cbz", ZipOf(PageEntries(3)));
             source = copy.Path(L"book.cbz");
         } else {
-            CreateDirectoryW(copy.Path(L"pages").c_str(), nullptr);
             for (int page = 1; page <= 3; page++)
-                copy.Write(L"pages\\p0" + std::to_wstring(page) + L".png", PageBytes(PageColour(page)));
+                WritePage(copy, page, PageColour(page));
             source = copy.Path(L"pages");
         }
         Program program;
-        ASSERT_TRUE(program.Start(copy, L"\"" + source + L"\""));
-        HWND window = program.WaitMainWindow();
+        HWND window = StartFocused(program, copy, source);
         ASSERT_NE(nullptr, window);
-        SetForegroundWindow(window);
         ASSERT_TRUE(TitleShows(window, L"[1/3]"));
         Type(VK_END);
         ASSERT_TRUE(TitleShows(window, L"[3/3]"));
