@@ -52,15 +52,19 @@ function(pn_test_program target)
   target_link_libraries(${target} PRIVATE pn_options deps::gtest)
 endfunction()
 
-# pn_runtime_dll(TARGET SOURCES...): one of the DLLs the program loads at run time from its
-# "dll" folder, named TARGET.dll in both builds with undecorated exports ("CreateX", not the
-# 32-bit build's "CreateX@4"). It goes to release/dll and is copied to dll/ beside the
-# program, the test programs and the fuzz runner, which are all made to depend on it. Call
-# it after those targets exist.
+# pn_runtime_dll(TARGET SOURCES... [NAME file]): one of the DLLs the program loads at run
+# time from its "dll" folder, named TARGET.dll (or file.dll) in both builds with undecorated
+# exports ("CreateX", not the 32-bit build's "CreateX@4"). It goes to release/dll and is
+# copied to dll/ beside the program, the test programs and the fuzz runner, which are all
+# made to depend on it. Call it after those targets exist.
 function(pn_runtime_dll target)
-  add_library(${target} SHARED ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "" ${ARGN})
+  add_library(${target} SHARED ${A_UNPARSED_ARGUMENTS})
   set_target_properties(${target} PROPERTIES PREFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/release/dll)
+  if(A_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${A_NAME})
+  endif()
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_link_options(${target} PRIVATE -Wl,--kill-at)
   endif()
