@@ -1,5 +1,5 @@
 // The timing of the measurement programs in tools/bench: a millisecond clock, the best
-// time of an operation over a measuring time, and the median and least of timed runs.
+// time of an operation over a measuring time, and the median, least and most of timed runs.
 #pragma once
 
 #include <windows.h>
@@ -37,11 +37,13 @@ template <typename Op> double Best(double seconds, Op op)
     return best;
 }
 
-// The median (of an even count, the mean of the middle two) and the least of run times.
+// The median (of an even count, the mean of the middle two), the least and the most of
+// run times.
 struct RunStats
 {
     double median;
     double least;
+    double most;
 };
 
 // The stats of at least one run time.
@@ -49,5 +51,5 @@ inline RunStats StatsOf(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
     const size_t n = times.size();
-    return {n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2, times[0]};
+    return {n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2, times[0], times[n - 1]};
 }
