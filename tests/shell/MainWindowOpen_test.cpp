@@ -326,3 +326,81 @@ TEST(MainWindowOpen, ProgressWindowOnlyAfterTwoSeconds)
     EXPECT_TRUE(clock.disabled) << "the main window is disabled while it is shown";
     EXPECT_TRUE(IsWindowEnabled(live.window.m_hWnd)) << "and enabled again at the end";
 }
+
+TEST(MainWindowOpen, DamagedArchiveKeepsItsPagesWithTheBrokenMessage)
+{
+    ScratchFolder folder;
+    folder.WriteFile(L"damaged.tar", TarOf(PageEntries(2), true));
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((folder / L"damaged.tar").c_str());
+    EXPECT_EQ(L"p01.png,p02.png", live.Names());
+    EXPECT_EQ(Text(L"TEXT_MSG_BROKENARCHIVE"), live.Message());
+    EXPECT_EQ(1, g_appState.bArchiveSource);
+}
+
+TEST(MainWindowOpen, HandOverDuringAListingWaitsUntilItHasEnded)
+{
+    Fixtures files;
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((L"\"" + files.Path(L"my pages") + L"\"").c_str());
+    ASSERT_EQ(3, live.Count());
+    const std::wstring handOver = L"\"" + files.Path(L"book.zip") + L"|p03.png\"";
+    std::wstring namesAfterSend;
+    int asked = 0;
+    dialogtest::Script script;
+    script.Then([] { return PasswordDialog() != nullptr; })
+        .Do([&] {
+            // A second instance hands its command line over while the archive is listed
+            // (the password dialog's loop dispatches the window's messages).
+            COPYDATASTRUCT data = {0, static_cast<DWORD>((handOver.size() + 1) * 2),
+                                   const_cast<wchar_t*>(handOver.c_str())};
+            SendMessageW(live.window.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            namesAfterSend = live.Names();
+        });
+    AnswerPassword(script, L"pw", &asked);
+    script.Run([&] { live.window.OpenPath(files.Path(L"locked.zip").c_str()); });
+    EXPECT_EQ(L"p01.png,p02.png,p03.png", namesAfterSend) << "nothing opened in the middle";
+    // The listing ended with its pages added; then the hand-over opens its path.
+    EXPECT_TRUE(dialogtest::PumpUntil([&] { return live.CurrentName() == L"p03.png" &&
+                                                   live.Title().find(L"book.zip") !=
+                                                       std::wstring::npos; }))
+        << std::string(live.Title().begin(), live.Title().end());
+    EXPECT_EQ(L"p01.png,p02.png,p03.png", live.Names());
+}
+
+TEST(MainWindowOpen, CancelInTheProgressWindowStopsTheOpening)
+{
+    ScratchFolder folder;
+    folder.WriteFile(L"slow.zip", ManySmallPages(200));
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    struct Canceller
+    {
+        static DWORD Read()
+        {
+            const DWORD now = SteppingClock::Read();
+            HWND progress = nullptr;
+            EnumThreadWindows(
+                GetCurrentThreadId(),
+                [](HWND window, LPARAM lParam) -> BOOL {
+                    if (GetDlgItem(window, IDC_PROGRESS_OPEN)) {
+                        *reinterpret_cast<HWND*>(lParam) = window;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&progress));
+            // The user presses Cancel; the window takes it while the listing pumps.
+            if (progress)
+                PostMessageW(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
+            return now;
+        }
+    };
+    SteppingClock::Current().Reset(live.window.m_hWnd);
+    live.window.SetTickSource(Canceller::Read);
+    EXPECT_EQ(0, live.window.OpenFileOrArchive((folder / L"slow.zip").c_str(), 1));
+    EXPECT_EQ(0, live.Count()) << "nothing of the cancelled archive is listed";
+    EXPECT_TRUE(IsWindowEnabled(live.window.m_hWnd));
+}
