@@ -51,3 +51,29 @@ function(pn_test_program target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${target} PRIVATE pn_options deps::gtest)
 endfunction()
+
+# pn_runtime_dll(TARGET SOURCES... [NAME file]): one of the DLLs the program loads at run
+# time from its "dll" folder, named TARGET.dll (or file.dll) in both builds with undecorated
+# exports ("CreateX", not the 32-bit build's "CreateX@4"). It goes to release/dll and is
+# copied to dll/ beside the program, the test programs and the fuzz runner, which are all
+# made to depend on it. Call it after those targets exist.
+function(pn_runtime_dll target)
+  cmake_parse_arguments(A "" "NAME" "" ${ARGN})
+  add_library(${target} SHARED ${A_UNPARSED_ARGUMENTS})
+  set_target_properties(${target} PROPERTIES PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/release/dll)
+  if(A_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${A_NAME})
+  endif()
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE -Wl,--kill-at)
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dll
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/dll/)
+  foreach(user pixelnest image_tests image_fuzz)
+    if(TARGET ${user})
+      add_dependencies(${user} ${target})
+    endif()
+  endforeach()
+endfunction()

@@ -1,6 +1,7 @@
 #include "dialogs/CAutoCompleteDirEdit.h"
 
 #include "dialogs/XWaitCursor.h"
+#include "foundation/XAutoHandle.h"
 
 #include <shlwapi.h>
 #include <stdlib.h>
@@ -183,8 +184,8 @@ void CAutoCompleteDirEdit::FillSuggestions(const CStringW& text)
     lastFolder = folder;
 
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(folder + L"*.*", &found);
-    if (find == INVALID_HANDLE_VALUE)
+    XAutoFindHandle find(folder + L"*.*", found);
+    if (!find.IsValid())
         return; // the old suggestions stay
     popup.allItems.RemoveAll();
     do {
@@ -195,8 +196,7 @@ void CAutoCompleteDirEdit::FillSuggestions(const CStringW& text)
         if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0)
             continue;
         popup.allItems.Add(folder + found.cFileName + L"\\");
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    } while (find.Next(found));
 }
 
 void CAutoCompleteDirEdit::ReplaceText(CStringW text)

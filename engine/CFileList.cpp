@@ -3,6 +3,7 @@
 #include "engine/CSettings.h"
 #include "engine/NaturalCompare.h"
 #include "foundation/XAppPaths.h"
+#include "foundation/XAutoHandle.h"
 #include "foundation/XFileKind.h"
 #include "foundation/XPath.h"
 #include "foundation/XTrace.h"
@@ -26,35 +27,6 @@ template <typename Char> void CopyText(Char (&field)[FILEITEM_TEXT_CHARS], const
     }
     field[n] = 0;
 }
-
-// Closes a FindFirstFileW search when it goes out of scope.
-class FolderSearch
-{
-public:
-    FolderSearch() = default;
-    ~FolderSearch() { Close(); }
-    FolderSearch(const FolderSearch&) = delete;
-    FolderSearch& operator=(const FolderSearch&) = delete;
-
-    // Starts a search; false (GetLastError telling why) when it cannot be started.
-    bool Start(const wchar_t* pattern, WIN32_FIND_DATAW& fd)
-    {
-        Close();
-        m_h = FindFirstFileW(pattern, &fd);
-        return m_h != INVALID_HANDLE_VALUE;
-    }
-    bool Next(WIN32_FIND_DATAW& fd) { return FindNextFileW(m_h, &fd) != FALSE; }
-
-private:
-    void Close()
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            FindClose(m_h);
-        m_h = INVALID_HANDLE_VALUE;
-    }
-
-    HANDLE m_h = INVALID_HANDLE_VALUE;
-};
 
 } // namespace
 
@@ -136,7 +108,7 @@ bool CFileList::AddFolder(const wchar_t* folder)
     const DWORD start = GetTickCount();
     const CStringW pattern = JoinPath(folder, L"*.*", L"\\");
     WIN32_FIND_DATAW fd;
-    FolderSearch search;
+    XAutoFindHandle search;
     if (!search.Start(pattern, fd)) {
         if (GetLastError() != ERROR_PATH_NOT_FOUND || !search.Start(MakeLongPath(pattern), fd))
             return false;

@@ -326,25 +326,14 @@ void CFileList::Sort(bool keepCurrent)
     const CFileItem* const currentItem = GetItem(current);
     const DWORD start = GetTickCount();
     XTrace(L"before sort - item:%d", GetCount());
-    const int depth = GetSortDepth(g_appState.nProcessorCount);
+    // nSortMethod 0 to 3; any other value leaves the order.
+    static const CFileItemCompare kCompare[] = {CompareItemsByName, CompareItemsByDate,
+                                                CompareItemsBySize, CompareItemsByExtension};
     CFileItem** const data = items.GetData();
     const int count = GetCount();
-    switch (g_settings.nSortMethod) {
-    case 0:
-        QuickSortAndMerge(data, 0, count - 1, sizeof(CFileItem*), CompareItemsByName, depth);
-        break;
-    case 1:
-        SortItems(data, count, CompareItemsByDate, depth);
-        break;
-    case 2:
-        SortItems(data, count, CompareItemsBySize, depth);
-        break;
-    case 3:
-        SortItems(data, count, CompareItemsByExtension, depth);
-        break;
-    default:
-        break;
-    }
+    const int method = g_settings.nSortMethod;
+    if (method >= 0 && method < static_cast<int>(ARRAYSIZE(kCompare)))
+        SortItems(data, count, kCompare[method], GetSortDepth(g_appState.nProcessorCount));
     XTrace(L"@@rafter QuickSortAndMerge - %ums", GetTickCount() - start);
     if (keepCurrent) {
         for (int i = 0; i < count; i++) {

@@ -126,12 +126,14 @@ TEST_F(FileListSortTest, EveryMethodInBothDirectionsWithTies)
 
 TEST_F(FileListSortTest, UnknownMethodLeavesTheOrder)
 {
-    g_settings.nSortMethod = 4;
-    CFileList list;
-    AddItems(list, kTieItems);
-    const std::vector<std::wstring> before = NamesOf(list);
-    list.Sort(true);
-    EXPECT_EQ(before, NamesOf(list));
+    for (int method : {4, -1}) {
+        g_settings.nSortMethod = method;
+        CFileList list;
+        AddItems(list, kTieItems);
+        const std::vector<std::wstring> before = NamesOf(list);
+        list.Sort(true);
+        EXPECT_EQ(before, NamesOf(list)) << method;
+    }
     CFileList empty;
     empty.Sort(true);
     EXPECT_EQ(-1, empty.GetCurrentIndex());

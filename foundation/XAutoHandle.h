@@ -31,3 +31,36 @@ public:
 private:
     HANDLE m_h;
 };
+
+// A FindFirstFileW search, closed with FindClose.
+class XAutoFindHandle
+{
+public:
+    XAutoFindHandle() = default;
+    // Starts a search for the pattern (see Start).
+    XAutoFindHandle(const wchar_t* pattern, WIN32_FIND_DATAW& fd) { Start(pattern, fd); }
+    ~XAutoFindHandle() { Close(); }
+    XAutoFindHandle(const XAutoFindHandle&) = delete;
+    XAutoFindHandle& operator=(const XAutoFindHandle&) = delete;
+
+    // Closes the search held and starts one for the pattern, its first match in fd; false
+    // (GetLastError telling why) when none starts.
+    bool Start(const wchar_t* pattern, WIN32_FIND_DATAW& fd)
+    {
+        Close();
+        m_h = FindFirstFileW(pattern, &fd);
+        return IsValid();
+    }
+    // The next match in fd; false at the end of the search.
+    bool Next(WIN32_FIND_DATAW& fd) { return FindNextFileW(m_h, &fd) != FALSE; }
+    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE; }
+    void Close()
+    {
+        if (m_h != INVALID_HANDLE_VALUE)
+            FindClose(m_h);
+        m_h = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_h = INVALID_HANDLE_VALUE;
+};

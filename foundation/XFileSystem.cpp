@@ -12,28 +12,6 @@
 
 namespace {
 
-// Closes a FindFirstFileW search when it goes out of scope.
-class FindHandle
-{
-public:
-    FindHandle(const wchar_t* pszPattern, WIN32_FIND_DATAW& fd)
-        : m_h(FindFirstFileW(pszPattern, &fd))
-    {
-    }
-    ~FindHandle()
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            FindClose(m_h);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE; }
-    bool Next(WIN32_FIND_DATAW& fd) { return FindNextFileW(m_h, &fd) != FALSE; }
-
-private:
-    HANDLE m_h;
-};
-
 bool IsDotOrDotDot(const wchar_t* pszName)
 {
     return wcscmp(pszName, L".") == 0 || wcscmp(pszName, L"..") == 0;
@@ -77,7 +55,7 @@ bool PathExists(const wchar_t* pszPathOrPattern)
     if (!pszPathOrPattern)
         return false;
     WIN32_FIND_DATAW fd;
-    FindHandle find(pszPathOrPattern, fd);
+    XAutoFindHandle find(pszPathOrPattern, fd);
     if (!find.IsValid())
         return false;
     // Some file systems answer a search for a missing name with an empty archive entry.
@@ -258,7 +236,7 @@ void ListSubfolders(const wchar_t* pszFolder, CAtlArray<CStringW>& list)
     CStringW folder(pszFolder);
     AddTrailingBackslash(folder);
     WIN32_FIND_DATAW fd;
-    FindHandle find(folder + L"*.*", fd);
+    XAutoFindHandle find(folder + L"*.*", fd);
     if (!find.IsValid())
         return;
     do {
@@ -277,7 +255,7 @@ void ListFiles(const wchar_t* pszPattern, CAtlArray<CStringW>& list, bool bAppen
     folder.Replace(L'/', L'\\');
     folder = folder.Left(folder.ReverseFind(L'\\') + 1);
     WIN32_FIND_DATAW fd;
-    FindHandle find(pszPattern, fd);
+    XAutoFindHandle find(pszPattern, fd);
     if (!find.IsValid())
         return;
     do {
@@ -292,7 +270,7 @@ bool DeleteFolderRecursive(const wchar_t* pszFolder)
         return false;
     {
         WIN32_FIND_DATAW fd;
-        FindHandle find(JoinPath(pszFolder, L"*.*", L"\\"), fd);
+        XAutoFindHandle find(JoinPath(pszFolder, L"*.*", L"\\"), fd);
         if (!find.IsValid())
             return false;
         do {

@@ -15,6 +15,7 @@
 #include "shell/AppMain.h"
 #include "shell/CommandLineSwitches.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <ole2.h>
 
@@ -122,8 +123,12 @@ int InitApp(HINSTANCE instance)
 {
     CoInitialize(nullptr);
     OleInitialize(nullptr);
-    // Our window layer needs no module set-up of its own; the instance is kept for the
-    // resource loads that follow.
+    // The window layer's module set-up: the common controls that the dialogs create by
+    // class name (progress bar, tree view, the edit's completion list) are registered
+    // before any window exists. The instance is kept for the resource loads that follow.
+    const INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX),
+                                           ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&s_appInstance), instance);
     timeBeginPeriod(1);
     GetOptionalApi().Load();

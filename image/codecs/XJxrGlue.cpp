@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapStream.h"
 
 extern "C" {
@@ -37,7 +38,7 @@ Bool JxrStreamEos(struct WMPStream* ws)
 ERR JxrStreamRead(struct WMPStream* ws, void* pv, size_t cb)
 {
     XBitmapStream* s = StreamOf(ws);
-    const int64_t left = static_cast<int64_t>(s->GetSize()) - s->Tell();
+    const int64_t left = BytesLeft(s);
     const int64_t n = static_cast<int64_t>(cb) < left ? static_cast<int64_t>(cb) : left;
     if (n <= 0 || !s->Read(pv, static_cast<int>(n)))
         return WMP_errFileIO;

@@ -6,6 +6,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 #include "image/codecs/XFloatSample.h"
@@ -181,11 +182,16 @@ int Classify(const uint8_t* h, DdsLayout* out)
 }
 
 // Bytes the layout reads for the image: the palette, then the pixels (DXT: blocks).
+// Sizes of up to 2^31 - 1 a side: past 2^56 pixels the count saturates (no file holds
+// that many bytes), where pixels x bits would pass 64 bits.
 int64_t NeededBytes(const DdsLayout& l, int64_t width, int64_t height)
 {
     if (l.kind == KIND_DXT1 || l.kind == KIND_DXT3 || l.kind == KIND_DXT5)
         return (width + 3) / 4 * ((height + 3) / 4) * (l.kind == KIND_DXT1 ? 8 : 16);
-    return l.paletteEntries * 4 + (width * height * l.bits + 7) / 8;
+    const int64_t pixels = width * height;
+    if (pixels > INT64_MAX / 128)
+        return INT64_MAX;
+    return l.paletteEntries * 4 + (pixels * l.bits + 7) / 8;
 }
 
 // One pixel of a byte-aligned uncompressed layout to B, G, R, A.
@@ -403,9 +409,7 @@ int XLibDDS::ReadHeader(XBitmapLoadContext* ctx)
     // A layout that has a rule must find its bytes in the stream; refused here, before
     // the loader makes a bitmap for it. Layouts without a rule fail in Decode.
     DdsLayout layout;
-    if (!Classify(header, &layout) &&
-        NeededBytes(layout, width, height) >
-            static_cast<int64_t>(stream->GetSize()) - stream->Tell()) {
+    if (!Classify(header, &layout) && NeededBytes(layout, width, height) > BytesLeft(stream)) {
         error = XBITMAP_ERR_READ;
         return 0;
     }
@@ -433,7 +437,7 @@ int XLibDDS::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
     const int width = static_cast<int>(Le32(header + DDS_WIDTH));
     const int height = static_cast<int>(Le32(header + DDS_HEIGHT));
     const int64_t needed = NeededBytes(layout, width, height);
-    if (needed > static_cast<int64_t>(stream->GetSize()) - stream->Tell()) {
+    if (needed > BytesLeft(stream)) {
         error = XBITMAP_ERR_READ;
         return 0;
     }

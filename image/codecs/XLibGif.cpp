@@ -272,6 +272,19 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
     XExifReader* exif = ctx ? ctx->exifReader : nullptr;
     bool commentSeen = false;
     int delay = 100, transparentIndex = -1, disposal = 0;
+    // A new frame that starts as the canvas is now; null with error set.
+    auto canvasFrame = [&]() -> std::unique_ptr<XBitmap> {
+        std::unique_ptr<XBitmap> frame(new XBitmap());
+        if (!frame->CopyFrom(canvas)) {
+            error = frame->error ? frame->error : XBITMAP_ERR_CREATE;
+            return nullptr;
+        }
+        frame->imageWidth = width;
+        frame->imageHeight = height;
+        frame->fileType = XBFT_GIF;
+        frame->pixelFormat = format;
+        return frame;
+    };
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
@@ -282,30 +295,17 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
             // A file of extensions only shows what the still decoder shows for it: the
             // empty (transparent) screen as its one frame, never a success without frames.
             if (GetFrameCount() == 0) {
-                std::unique_ptr<XBitmap> frame(new XBitmap());
-                if (!frame->CopyFrom(canvas)) {
-                    error = frame->error ? frame->error : XBITMAP_ERR_CREATE;
+                std::unique_ptr<XBitmap> frame = canvasFrame();
+                if (!frame)
                     return 0;
-                }
-                frame->imageWidth = width;
-                frame->imageHeight = height;
-                frame->fileType = XBFT_GIF;
-                frame->pixelFormat = format;
                 AddFrameChecked(frame.release(), delay, true);
             }
             return 1;
         }
         if (type == IMAGE_DESC_RECORD_TYPE) {
-            std::unique_ptr<XBitmap> frame(new XBitmap());
-            if (!frame->Create(width, height, 32)) {
-                error = frame->error ? frame->error : XBITMAP_ERR_CREATE;
+            std::unique_ptr<XBitmap> frame = canvasFrame();
+            if (!frame)
                 return 0;
-            }
-            frame->imageWidth = width;
-            frame->imageHeight = height;
-            frame->fileType = XBFT_GIF;
-            frame->pixelFormat = format;
-            memcpy(frame->bits, canvas.bits, static_cast<size_t>(canvas.stride) * height);
             const int drawn = DecodeGifFrame(gif.get(), width, height, transparentIndex,
                                              frame->bits, frame->stride, frame.get());
             // Only the image's rectangle differs between the frame and the canvas.

@@ -28,7 +28,7 @@ const uint64_t kLeastTileBytes = 14;
 OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T n, void* user)
 {
     XBitmapStream* s = static_cast<XBitmapStream*>(user);
-    const int64_t left = static_cast<int64_t>(s->GetSize()) - s->Tell();
+    const int64_t left = BytesLeft(s);
     const int64_t want = static_cast<int64_t>(n) < left ? static_cast<int64_t>(n) : left;
     if (want <= 0 || !s->Read(buffer, static_cast<int>(want)))
         return static_cast<OPJ_SIZE_T>(-1);

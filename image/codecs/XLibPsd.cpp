@@ -7,6 +7,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 #include "image/XCmykConverter.h"
@@ -337,6 +338,11 @@ int XLibPsd::ReadHeader(XBitmapLoadContext* ctx)
         error = XBITMAP_ERR_UNSUPPORTED_VARIANT;
         return 0;
     }
+    // Decode keeps every plane at its stored depth: up to seven times four bytes a pixel.
+    if (static_cast<uint64_t>(planes) > DecodeMemoryLimit(ctx->frameBudget)) {
+        error = XBITMAP_ERR_NO_MEMORY;
+        return 0;
+    }
 
     ctx->width = static_cast<int>(header.columns);
     ctx->height = static_cast<int>(header.rows);
@@ -382,8 +388,8 @@ int XLibPsd::ReadPlanes(XBitmapStream* stream, uint8_t* planes, int64_t planeSiz
     const int64_t table = static_cast<int64_t>(header.channels) * header.rows * (isPsb ? 4 : 2);
     if (stream->Seek(static_cast<int>(table), XBITMAP_SEEK_CURRENT) != dataOffset + table)
         return XBITMAP_ERR_READ;
-    const int left = stream->GetSize() - stream->Tell();
-    if (left <= 0)
+    const int left = static_cast<int>(BytesLeft(stream));
+    if (left == 0)
         return 0;
     const uint8_t* packed = static_cast<const uint8_t*>(stream->ReadBlock(left));
     if (!packed)

@@ -10,7 +10,9 @@
 //
 // Memory and work follow the file: every section length and the planes the header
 // asks for are checked against the bytes the stream holds before anything is
-// allocated (raw planes must be there; PackBits planes within the best packing ratio).
+// allocated (raw planes must be there; PackBits planes within the best packing ratio),
+// and the planes Decode keeps must stay within the load's memory limit
+// (DecodeMemoryLimit: XBITMAP_ERR_NO_MEMORY from ReadHeader).
 #pragma once
 
 #include <cstdint>

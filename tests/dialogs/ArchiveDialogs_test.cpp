@@ -153,17 +153,6 @@ bool Fill(XBitmap& bitmap, int width, int height, COLORREF colour)
     return true;
 }
 
-// A client pixel of the window as the screen shows it.
-COLORREF ScreenPixel(HWND window, int x, int y)
-{
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    HDC screen = GetDC(nullptr);
-    COLORREF c = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return c;
-}
-
 } // namespace
 
 TEST(AskOverwriteDlg, ButtonsChooseEnterDoesNothingEscapeCancels)

@@ -72,17 +72,6 @@ struct Chooser
     void ClickCancel() { Click(dlg.GetDlgItem(IDCANCEL)); }
 };
 
-// The screen's pixel at a client point of the window.
-COLORREF ScreenPixel(HWND window, int x, int y)
-{
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return c;
-}
-
 // Saves what the screen shows of the window as a PNG file in the build's scratch folder.
 void SaveScreenshot(HWND window, const wchar_t* name)
 {

@@ -160,6 +160,18 @@ inline void TypeText(HWND window, const std::wstring& text)
         PostMessageW(window, WM_CHAR, c, 1);
 }
 
+// The screen's pixel at a client point of the window (0x00BBGGRR): what the X screen shows,
+// which may lag behind the window's painting; callers wait for the colour they need.
+inline COLORREF ScreenPixel(HWND window, int x, int y)
+{
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
 // A left click at a client point of the window.
 inline void ClickAt(HWND window, int x, int y)
 {

@@ -299,17 +299,32 @@ TEST(XLibDDS, LayoutsWithoutARuleFailWithACode)
 
 TEST(XLibDDS, SizesBeyondTheFileAreRefusedBeforeAnyPixel)
 {
-    DdsSpec s;
-    s.width = 30000;
-    s.height = 20000;
-    s.data = Bytes(1000, 1);
-    const Bytes file = MakeDds(s);
-    XBitmapMemoryStream stream(const_cast<uint8_t*>(file.data()), static_cast<int>(file.size()));
-    XBitmapLoadContext ctx;
-    ctx.stream = &stream;
-    XLibDDS dds;
-    EXPECT_EQ(0, dds.ReadHeader(&ctx));
-    EXPECT_EQ(XBITMAP_ERR_READ, dds.GetError());
+    // The largest sizes too: their bit counts pass 64 bits.
+    const struct
+    {
+        uint32_t width, height, pfFlags, fourCC, bits;
+    } cases[] = {
+        {30000, 20000, 0x40, 0, 24},
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x4, 116, 128}, // 128-bit float RGBA
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x40, 0, 32},
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x4, FourCC("DXT5"), 0},
+    };
+    for (const auto& c : cases) {
+        DdsSpec s;
+        s.width = c.width;
+        s.height = c.height;
+        s.pfFlags = c.pfFlags;
+        s.fourCC = c.fourCC;
+        s.bits = c.bits;
+        s.data = Bytes(1000, 1);
+        const Bytes file = MakeDds(s);
+        XBitmapMemoryStream stream(const_cast<uint8_t*>(file.data()), static_cast<int>(file.size()));
+        XBitmapLoadContext ctx;
+        ctx.stream = &stream;
+        XLibDDS dds;
+        EXPECT_EQ(0, dds.ReadHeader(&ctx)) << c.width << " " << c.bits;
+        EXPECT_EQ(XBITMAP_ERR_READ, dds.GetError()) << c.width << " " << c.bits;
+    }
 }
 
 TEST(XLibDDS, DamagedFilesFailCleanly)

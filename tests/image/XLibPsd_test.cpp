@@ -414,6 +414,31 @@ TEST(XLibPsd, SizesBeyondTheFileAreRefusedBeforeAnyPixel)
     EXPECT_EQ(XBITMAP_ERR_READ, bmp.error);
 }
 
+TEST(XLibPsd, PlanesPastTheMemoryLimitAreRefused)
+{
+    // 32-bit RGBA keeps 16 bytes of planes a pixel for a target of 4: the load's memory
+    // limit must refuse the planes even where it would take the bitmap.
+    PsdSpec s;
+    s.depth = 32;
+    s.channels = 4;
+    s.rows = 16;
+    s.columns = 16;
+    s.compression = 0;
+    s.planes.assign(4, Bytes(16 * 16 * 4, 0x3F));
+    Bytes file = MakePsd(s);
+    const int64_t planeBytes = 16 * 16 * 4 * 4;
+    for (int64_t budget : {planeBytes - 1, planeBytes}) {
+        XBitmapMemoryStream stream(file.data(), static_cast<int>(file.size()));
+        XBitmapLoadContext ctx;
+        ctx.stream = &stream;
+        ctx.frameBudget = budget;
+        XLibPsd psd;
+        const bool fits = budget >= planeBytes;
+        EXPECT_EQ(fits ? 1 : 0, psd.ReadHeader(&ctx)) << budget;
+        EXPECT_EQ(fits ? 0 : XBITMAP_ERR_NO_MEMORY, psd.GetError()) << budget;
+    }
+}
+
 TEST(XLibPsd, DamagedFilesFailCleanly)
 {
     for (const char* name : {"rgba8-rle.psd", "cmyka8-none.psd", "graya16-none.psd",

@@ -297,6 +297,35 @@ inline void Pump()
     }
 }
 
+// Grabs the screen rectangle into the 24-bit shot until the check holds, running the
+// thread's messages and the repaint before every grab: a window reaches the X screen some
+// time after it was shown or painted. False when 10 s passed first; the shot then holds
+// the last grab.
+inline bool GrabScreenUntil(XBitmap& shot, const RECT& area, const std::function<void()>& repaint,
+                            const std::function<bool(const XBitmap&)>& check)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (!shot.Create(width, height, 24))
+        return false;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        Pump();
+        if (repaint)
+            repaint();
+        GdiFlush();
+        HDC screen = GetDC(nullptr);
+        HDC dc = shot.GetDC();
+        BitBlt(dc, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        shot.ReleaseDC();
+        ReleaseDC(nullptr, screen);
+        if (check(shot))
+            return true;
+        if (GetTickCount() - start > 10000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
 // Takes the window's queued messages of one id out of its queue and counts them.
 inline int TakePosted(HWND window, UINT message)
 {

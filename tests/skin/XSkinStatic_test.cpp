@@ -280,37 +280,21 @@ TEST(XSkinStaticTest, ScreenshotOfEveryControlKind)
            "<Region Align=\"fixed\" Left=\"280\" Top=\"0\" Image=\"corners.png\"/>",
            300, 160);
     ASSERT_EQ(1, s.result);
-    const HWND host = s.host;
     SetCursorPos(0, 0);
     s.host.ShowWindow(SW_SHOWNOACTIVATE);
     s.host.UpdateWindow();
 
-    // The window reaches the X screen some time after ShowWindow returns: grab the screen
-    // until it shows the back buffer at the probes (bounded), repainting on every round.
+    // grab the screen until it shows the back buffer at the probes, repainting every round
     const XBitmap& back = s.root().GetBackBuffer();
     const POINT probes[] = {{10, 10}, {150, 100}, {20, 150}, {50, 60}};
-    const auto screenShowsBack = [&](const XBitmap& shot) {
-        for (POINT p : probes)
-            if (back.GetPixel(p.x, p.y) != shot.GetPixel(p.x, p.y))
-                return false;
-        return true;
-    };
     XBitmap shot;
-    ASSERT_TRUE(shot.Create(300, 160, 24));
-    const DWORD start = GetTickCount();
-    do {
-        skintest::Pump();
-        s.root().PaintNow();
-        GdiFlush();
-        HDC screen = GetDC(nullptr);
-        HDC dc = shot.GetDC();
-        BitBlt(dc, 0, 0, 300, 160, screen, 100, 100, SRCCOPY);
-        shot.ReleaseDC();
-        ReleaseDC(nullptr, screen);
-        if (screenShowsBack(shot))
-            break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    } while (GetTickCount() - start < 10000);
+    skintest::GrabScreenUntil(shot, RECT{100, 100, 400, 260}, [&] { s.root().PaintNow(); },
+                              [&](const XBitmap& grab) {
+                                  for (POINT p : probes)
+                                      if (back.GetPixel(p.x, p.y) != grab.GetPixel(p.x, p.y))
+                                          return false;
+                                  return true;
+                              });
     EXPECT_TRUE(skintest::SavePng(shot, ArtefactFolder() + L"\\skin-controls.png"));
 
     // the screen shows the back buffer where the window is, and not where its region cuts
@@ -318,7 +302,6 @@ TEST(XSkinStaticTest, ScreenshotOfEveryControlKind)
         EXPECT_EQ(back.GetPixel(p.x, p.y), shot.GetPixel(p.x, p.y)) << p.x << "," << p.y;
     EXPECT_NE(back.GetPixel(281, 1), shot.GetPixel(281, 1)) << "cut by the region";
     s.host.ShowWindow(SW_HIDE);
-    (void)host;
 }
 
 } // namespace

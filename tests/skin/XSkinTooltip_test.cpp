@@ -198,17 +198,16 @@ TEST(XSkinTooltipTest, ShowDelayWaitsForTheCursorToRest)
     GetCursorPos(&cursor);
     ASSERT_EQ(0, cursor.x) << "the test display moves the cursor";
 
-    // moves every 150 ms keep postponing it
-    s.MoveTo(20, 20);
-    DWORD lastMove = GetTickCount();
-    for (int i = 0; i < 4; i++) {
-        PumpFor(150);
-        EXPECT_FALSE(s.TooltipShown()) << "move " << i;
-        s.MoveTo(21 + i, 20);
+    // moves every 150 ms, five of them over longer than the delay, keep postponing it:
+    // whenever it shows, the cursor has rested the delay since the last move (a thread
+    // held up past the delay between two moves sees it early, and rightly)
+    DWORD lastMove = 0;
+    for (int i = 0; i < 5 && !s.TooltipShown(); i++) {
         lastMove = GetTickCount();
+        s.MoveTo(20 + i, 20);
+        WaitFor([&] { return s.TooltipShown(); }, 150);
     }
-    const DWORD waited = WaitFor([&] { return s.TooltipShown(); });
-    ASSERT_NE(static_cast<DWORD>(-1), waited);
+    ASSERT_NE(static_cast<DWORD>(-1), WaitFor([&] { return s.TooltipShown(); }));
     EXPECT_GE(GetTickCount() - lastMove, 480u) << "shown after a rest of the delay";
     EXPECT_EQ(s.control(ID_A), s.root().GetTooltipOwner());
     EXPECT_STREQ(L"Hello", s.root().GetTooltip()->GetText());
@@ -259,6 +258,7 @@ TEST(XSkinTooltipTest, WindowStyleStaysInTheWorkAreaAndOffTheCursor)
     EXPECT_EQ(nullptr, s.root().GetControl(kTooltipId));
     s.MoveTo(185, 20);
     ASSERT_NE(static_cast<DWORD>(-1), WaitFor([&] { return s.TooltipShown(); }));
+    ASSERT_TRUE(KillTimer(s.root().GetHiddenWindow(), 2)) << "auto-hide stopped for the checks";
     XSkinTooltip* tip = s.root().GetTooltip();
     RECT box, area;
     tip->GetWindowRect(&box);
@@ -282,14 +282,18 @@ TEST(XSkinTooltipTest, WindowStyleStaysInTheWorkAreaAndOffTheCursor)
     DeleteObject(font);
     EXPECT_EQ(2 * (tm.tmHeight + tm.tmExternalLeading) + 10, box.bottom - box.top);
 
-    // the picture: the outline and the tooltip colour inside
-    UpdateWindow(*tip);
-    HDC screen = GetDC(nullptr);
-    const COLORREF corner = GetPixel(screen, box.left, box.top);
-    const COLORREF inside = GetPixel(screen, box.left + 2, box.top + 2);
-    ReleaseDC(nullptr, screen);
-    EXPECT_EQ(RGB(0, 0, 0), corner);
-    EXPECT_EQ(RGB(0xF1, 0xFF, 0xBC), inside);
+    // the picture on the screen (once the window reached it): the outline and the tooltip
+    // colour inside
+    const COLORREF kOutline = RGB(0, 0, 0), kInside = RGB(0xF1, 0xFF, 0xBC);
+    XBitmap shot;
+    skintest::GrabScreenUntil(shot, box, [&] { RedrawWindow(*tip, nullptr, nullptr,
+                                                            RDW_INVALIDATE | RDW_UPDATENOW); },
+                              [&](const XBitmap& grab) {
+                                  return grab.GetPixel(0, 0) == kOutline &&
+                                         grab.GetPixel(2, 2) == kInside;
+                              });
+    EXPECT_EQ(kOutline, shot.GetPixel(0, 0));
+    EXPECT_EQ(kInside, shot.GetPixel(2, 2));
 
     // a move over the tooltip window hides it
     SendMessageW(*tip, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
@@ -310,6 +314,7 @@ TEST(XSkinTooltipTest, HideStyleShowsNothing)
     ASSERT_EQ(1, off.result);
     off.root().m_tooltipsEnabled = 0;
     off.MoveTo(20, 20);
+    EXPECT_FALSE(KillTimer(off.root().GetHiddenWindow(), 1)) << "no show delay started";
     PumpFor(200);
     EXPECT_FALSE(off.TooltipShown());
     off.root().m_tooltipsEnabled = 1;

@@ -47,6 +47,20 @@ struct ReportLine
         *--p = '0';
         Add(p);
     }
+    // Adds the test's name as "suite.name".
+    void AddTest(const testing::TestInfo& test)
+    {
+        Add(test.test_suite_name());
+        Add(".");
+        Add(test.name());
+    }
+    // Writes the line to stderr at once (unbuffered, no heap).
+    void Write() const
+    {
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written,
+                  nullptr);
+    }
 };
 
 // Completes the report with the running test, writes it to stderr and ends the process.
@@ -55,14 +69,10 @@ void EndWithReport(ReportLine& line)
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     if (test) {
         line.Add(", in test ");
-        line.Add(test->test_suite_name());
-        line.Add(".");
-        line.Add(test->name());
+        line.AddTest(*test);
     }
     line.Add("\n");
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written,
-              nullptr);
+    line.Write();
     TerminateProcess(GetCurrentProcess(), kCrashExitCode);
 }
 
@@ -222,13 +232,9 @@ DWORD WINAPI WatchForLongTests(void*)
             ReportLine line;
             line.Add("\nSLOW: running for 2 minutes");
             line.Add(", test ");
-            line.Add(test->test_suite_name());
-            line.Add(".");
-            line.Add(test->name());
+            line.AddTest(*test);
             line.Add("\n");
-            DWORD written = 0;
-            WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length),
-                      &written, nullptr);
+            line.Write();
         }
     }
 }

@@ -1,8 +1,11 @@
-// The timing of the measurement programs in tools/bench: a millisecond clock and the best
-// time of an operation over a measuring time.
+// The timing of the measurement programs in tools/bench: a millisecond clock, the best
+// time of an operation over a measuring time, and the median, least and most of timed runs.
 #pragma once
 
 #include <windows.h>
+
+#include <algorithm>
+#include <vector>
 
 // Milliseconds of the performance counter.
 inline double Now()
@@ -32,4 +35,21 @@ template <typename Op> double Best(double seconds, Op op)
             best = t;
     }
     return best;
+}
+
+// The median (of an even count, the mean of the middle two), the least and the most of
+// run times.
+struct RunStats
+{
+    double median;
+    double least;
+    double most;
+};
+
+// The stats of at least one run time.
+inline RunStats StatsOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    return {n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2, times[0], times[n - 1]};
 }

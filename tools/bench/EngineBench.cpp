@@ -48,12 +48,10 @@ double Report(const char* name, int runs, Prepare prepare, Op op)
             return -1;
         times.push_back(Now() - t0);
     }
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    printf("%s\t%.2f\t%.2f\t%d\n", name, median, times.back(), runs);
+    const RunStats stats = StatsOf(times);
+    printf("%s\t%.2f\t%.2f\t%d\n", name, stats.median, stats.most, runs);
     fflush(stdout);
-    return median;
+    return stats.median;
 }
 
 // The resize the engine does in show mode 1 with filter 1 and bilinear interpolation.

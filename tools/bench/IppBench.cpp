@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/bench/BenchTiming.h"
+
 namespace {
 
 const int kWidth = 6000, kHeight = 4000, kChannels = 3;
@@ -68,10 +70,9 @@ void Measure(int repeat, const std::function<void()>& op, double* median, double
         auto t1 = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    *median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    *least = times[0];
+    const RunStats stats = StatsOf(times);
+    *median = stats.median;
+    *least = stats.least;
 }
 
 } // namespace

@@ -87,10 +87,8 @@ template <typename Op> bool Report(const char* name, int runs, Op op)
             return false;
         times.push_back(Now() - t0);
     }
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    printf("%s\t%.2f\t%.2f\t%d\n", name, median, times[0], runs);
+    const RunStats stats = StatsOf(times);
+    printf("%s\t%.2f\t%.2f\t%d\n", name, stats.median, stats.least, runs);
     fflush(stdout);
     return true;
 }

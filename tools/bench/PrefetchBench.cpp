@@ -20,6 +20,7 @@
 
 #include "engine/CSettings.h"
 #include "engine/CWorkerThread.h"
+#include "foundation/XAutoHandle.h"
 #include "foundation/XStartup.h"
 #include "tools/bench/BenchTiming.h"
 
@@ -49,14 +50,12 @@ DWORD WINAPI Sample(void* param)
     return 0;
 }
 
-void Row(const char* name, std::vector<double> times)
+void Row(const char* name, const std::vector<double>& times)
 {
     if (times.empty())
         return;
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    printf("%s\t%.2f\t%.2f\t%d\n", name, median, times.back(), static_cast<int>(n));
+    const RunStats stats = StatsOf(times);
+    printf("%s\t%.2f\t%.2f\t%d\n", name, stats.median, stats.most, static_cast<int>(times.size()));
     fflush(stdout);
 }
 
@@ -73,12 +72,11 @@ int wmain(int argc, wchar_t** argv)
 
     std::vector<std::wstring> files;
     WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((folder + L"\\*.jpg").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
+    XAutoFindHandle find((folder + L"\\*.jpg").c_str(), fd);
+    if (find.IsValid()) {
         do
             files.push_back(folder + L"\\" + fd.cFileName);
-        while (FindNextFileW(find, &fd));
-        FindClose(find);
+        while (find.Next(fd));
     }
     std::sort(files.begin(), files.end());
     if (files.size() < 3) {

@@ -29,14 +29,8 @@
 
 namespace {
 
-struct Timing
-{
-    double median;
-    double least;
-};
-
 // Runs prepare (untimed) and op (timed) once as a warm-up and then runs times.
-Timing Measure(int runs, const std::function<void()>& prepare, const std::function<void()>& op)
+RunStats Measure(int runs, const std::function<void()>& prepare, const std::function<void()>& op)
 {
     std::vector<double> times;
     for (int r = 0; r <= runs; r++) {
@@ -46,9 +40,7 @@ Timing Measure(int runs, const std::function<void()>& prepare, const std::functi
         if (r > 0)
             times.push_back(Now() - t0);
     }
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    return {n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2, times[0]};
+    return StatsOf(times);
 }
 
 std::wstring Number(unsigned value, size_t width)
@@ -139,7 +131,7 @@ int main(int argc, char** argv)
 
     // Reference 1: std::sort of the name texts with the same natural-order comparison.
     std::vector<std::wstring> sortedNames;
-    const Timing refNames = Measure(
+    const RunStats refNames = Measure(
         runs, [&] { sortedNames = names; },
         [&] {
             std::sort(sortedNames.begin(), sortedNames.end(),
@@ -152,7 +144,7 @@ int main(int argc, char** argv)
     CFileList list;
     std::vector<CFileItem*> items;
     bool allSame = true;
-    const Timing refItems = Measure(
+    const RunStats refItems = Measure(
         runs,
         [&] {
             Fill(list, names);
@@ -169,7 +161,7 @@ int main(int argc, char** argv)
         allSame = allSame && sortedNames[i] == items[i]->name;
 
     printf("%-44s %10s %10s %8s\n", "sort", "median ms", "least ms", "ratio");
-    const auto print = [&](const char* label, const Timing& t) {
+    const auto print = [&](const char* label, const RunStats& t) {
         printf("%-44s %10.1f %10.1f %8.2f\n", label, t.median, t.least, t.median / refNames.median);
     };
     print("std::sort of the names (reference)", refNames);
@@ -180,7 +172,7 @@ int main(int argc, char** argv)
         processorCounts.push_back(machine);
     for (int processors : processorCounts) {
         g_appState.nProcessorCount = processors;
-        const Timing t = Measure(
+        const RunStats t = Measure(
             runs, [&] { Fill(list, names); }, [&] { list.Sort(false); });
         allSame = allSame && NamesOf(list) == sortedNames;
         char label[80];
