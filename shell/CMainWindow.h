@@ -13,6 +13,8 @@
 #include "atl/XAtlWin.h"
 #include "dlls/vor/IVor.h"
 #include "engine/CArchiveInfo.h"
+#include "engine/CDirectoryChangeMonitor.h"
+#include "engine/CFileChangeMonitor.h"
 #include "shell/CShuffleOrder.h"
 #include "skin/XSkinRoot.h"
 
@@ -321,6 +323,10 @@ private:
     CAtlArray<CStringW> deferredHandOvers;
     int passwordEntered;
     CStringW archivePassword;
+    // The shown file and its folder, watched from ShowImage on (their notices arrive
+    // while timer 14 waits alertably).
+    CFileChangeMonitor fileMonitor;
+    CDirectoryChangeMonitor folderMonitor;
     DWORD (*tickCount)();
     int engineStarted;        // the engine runs (from Create to OnDestroy)
     int created;              // creation has completed; WM_MOVE is ignored before

@@ -167,6 +167,9 @@ void CMainWindow::ShowImage(int turn, int keepScroll, int fullQuality, int frame
         skinRoot.InvalidateAlign(pageSlider);
     }
 
+    fileMonitor.Start(m_hWnd, currentPath);
+    folderMonitor.Start(m_hWnd, GetParentFolder(currentPath));
+
     DrawWithEffect(turn, alignTop, startRight);
 }
 

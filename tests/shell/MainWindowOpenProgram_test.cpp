@@ -283,3 +283,17 @@ TEST(MainWindowOpenProgram, SecondStartHandsItsPathToTheFirst)
     EXPECT_TRUE(Shows(window, L"book.cbz \x2029> p02.png [2/3]", PageColour(2)));
     EXPECT_EQ(0, first.Close(window));
 }
+
+TEST(MainWindowOpenProgram, RewrittenPageIsShownAgain)
+{
+    PagesCopy pages;
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"pages\\p02.png")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(Shows(window, L"p02.png [2/3]", PageColour(2)));
+    // Another program saves the shown file with other pixels.
+    pages.copy.Write(L"pages\\p02.png", PageBytes(PageColour(4)));
+    EXPECT_TRUE(Shows(window, L"p02.png [2/3]", PageColour(4)));
+    EXPECT_EQ(0, program.Close(window));
+}
