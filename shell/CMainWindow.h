@@ -259,7 +259,7 @@ public:
     const CStringW& GetMessageText() const { return messageText; }
     // The tick source of the slideshow and the progress window (GetTickCount unless a
     // test sets its own).
-    void SetTickSource(DWORD (*tickSource)()) { tickCount = tickSource; }
+    void SetTickSource(DWORD(WINAPI* tickSource)()) { tickCount = tickSource; }
 
     // Where LoadSkin reads the skin: GetSkinPath() while empty (the owner may set it before
     // Create, as the tests do with the source tree's skin).
@@ -327,7 +327,7 @@ private:
     // while timer 14 waits alertably).
     CFileChangeMonitor fileMonitor;
     CDirectoryChangeMonitor folderMonitor;
-    DWORD (*tickCount)();
+    DWORD(WINAPI* tickCount)();
     int engineStarted;        // the engine runs (from Create to OnDestroy)
     int created;              // creation has completed; WM_MOVE is ignored before
     RECT imageRect;           // where the page was last drawn on the canvas

@@ -252,7 +252,7 @@ struct SteppingClock
         static SteppingClock clock;
         return clock;
     }
-    static DWORD Read()
+    static DWORD WINAPI Read()
     {
         SteppingClock& clock = Current();
         clock.now += 100;
@@ -378,7 +378,7 @@ TEST(MainWindowOpen, CancelInTheProgressWindowStopsTheOpening)
     ASSERT_TRUE(live.Open());
     struct Canceller
     {
-        static DWORD Read()
+        static DWORD WINAPI Read()
         {
             const DWORD now = SteppingClock::Read();
             HWND progress = nullptr;
