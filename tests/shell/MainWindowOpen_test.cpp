@@ -404,3 +404,24 @@ TEST(MainWindowOpen, CancelInTheProgressWindowStopsTheOpening)
     EXPECT_EQ(0, live.Count()) << "nothing of the cancelled archive is listed";
     EXPECT_TRUE(IsWindowEnabled(live.window.m_hWnd));
 }
+
+TEST(MainWindowOpen, RememberedPageOfAnArchiveIsShownAgain)
+{
+    Fixtures files;
+    LiveWindow live;
+    g_settings.bRememberFilePosInArchive = 1;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath(files.Path(L"book.zip").c_str());
+    live.window.GoToPage(2);
+    // Another source replaces the archive: its page is remembered on the way out.
+    live.window.OpenAndShow(files.Path(L"my pages").c_str());
+    EXPECT_EQ(L"p01.png", live.CurrentName());
+    live.window.OpenAndShow(files.Path(L"book.zip").c_str());
+    EXPECT_EQ(2, live.Current());
+    EXPECT_EQ(Text(L"TEXT_MSG_ARCHIVEBOOKMARK") + L" p03.png", live.Message());
+    // Left at its first page, the archive is forgotten.
+    live.window.GoToPage(0);
+    live.window.OpenAndShow(files.Path(L"my pages").c_str());
+    live.window.OpenAndShow(files.Path(L"book.zip").c_str());
+    EXPECT_EQ(0, live.Current());
+}
