@@ -214,12 +214,7 @@ void CMainWindow::OpenInitialPath()
 {
     if (!startCommandLine.IsEmpty())
         OpenPath(startCommandLine);
-    bool empty = true;
-    if (workerHost) {
-        XAutoLock hold(workerHost->viewState.lock);
-        empty = workerHost->viewState.fileList.GetCount() == 0;
-    }
-    if (empty && workerHost) {
+    if (workerHost && IsListEmpty()) {
         workerHost->SetBackground(g_settings.GetBackgroundImagePath());
         ShowImage(0, 0, 0, -1);
     }

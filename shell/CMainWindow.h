@@ -283,8 +283,11 @@ private:
     void OpenHandedOver(const wchar_t* commandLine);
     // Bookmark, archive position and ClearFileList for a source being replaced.
     void LeaveCurrentSource();
-    // The password question when the list holds an encrypted item.
-    void CheckEncryptedList();
+    // true when the shared list holds no page (read under the lock).
+    bool IsListEmpty();
+    // Zoom to percent (from the zoom in force), keeping the same part of the page in view,
+    // and show it with the zoom's message.
+    void ApplyZoom(int percent);
 
     XSkinRoot skinRoot;
     IViewerEngine* engine;    // not owned

@@ -74,6 +74,23 @@ HWND PasswordDialog()
     return found;
 }
 
+// The archive-opening progress window of this thread, while it exists.
+HWND ProgressWindowOfThread()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM lParam) -> BOOL {
+            if (GetDlgItem(window, IDC_PROGRESS_OPEN)) {
+                *reinterpret_cast<HWND*>(lParam) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // A message box of this thread (a dialog without the password edit) once it is shown.
 HWND MessageBoxOfThread()
 {
@@ -256,17 +273,7 @@ struct SteppingClock
     {
         SteppingClock& clock = Current();
         clock.now += 100;
-        HWND progress = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM lParam) -> BOOL {
-                if (GetDlgItem(window, IDC_PROGRESS_OPEN)) {
-                    *reinterpret_cast<HWND*>(lParam) = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&progress));
+        HWND progress = ProgressWindowOfThread();
         if (progress && !clock.progressAt)
             clock.progressAt = clock.now - clock.start;
         if (clock.main && !IsWindowEnabled(clock.main))
@@ -381,17 +388,7 @@ TEST(MainWindowOpen, CancelInTheProgressWindowStopsTheOpening)
         static DWORD WINAPI Read()
         {
             const DWORD now = SteppingClock::Read();
-            HWND progress = nullptr;
-            EnumThreadWindows(
-                GetCurrentThreadId(),
-                [](HWND window, LPARAM lParam) -> BOOL {
-                    if (GetDlgItem(window, IDC_PROGRESS_OPEN)) {
-                        *reinterpret_cast<HWND*>(lParam) = window;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&progress));
+            HWND progress = ProgressWindowOfThread();
             // The user presses Cancel; the window takes it while the listing pumps.
             if (progress)
                 PostMessageW(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
