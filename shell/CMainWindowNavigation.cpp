@@ -179,23 +179,9 @@ void CMainWindow::ClampScrollOffset(int centre)
             width = width * zoomPercent / 100;
             height = height * zoomPercent / 100;
         }
-        int low = 0, high = 0;
-        if (ScrollRange(width, area.right - area.left, &low, &high)) {
-            scrollX = scrollX < low ? low : (scrollX > high ? high : scrollX);
-            scrollable = 1;
-            if (centre)
-                scrollX = 0;
-        } else {
-            scrollX = 0;
-        }
-        if (ScrollRange(height, area.bottom - area.top, &low, &high)) {
-            scrollY = scrollY < low ? low : (scrollY > high ? high : scrollY);
-            scrollable = 1;
-            if (centre)
-                scrollY = 0;
-        } else {
-            scrollY = 0;
-        }
+        const bool acrossX = ClampScroll(width, area.right - area.left, centre != 0, scrollX);
+        const bool acrossY = ClampScroll(height, area.bottom - area.top, centre != 0, scrollY);
+        scrollable = acrossX || acrossY ? 1 : 0;
         if (scrollable) {
             scrollExtent[0] = width;
             scrollExtent[1] = height;

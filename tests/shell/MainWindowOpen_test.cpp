@@ -57,58 +57,49 @@ struct Fixtures
     ScratchFolder folder;
 };
 
+// The first visible window of this thread that passes the test, or null.
+HWND ThreadWindow(bool (*test)(HWND window))
+{
+    struct Search
+    {
+        bool (*test)(HWND);
+        HWND found;
+    } search = {test, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM lParam) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            if (IsWindowVisible(window) && s->test(window)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // The password dialog of this thread once it is shown.
 HWND PasswordDialog()
 {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM lParam) -> BOOL {
-            if (IsWindowVisible(window) && GetDlgItem(window, IDC_EDIT_PASSWORD)) {
-                *reinterpret_cast<HWND*>(lParam) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+    return ThreadWindow([](HWND w) { return GetDlgItem(w, IDC_EDIT_PASSWORD) != nullptr; });
 }
 
-// The archive-opening progress window of this thread, while it exists.
+// The archive-opening progress window of this thread, while it is shown.
 HWND ProgressWindowOfThread()
 {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM lParam) -> BOOL {
-            if (GetDlgItem(window, IDC_PROGRESS_OPEN)) {
-                *reinterpret_cast<HWND*>(lParam) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+    return ThreadWindow([](HWND w) { return GetDlgItem(w, IDC_PROGRESS_OPEN) != nullptr; });
 }
 
 // A message box of this thread (a dialog without the password edit) once it is shown.
 HWND MessageBoxOfThread()
 {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM lParam) -> BOOL {
-            wchar_t name[32] = L"";
-            GetClassNameW(window, name, 32);
-            if (IsWindowVisible(window) && wcscmp(name, L"#32770") == 0 &&
-                !GetDlgItem(window, IDC_EDIT_PASSWORD) && !GetDlgItem(window, IDC_PROGRESS_OPEN)) {
-                *reinterpret_cast<HWND*>(lParam) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+    return ThreadWindow([](HWND w) {
+        wchar_t name[32] = L"";
+        GetClassNameW(w, name, 32);
+        return wcscmp(name, L"#32770") == 0 && !GetDlgItem(w, IDC_EDIT_PASSWORD) &&
+               !GetDlgItem(w, IDC_PROGRESS_OPEN);
+    });
 }
 
 // Script steps: wait for the password dialog, type the text, press OK (counting dialogs).
