@@ -413,3 +413,39 @@ TEST(MainWindowOpen, RememberedPageOfAnArchiveIsShownAgain)
     live.window.OpenAndShow(files.Path(L"book.zip").c_str());
     EXPECT_EQ(0, live.Current());
 }
+
+TEST(MainWindowOpen, OpenFileDialogKeepsTheChosenFileOrSelectsTheFirstOfSeveral)
+{
+    Fixtures files;
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    g_settings.sRecentFolder = files.Path(L"my pages").c_str();
+    const struct
+    {
+        std::wstring typed; // what the user types into the file name box
+        std::wstring names;
+        std::wstring current;
+    } cases[] = {
+        {L"p02.png", L"p01.png,p02.png,p03.png", L"p02.png"},
+        {L"\"p03.png\" \"p02.png\"", L"p02.png,p03.png", L"p02.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+        dialogtest::Script script;
+        script.Then([] {
+                  return ThreadWindow([](HWND w) { return GetDlgItem(w, 1148) != nullptr; }) !=
+                         nullptr;
+              })
+            .Do([&] {
+                HWND dialog =
+                    ThreadWindow([](HWND w) { return GetDlgItem(w, 1148) != nullptr; });
+                SetDlgItemTextW(dialog, 1148, c.typed.c_str());
+                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+            });
+        // An empty list: a page move opens the dialog.
+        live.window.ClearFileList();
+        script.Run([&] { live.window.MovePage(1, 1, 0); });
+        EXPECT_EQ(c.names, live.Names());
+        EXPECT_EQ(c.current, live.CurrentName());
+    }
+}
