@@ -214,12 +214,7 @@ void CMainWindow::OpenInitialPath()
 {
     if (!startCommandLine.IsEmpty())
         OpenPath(startCommandLine);
-    bool empty = true;
-    if (workerHost) {
-        XAutoLock hold(workerHost->viewState.lock);
-        empty = workerHost->viewState.fileList.GetCount() == 0;
-    }
-    if (empty && workerHost) {
+    if (workerHost && IsListEmpty()) {
         workerHost->SetBackground(g_settings.GetBackgroundImagePath());
         ShowImage(0, 0, 0, -1);
     }
@@ -232,6 +227,8 @@ void CMainWindow::OpenInitialPath()
 LRESULT CMainWindow::OnDestroy()
 {
     CloseOpenProgress(nullptr);
+    fileMonitor.Stop();
+    folderMonitor.Stop();
     ResetSkinControls();
     skinRoot.Reset();
     if (g_settings.bAutoBookmark)
@@ -509,6 +506,17 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     if (uMsg == WM_XSKINNOTIFY_SLIDER_CHANGED) {
         if (pageSlider && wParam == SLIDER_MAIN)
             lResult = OnSliderChanged();
+        return TRUE;
+    }
+    if (uMsg == WM_FILECHANGEMONITOR) {
+        // The shown file was rewritten: the same page again (with the page sound).
+        MovePage(0, 1, 0);
+        return TRUE;
+    }
+    if (uMsg == WM_DIRECTORY_CHANGE_MONITOR) {
+        // Taken in order, so that no notice waits in the monitor; the reload of the list
+        // after a change of the folder comes with the folder watching.
+        folderMonitor.TakeNotice(wParam, lParam);
         return TRUE;
     }
     if (uMsg == WM_XCustomZoom_MOVEPOS) {

@@ -13,6 +13,8 @@
 #include "atl/XAtlWin.h"
 #include "dlls/vor/IVor.h"
 #include "engine/CArchiveInfo.h"
+#include "engine/CDirectoryChangeMonitor.h"
+#include "engine/CFileChangeMonitor.h"
 #include "shell/CShuffleOrder.h"
 #include "skin/XSkinRoot.h"
 
@@ -315,7 +317,7 @@ public:
     const CStringW& GetMessageText() const { return messageText; }
     // The tick source of the slideshow and the progress window (GetTickCount unless a
     // test sets its own).
-    void SetTickSource(DWORD (*tickSource)()) { tickCount = tickSource; }
+    void SetTickSource(DWORD(WINAPI* tickSource)()) { tickCount = tickSource; }
 
     // Where LoadSkin reads the skin: GetSkinPath() while empty (the owner may set it before
     // Create, as the tests do with the source tree's skin).
@@ -339,8 +341,11 @@ private:
     void OpenHandedOver(const wchar_t* commandLine);
     // Bookmark, archive position and ClearFileList for a source being replaced.
     void LeaveCurrentSource();
-    // The password question when the list holds an encrypted item.
-    void CheckEncryptedList();
+    // true when the shared list holds no page (read under the lock).
+    bool IsListEmpty();
+    // Zoom to percent (from the zoom in force), keeping the same part of the page in view,
+    // and show it with the zoom's message.
+    void ApplyZoom(int percent);
 
     XSkinRoot skinRoot;
     IViewerEngine* engine;    // not owned
@@ -379,7 +384,11 @@ private:
     CAtlArray<CStringW> deferredHandOvers;
     int passwordEntered;
     CStringW archivePassword;
-    DWORD (*tickCount)();
+    // The shown file and its folder, watched from ShowImage on (their notices arrive
+    // while timer 14 waits alertably).
+    CFileChangeMonitor fileMonitor;
+    CDirectoryChangeMonitor folderMonitor;
+    DWORD(WINAPI* tickCount)();
     int engineStarted;        // the engine runs (from Create to OnDestroy)
     int created;              // creation has completed; WM_MOVE is ignored before
     RECT imageRect;           // where the page was last drawn on the canvas

@@ -23,12 +23,7 @@ void CMainWindow::MovePage(int delta, int byPages, int fromSlideshow)
     if (!fromSlideshow)
         lastMoveTick = tickCount();
     CViewState& state = workerHost->viewState;
-    int count;
-    {
-        XAutoLock hold(state.lock);
-        count = state.fileList.GetCount();
-    }
-    if (count == 0) {
+    if (IsListEmpty()) {
         ShowOpenFileDialog();
         return;
     }
@@ -90,15 +85,13 @@ void CMainWindow::GoToPage(int index)
 
 void CMainWindow::MoveRandom(int step)
 {
-    if (!workerHost)
+    if (IsListEmpty())
         return;
     int count;
     {
         XAutoLock hold(workerHost->viewState.lock);
         count = workerHost->viewState.fileList.GetCount();
     }
-    if (count == 0)
-        return;
     if (count != shuffle.count)
         shuffle.Shuffle(count);
     GoToPage(shuffle.Step(step));
@@ -186,23 +179,9 @@ void CMainWindow::ClampScrollOffset(int centre)
             width = width * zoomPercent / 100;
             height = height * zoomPercent / 100;
         }
-        int low = 0, high = 0;
-        if (ScrollRange(width, area.right - area.left, &low, &high)) {
-            scrollX = scrollX < low ? low : (scrollX > high ? high : scrollX);
-            scrollable = 1;
-            if (centre)
-                scrollX = 0;
-        } else {
-            scrollX = 0;
-        }
-        if (ScrollRange(height, area.bottom - area.top, &low, &high)) {
-            scrollY = scrollY < low ? low : (scrollY > high ? high : scrollY);
-            scrollable = 1;
-            if (centre)
-                scrollY = 0;
-        } else {
-            scrollY = 0;
-        }
+        const bool acrossX = ClampScroll(width, area.right - area.left, centre != 0, scrollX);
+        const bool acrossY = ClampScroll(height, area.bottom - area.top, centre != 0, scrollY);
+        scrollable = acrossX || acrossY ? 1 : 0;
         if (scrollable) {
             scrollExtent[0] = width;
             scrollExtent[1] = height;
@@ -218,10 +197,9 @@ void CMainWindow::ZoomBy(int step)
     if (!workerHost)
         return;
     CViewState& state = workerHost->viewState;
-    const int old = zoomPercent;
     int next;
     if (zoomActive && step != 0) {
-        next = NextZoomPercent(old, step);
+        next = NextZoomPercent(zoomPercent, step);
     } else {
         int base = 100;
         {
@@ -252,48 +230,41 @@ void CMainWindow::ZoomBy(int step)
         }
         next = FirstZoomPercent(base, step);
     }
-    {
-        XAutoLock hold(state.lock);
-        if (state.fileList.GetCount() == 0)
-            return;
-    }
+    if (IsListEmpty())
+        return;
+    ApplyZoom(next);
+}
+
+void CMainWindow::ApplyZoom(int percent)
+{
+    const int old = zoomPercent;
     zoomActive = 1;
-    zoomPercent = next;
-    scrollX = MulDiv(scrollX, next, old);
-    scrollY = MulDiv(scrollY, next, old);
+    zoomPercent = percent;
+    scrollX = MulDiv(scrollX, percent, old);
+    scrollY = MulDiv(scrollY, percent, old);
     ShowImage(0, 1, 0, -1);
     UpdateZoomNavigatorFrame();
-    ShowMessage(L"%d%%", next);
+    ShowMessage(L"%d%%", percent);
+}
+
+bool CMainWindow::IsListEmpty()
+{
+    if (!workerHost)
+        return true;
+    XAutoLock hold(workerHost->viewState.lock);
+    return workerHost->viewState.fileList.GetCount() == 0;
 }
 
 void CMainWindow::ZoomReset()
 {
-    if (!workerHost)
-        return;
-    {
-        XAutoLock hold(workerHost->viewState.lock);
-        if (workerHost->viewState.fileList.GetCount() == 0)
-            return;
-    }
-    const int old = zoomPercent;
-    zoomPercent = 100;
-    zoomActive = 1;
-    scrollX = MulDiv(scrollX, 100, old);
-    scrollY = MulDiv(scrollY, 100, old);
-    ShowImage(0, 1, 0, -1);
-    UpdateZoomNavigatorFrame();
-    ShowMessage(L"%d%%", 100);
+    if (!IsListEmpty())
+        ApplyZoom(100);
 }
 
 void CMainWindow::ToggleZoomFix()
 {
-    if (!workerHost)
+    if (IsListEmpty())
         return;
-    {
-        XAutoLock hold(workerHost->viewState.lock);
-        if (workerHost->viewState.fileList.GetCount() == 0)
-            return;
-    }
     g_settings.bZoomFix = g_settings.bZoomFix ? 0 : 1;
     if (g_settings.bZoomFix) {
         if (!zoomActive)

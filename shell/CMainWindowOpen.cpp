@@ -373,14 +373,7 @@ void CMainWindow::OpenBookmark(const wchar_t* path)
 
 void CMainWindow::ShowBackgroundIfEmpty()
 {
-    if (!workerHost)
-        return;
-    bool empty;
-    {
-        XAutoLock hold(workerHost->viewState.lock);
-        empty = workerHost->viewState.fileList.GetCount() == 0;
-    }
-    if (empty)
+    if (workerHost && IsListEmpty())
         workerHost->SetBackground(g_settings.GetBackgroundImagePath());
 }
 
@@ -461,10 +454,7 @@ void CMainWindow::ShowOpenFileDialog()
             SortFileList(1);
             SelectFirstPage();
         }
-        if (passwordEntered)
-            passwordEntered = 0;
-        else
-            CheckEncryptedList();
+        CheckArchivePassword();
         ShowAfterOpen(0);
     }
     if (owner)
@@ -508,23 +498,7 @@ LRESULT CMainWindow::OnDropFiles(HDROP drop)
     }
     if (cancelled)
         return 0;
-    if (passwordEntered)
-        passwordEntered = 0;
-    else
-        CheckEncryptedList();
+    CheckArchivePassword();
     ShowAfterOpen(0);
     return 0;
-}
-
-// The password question after an opening of several files: asked when the list holds an
-// encrypted item.
-void CMainWindow::CheckEncryptedList()
-{
-    bool encrypted = false;
-    if (workerHost) {
-        XAutoLock hold(workerHost->viewState.lock);
-        encrypted = workerHost->viewState.fileList.hasEncrypted != 0;
-    }
-    if (encrypted)
-        AskArchivePassword();
 }

@@ -118,9 +118,16 @@ void CMainWindow::ShowImage(int turn, int keepScroll, int fullQuality, int frame
             const CStringW markup =
                 BuildInfoPanelMarkup(page, state.bucketInfo, &gpsLatitude, &gpsLongitude);
             exifInfo->SetText(markup);
+            // The plain copy (copy-information command): the line breaks of the markup,
+            // the file's own characters as they stand.
             infoText = markup;
             infoText.Replace(L"<br/>", L"");
             infoText.Replace(L"\n", L"\r\n");
+            infoText.Replace(L"&lt;", L"<");
+            infoText.Replace(L"&gt;", L">");
+            infoText.Replace(L"&quot;", L"\"");
+            infoText.Replace(L"&apos;", L"'");
+            infoText.Replace(L"&amp;", L"&");
         }
     }
     {
@@ -166,6 +173,9 @@ void CMainWindow::ShowImage(int turn, int keepScroll, int fullQuality, int frame
         }
         skinRoot.InvalidateAlign(pageSlider);
     }
+
+    fileMonitor.Start(m_hWnd, currentPath);
+    folderMonitor.Start(m_hWnd, GetParentFolder(currentPath));
 
     DrawWithEffect(turn, alignTop, startRight);
 }

@@ -38,12 +38,7 @@ void CMainWindow::OnSlideshowTick()
     if (now - lastMoveTick <= static_cast<DWORD>(slideshowInterval) * 1000u)
         return;
     lastMoveTick = now;
-    int count = 0;
-    if (workerHost) {
-        XAutoLock hold(workerHost->viewState.lock);
-        count = workerHost->viewState.fileList.GetCount();
-    }
-    if (count > 0) {
+    if (!IsListEmpty()) {
         if (g_settings.bSlideshowRandom)
             MoveRandom(1);
         else

@@ -67,6 +67,17 @@ bool ScrollRange(int image, int canvas, int* low, int* high)
     return true;
 }
 
+bool ClampScroll(int image, int canvas, bool centre, int& scroll)
+{
+    int low = 0, high = 0;
+    if (!ScrollRange(image, canvas, &low, &high)) {
+        scroll = 0;
+        return false;
+    }
+    scroll = centre ? 0 : (scroll < low ? low : (scroll > high ? high : scroll));
+    return true;
+}
+
 int NextZoomPercent(int old, int step)
 {
     int value = old;

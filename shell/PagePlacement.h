@@ -27,6 +27,10 @@ StillPagePlacement PlaceStillPage(const XBitmap& view, SIZE size, SIZE canvas, i
 // long. false (offset 0) when it fits; otherwise [*low, *high].
 bool ScrollRange(int image, int canvas, int* low, int* high);
 
+// One direction's scroll offset clamped to ScrollRange (0 when the image fits, or with
+// centre); true when the image does not fit.
+bool ClampScroll(int image, int canvas, bool centre, int& scroll);
+
 // The zoom percentage after a step from old (a zoom already applies); see ZoomBy.
 int NextZoomPercent(int old, int step);
 // The first zoom percentage from the effective size base (no zoom applied yet).

@@ -23,7 +23,7 @@ inline DWORD& FakeNow()
     static DWORD now = 100000;
     return now;
 }
-inline DWORD FakeTickCount()
+inline DWORD WINAPI FakeTickCount()
 {
     return FakeNow();
 }

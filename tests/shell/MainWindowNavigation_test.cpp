@@ -231,3 +231,50 @@ TEST(MainWindowNavigation, PageSliderDraggedWithTheMouseChangesThePage)
         << live.Current();
     EXPECT_NE(std::wstring::npos, live.Title().find(L"[" + std::to_wstring(live.Current() + 1) + L"/41]"));
 }
+
+TEST(MainWindowNavigation, ZoomNavigatorFollowsAScrollableZoom)
+{
+    PageFolder pages(1);
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    while (live.window.GetZoomPercent() < 400)
+        live.window.ZoomBy(10);
+    EXPECT_TRUE(Shown(live, STATIC_ZOOMPANEL)) << "a 320 x 240 page at 400 % does not fit";
+    live.window.CloseZoomPanel();
+    EXPECT_FALSE(Shown(live, STATIC_ZOOMPANEL));
+    live.window.ZoomBy(10);
+    EXPECT_FALSE(Shown(live, STATIC_ZOOMPANEL)) << "closed by the user, it stays closed";
+    live.window.ToggleZoomPanel();
+    EXPECT_TRUE(Shown(live, STATIC_ZOOMPANEL));
+    live.window.ZoomReset();
+    EXPECT_FALSE(Shown(live, STATIC_ZOOMPANEL)) << "the page fits again";
+}
+
+TEST(MainWindowNavigation, CommentOfAJpegIsShownLiterally)
+{
+    // A JPEG whose comment marker holds markup.
+    std::string jpeg = PageBytes(PageColour(1), 64, 48, true);
+    const std::string comment = "<b>bold</b> & co";
+    std::string marker = "\xFF\xFE";
+    marker += static_cast<char>((comment.size() + 2) >> 8);
+    marker += static_cast<char>((comment.size() + 2) & 0xFF);
+    marker += comment;
+    jpeg.insert(2, marker);
+    ScratchFolder folder;
+    folder.WriteFile(L"noted.jpg", jpeg);
+    LiveWindow live;
+    g_settings.bShowExif = 1;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((folder / L"noted.jpg").c_str());
+    XSkinControl* panel = live.window.GetSkinRoot().GetControl(
+        g_settings.bUseSmallExifFont ? STATIC_EXIFINFO2 : STATIC_EXIFINFO1);
+    ASSERT_TRUE(panel);
+    const std::wstring markup = panel->GetText().GetString();
+    EXPECT_NE(std::wstring::npos, markup.find(L"&lt;b&gt;bold&lt;/b&gt; &amp; co")) << "escaped";
+    EXPECT_EQ(std::wstring::npos, markup.find(L"<b>"));
+    const std::wstring plain = live.window.GetInfoText().GetString();
+    EXPECT_NE(std::wstring::npos, plain.find(L": <b>bold</b> & co")) << "the copy as it stands";
+    EXPECT_NE(std::wstring::npos, plain.find(L"noted.jpg [1/1]\r\n"));
+    EXPECT_TRUE(panel->IsShown());
+}

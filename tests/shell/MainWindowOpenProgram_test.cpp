@@ -47,20 +47,33 @@ struct PagesCopy
 };
 
 // Waits until the title holds the text and the middle of the canvas has the colour.
-::testing::AssertionResult Shows(HWND window, const std::wstring& title, COLORREF colour)
+// (y: the row looked at, the middle unless given.)
+::testing::AssertionResult Shows(HWND window, const std::wstring& title, COLORREF colour,
+                                 int y = kMidY)
 {
     const bool shown = WaitFor([&] {
         return WindowText(window).find(title) != std::wstring::npos &&
-               Near(ScreenPixel(window, kMidX, kMidY), colour);
+               Near(ScreenPixel(window, kMidX, y), colour);
     });
     if (shown)
         return ::testing::AssertionSuccess();
     char pixel[16];
-    snprintf(pixel, sizeof(pixel), "%06lx", static_cast<unsigned long>(ScreenPixel(window, kMidX, kMidY)));
+    snprintf(pixel, sizeof(pixel), "%06lx", static_cast<unsigned long>(ScreenPixel(window, kMidX, y)));
     std::string text;
     for (wchar_t c : WindowText(window))
         text += c < 128 ? static_cast<char>(c) : '?';
     return ::testing::AssertionFailure() << "title \"" << text << "\" pixel " << pixel;
+}
+
+// The background picture's emblem lies in the middle of the canvas (its edge is the view
+// colour): some pixel there differs from the view colour.
+bool ShowsBackgroundPicture(HWND window)
+{
+    for (int dy = -40; dy <= 40; dy += 10)
+        for (int dx = -40; dx <= 40; dx += 10)
+            if (!Near(ScreenPixel(window, kMidX + dx, kMidY + dy), kView, 4))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -103,31 +116,184 @@ TEST(MainWindowOpenProgram, NoArgumentShowsTheBackgroundPicture)
     ASSERT_TRUE(program.Start(pages.copy));
     HWND window = program.WaitMainWindow();
     ASSERT_TRUE(window);
-    // The picture's emblem lies in the middle of the canvas; its edge is the view colour.
-    EXPECT_TRUE(WaitFor([&] {
-        for (int dy = -40; dy <= 40; dy += 10)
-            for (int dx = -40; dx <= 40; dx += 10)
-                if (!Near(ScreenPixel(window, kMidX + dx, kMidY + dy), kView, 4))
-                    return true;
-        return false;
-    }));
+    EXPECT_TRUE(WaitFor([&] { return ShowsBackgroundPicture(window); }));
     EXPECT_EQ(L"Pixelnest", WindowText(window).substr(0, 9));
     EXPECT_EQ(0, program.Close(window));
 }
 
-TEST(MainWindowOpenProgram, DISABLED_DumpBar)
+namespace {
+
+// The page slider's row in the 800 x 600 window: centred, 3 pixels a page, at least 120.
+constexpr int kSliderY = 600 - 3 - 66 + 2 + 10;
+
+// Drags the slider's thumb (16 pixels wide, at the current page) to the right end of
+// the track.
+void DragSliderToTheEnd(HWND window, int pages, int current)
+{
+    const int width = pages * 3 < 120 ? 120 : pages * 3;
+    RECT rect;
+    GetWindowRect(window, &rect);
+    const int left = rect.left + 400 - width / 2 + 8 + (width - 16) * current / (pages - 1);
+    const int right = rect.left + 400 + width / 2 - 2;
+    const int y = rect.top + kSliderY;
+    SetForegroundWindow(window);
+    const auto send = [](DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = flags;
+        SendInput(1, &input, sizeof(input));
+    };
+    SetCursorPos(left, y);
+    WaitFor([] { return false; }, 100);
+    send(MOUSEEVENTF_LEFTDOWN);
+    for (int x = left; x <= right; x += 10) {
+        SetCursorPos(x, y);
+        send(MOUSEEVENTF_MOVE);
+        WaitFor([] { return false; }, 20);
+    }
+    SetCursorPos(right, y);
+    send(MOUSEEVENTF_MOVE);
+    send(MOUSEEVENTF_LEFTUP);
+}
+
+// A pixel of the message panel at the top of the canvas (its place in the 800 x 600
+// window), over the edge of the background picture (the view colour).
+COLORREF MessagePanelPixel(HWND window)
+{
+    return ScreenPixel(window, 400, 3 + 32 + 16 + 4);
+}
+
+} // namespace
+
+TEST(MainWindowOpenProgram, BrokenJpegShowsThePlaceholderAndTheNextPageStillShows)
+{
+    PagesCopy pages;
+    pages.copy.Write(L"pages\\p02.jpg", "\xFF\xD8\xFF\xE0 this is not really a picture");
+    DeleteFileW(pages.copy.Path(L"pages\\p02.png").c_str());
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"pages\\p02.jpg")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    // The placeholder is white with two diagonals and the path across its middle.
+    EXPECT_TRUE(Shows(window, L"p02.jpg [2/3]", RGB(255, 255, 255), kMidY + 80));
+    DragSliderToTheEnd(window, 3, 1);
+    EXPECT_TRUE(Shows(window, L"p03.png [3/3]", PageColour(3)));
+    EXPECT_EQ(0, program.Close(window));
+}
+
+TEST(MainWindowOpenProgram, ArchivesThatCannotOpenGiveTheMessageAndTheBackground)
+{
+    PagesCopy pages;
+    const std::string zip = ZipOf(PageEntries(3));
+    pages.copy.Write(L"truncated.zip", zip.substr(0, zip.size() / 3));
+    pages.copy.Write(L"text.cbz", "Just a few words, not an archive at all.\r\n");
+    for (const wchar_t* name : {L"truncated.zip", L"text.cbz"}) {
+        SCOPED_TRACE(std::string(name, name + wcslen(name)));
+        Program program;
+        ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(name)));
+        HWND window = program.WaitMainWindow();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(WaitFor([&] { return !Near(MessagePanelPixel(window), kView, 4); }))
+            << "the message shows";
+        EXPECT_TRUE(WaitFor([&] { return Near(MessagePanelPixel(window), kView, 4); }))
+            << "and goes after its second";
+        EXPECT_EQ(L"Pixelnest", WindowText(window).substr(0, 9));
+        EXPECT_EQ(std::wstring::npos, WindowText(window).find(L"["));
+        EXPECT_TRUE(WaitFor([&] { return ShowsBackgroundPicture(window); }))
+            << std::hex << ScreenPixel(window, kMidX, kMidY);
+        EXPECT_EQ(0, program.Close(window));
+    }
+}
+
+namespace {
+
+// The program's password dialog (a dialog with the password edit), once shown.
+HWND WaitPasswordDialog(Program& program)
+{
+    HWND found = nullptr;
+    WaitFor([&] {
+        for (HWND dialog : program.Windows(L"#32770"))
+            if (GetDlgItem(dialog, 1151)) // IDC_EDIT_PASSWORD
+                found = dialog;
+        return found != nullptr || program.Exited();
+    });
+    return found;
+}
+
+} // namespace
+
+TEST(MainWindowOpenProgram, EncryptedZipAsksForItsPassword)
+{
+    PagesCopy pages;
+    pages.copy.Write(L"locked.cbz", EncryptedZipOf(PageEntries(3), "open sesame"));
+    {
+        Program program;
+        ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"locked.cbz")));
+        HWND dialog = WaitPasswordDialog(program);
+        ASSERT_TRUE(dialog);
+        SetDlgItemTextW(dialog, 1151, L"open sesame");
+        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        HWND window = program.WaitMainWindow();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(Shows(window, L"locked.cbz \x2029> p01.png [1/3]", PageColour(1)));
+        EXPECT_EQ(0, program.Close(window));
+    }
+    {
+        Program program;
+        ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"locked.cbz")));
+        HWND dialog = WaitPasswordDialog(program);
+        ASSERT_TRUE(dialog);
+        SetDlgItemTextW(dialog, 1151, L"guess");
+        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        HWND box = nullptr;
+        WaitFor([&] {
+            for (HWND candidate : program.Windows(L"#32770"))
+                if (!GetDlgItem(candidate, 1151) && WindowText(candidate) == L"Pixelnest")
+                    box = candidate;
+            return box != nullptr;
+        });
+        ASSERT_TRUE(box) << "the wrong password's box";
+        PostMessageW(GetDlgItem(box, 101), BM_CLICK, 0, 0);
+        HWND window = program.WaitMainWindow();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(WaitFor([&] { return !Near(MessagePanelPixel(window), kView, 4); }))
+            << "then the cannot-open message";
+        EXPECT_EQ(std::wstring::npos, WindowText(window).find(L"["));
+        EXPECT_EQ(0, program.Close(window));
+    }
+}
+
+TEST(MainWindowOpenProgram, SecondStartHandsItsPathToTheFirst)
+{
+    PagesCopy pages;
+    pages.copy.Settings(std::string(kViewSettings) + "bOnlyOneInstance=1\r\n");
+    pages.copy.Write(L"book.cbz", ZipOf(PageEntries(3)));
+    Program first;
+    ASSERT_TRUE(first.Start(pages.copy, pages.Quoted(L"pages")));
+    HWND window = first.WaitMainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(window) != FALSE; }));
+
+    Program second;
+    ASSERT_TRUE(second.Start(pages.copy, pages.Quoted(L"book.cbz|p02.png")));
+    EXPECT_EQ(0, second.WaitExit());
+    EXPECT_TRUE(WaitFor([&] { return !IsIconic(window); })) << "restored";
+    EXPECT_TRUE(Shows(window, L"book.cbz \x2029> p02.png [2/3]", PageColour(2)));
+    EXPECT_EQ(0, first.Close(window));
+}
+
+TEST(MainWindowOpenProgram, RewrittenPageIsShownAgain)
 {
     PagesCopy pages;
     Program program;
-    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"pages")));
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"pages\\p02.png")));
     HWND window = program.WaitMainWindow();
     ASSERT_TRUE(window);
-    EXPECT_TRUE(Shows(window, L"p01.png", PageColour(1)));
-    for (int y = 556; y < 600; y += 2) {
-        printf("y=%d:", y);
-        for (int x = 0; x < 800; x += 4)
-            printf(" %06lx", static_cast<unsigned long>(ScreenPixel(window, x, y)));
-        printf("\n");
-    }
+    ASSERT_TRUE(Shows(window, L"p02.png [2/3]", PageColour(2)));
+    // Another program saves the shown file with other pixels.
+    pages.copy.Write(L"pages\\p02.png", PageBytes(PageColour(4)));
+    EXPECT_TRUE(Shows(window, L"p02.png [2/3]", PageColour(4)));
     EXPECT_EQ(0, program.Close(window));
 }

@@ -57,41 +57,49 @@ struct Fixtures
     ScratchFolder folder;
 };
 
-// The password dialog of this thread once it is shown.
-HWND PasswordDialog()
+// The first visible window of this thread that passes the test, or null.
+HWND ThreadWindow(bool (*test)(HWND window))
 {
-    HWND found = nullptr;
+    struct Search
+    {
+        bool (*test)(HWND);
+        HWND found;
+    } search = {test, nullptr};
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND window, LPARAM lParam) -> BOOL {
-            if (IsWindowVisible(window) && GetDlgItem(window, IDC_EDIT_PASSWORD)) {
-                *reinterpret_cast<HWND*>(lParam) = window;
+            auto* s = reinterpret_cast<Search*>(lParam);
+            if (IsWindowVisible(window) && s->test(window)) {
+                s->found = window;
                 return FALSE;
             }
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The password dialog of this thread once it is shown.
+HWND PasswordDialog()
+{
+    return ThreadWindow([](HWND w) { return GetDlgItem(w, IDC_EDIT_PASSWORD) != nullptr; });
+}
+
+// The archive-opening progress window of this thread, while it is shown.
+HWND ProgressWindowOfThread()
+{
+    return ThreadWindow([](HWND w) { return GetDlgItem(w, IDC_PROGRESS_OPEN) != nullptr; });
 }
 
 // A message box of this thread (a dialog without the password edit) once it is shown.
 HWND MessageBoxOfThread()
 {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM lParam) -> BOOL {
-            wchar_t name[32] = L"";
-            GetClassNameW(window, name, 32);
-            if (IsWindowVisible(window) && wcscmp(name, L"#32770") == 0 &&
-                !GetDlgItem(window, IDC_EDIT_PASSWORD) && !GetDlgItem(window, IDC_PROGRESS_OPEN)) {
-                *reinterpret_cast<HWND*>(lParam) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+    return ThreadWindow([](HWND w) {
+        wchar_t name[32] = L"";
+        GetClassNameW(w, name, 32);
+        return wcscmp(name, L"#32770") == 0 && !GetDlgItem(w, IDC_EDIT_PASSWORD) &&
+               !GetDlgItem(w, IDC_PROGRESS_OPEN);
+    });
 }
 
 // Script steps: wait for the password dialog, type the text, press OK (counting dialogs).
@@ -252,21 +260,11 @@ struct SteppingClock
         static SteppingClock clock;
         return clock;
     }
-    static DWORD Read()
+    static DWORD WINAPI Read()
     {
         SteppingClock& clock = Current();
         clock.now += 100;
-        HWND progress = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM lParam) -> BOOL {
-                if (GetDlgItem(window, IDC_PROGRESS_OPEN)) {
-                    *reinterpret_cast<HWND*>(lParam) = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&progress));
+        HWND progress = ProgressWindowOfThread();
         if (progress && !clock.progressAt)
             clock.progressAt = clock.now - clock.start;
         if (clock.main && !IsWindowEnabled(clock.main))
@@ -325,4 +323,129 @@ TEST(MainWindowOpen, ProgressWindowOnlyAfterTwoSeconds)
     EXPECT_LT(clock.progressAt, 2400u) << "shown at the first progress after 2 s";
     EXPECT_TRUE(clock.disabled) << "the main window is disabled while it is shown";
     EXPECT_TRUE(IsWindowEnabled(live.window.m_hWnd)) << "and enabled again at the end";
+}
+
+TEST(MainWindowOpen, DamagedArchiveKeepsItsPagesWithTheBrokenMessage)
+{
+    ScratchFolder folder;
+    folder.WriteFile(L"damaged.tar", TarOf(PageEntries(2), true));
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((folder / L"damaged.tar").c_str());
+    EXPECT_EQ(L"p01.png,p02.png", live.Names());
+    EXPECT_EQ(Text(L"TEXT_MSG_BROKENARCHIVE"), live.Message());
+    EXPECT_EQ(1, g_appState.bArchiveSource);
+}
+
+TEST(MainWindowOpen, HandOverDuringAListingWaitsUntilItHasEnded)
+{
+    Fixtures files;
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath((L"\"" + files.Path(L"my pages") + L"\"").c_str());
+    ASSERT_EQ(3, live.Count());
+    const std::wstring handOver = L"\"" + files.Path(L"book.zip") + L"|p03.png\"";
+    std::wstring namesAfterSend;
+    int asked = 0;
+    dialogtest::Script script;
+    script.Then([] { return PasswordDialog() != nullptr; })
+        .Do([&] {
+            // A second instance hands its command line over while the archive is listed
+            // (the password dialog's loop dispatches the window's messages).
+            COPYDATASTRUCT data = {0, static_cast<DWORD>((handOver.size() + 1) * 2),
+                                   const_cast<wchar_t*>(handOver.c_str())};
+            SendMessageW(live.window.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            namesAfterSend = live.Names();
+        });
+    AnswerPassword(script, L"pw", &asked);
+    script.Run([&] { live.window.OpenPath(files.Path(L"locked.zip").c_str()); });
+    EXPECT_EQ(L"p01.png,p02.png,p03.png", namesAfterSend) << "nothing opened in the middle";
+    // The listing ended with its pages added; then the hand-over opens its path.
+    EXPECT_TRUE(dialogtest::PumpUntil([&] { return live.CurrentName() == L"p03.png" &&
+                                                   live.Title().find(L"book.zip") !=
+                                                       std::wstring::npos; }))
+        << std::string(live.Title().begin(), live.Title().end());
+    EXPECT_EQ(L"p01.png,p02.png,p03.png", live.Names());
+}
+
+TEST(MainWindowOpen, CancelInTheProgressWindowStopsTheOpening)
+{
+    ScratchFolder folder;
+    folder.WriteFile(L"slow.zip", ManySmallPages(200));
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    struct Canceller
+    {
+        static DWORD WINAPI Read()
+        {
+            const DWORD now = SteppingClock::Read();
+            HWND progress = ProgressWindowOfThread();
+            // The user presses Cancel; the window takes it while the listing pumps.
+            if (progress)
+                PostMessageW(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
+            return now;
+        }
+    };
+    SteppingClock::Current().Reset(live.window.m_hWnd);
+    live.window.SetTickSource(Canceller::Read);
+    EXPECT_EQ(0, live.window.OpenFileOrArchive((folder / L"slow.zip").c_str(), 1));
+    EXPECT_EQ(0, live.Count()) << "nothing of the cancelled archive is listed";
+    EXPECT_TRUE(IsWindowEnabled(live.window.m_hWnd));
+}
+
+TEST(MainWindowOpen, RememberedPageOfAnArchiveIsShownAgain)
+{
+    Fixtures files;
+    LiveWindow live;
+    g_settings.bRememberFilePosInArchive = 1;
+    ASSERT_TRUE(live.Open());
+    live.window.OpenPath(files.Path(L"book.zip").c_str());
+    live.window.GoToPage(2);
+    // Another source replaces the archive: its page is remembered on the way out.
+    live.window.OpenAndShow(files.Path(L"my pages").c_str());
+    EXPECT_EQ(L"p01.png", live.CurrentName());
+    live.window.OpenAndShow(files.Path(L"book.zip").c_str());
+    EXPECT_EQ(2, live.Current());
+    EXPECT_EQ(Text(L"TEXT_MSG_ARCHIVEBOOKMARK") + L" p03.png", live.Message());
+    // Left at its first page, the archive is forgotten.
+    live.window.GoToPage(0);
+    live.window.OpenAndShow(files.Path(L"my pages").c_str());
+    live.window.OpenAndShow(files.Path(L"book.zip").c_str());
+    EXPECT_EQ(0, live.Current());
+}
+
+TEST(MainWindowOpen, OpenFileDialogKeepsTheChosenFileOrSelectsTheFirstOfSeveral)
+{
+    Fixtures files;
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    g_settings.sRecentFolder = files.Path(L"my pages").c_str();
+    const struct
+    {
+        std::wstring typed; // what the user types into the file name box
+        std::wstring names;
+        std::wstring current;
+    } cases[] = {
+        {L"p02.png", L"p01.png,p02.png,p03.png", L"p02.png"},
+        {L"\"p03.png\" \"p02.png\"", L"p02.png,p03.png", L"p02.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+        dialogtest::Script script;
+        script.Then([] {
+                  return ThreadWindow([](HWND w) { return GetDlgItem(w, 1148) != nullptr; }) !=
+                         nullptr;
+              })
+            .Do([&] {
+                HWND dialog =
+                    ThreadWindow([](HWND w) { return GetDlgItem(w, 1148) != nullptr; });
+                SetDlgItemTextW(dialog, 1148, c.typed.c_str());
+                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+            });
+        // An empty list: a page move opens the dialog.
+        live.window.ClearFileList();
+        script.Run([&] { live.window.MovePage(1, 1, 0); });
+        EXPECT_EQ(c.names, live.Names());
+        EXPECT_EQ(c.current, live.CurrentName());
+    }
 }

@@ -62,7 +62,8 @@ TEST(MainWindowProgram, StartsWithTheSkinnedWindowAndEndsWithZero)
     ASSERT_TRUE(program.Start(copy));
     HWND window = program.WaitMainWindow();
     ASSERT_TRUE(window);
-    EXPECT_EQ(L"Pixelnest", WindowText(window));
+    // The application's name and version, nothing open.
+    EXPECT_EQ(0u, WindowText(window).find(L"Pixelnest "));
     const RECT rect = WindowRect(window);
     EXPECT_EQ(100, rect.left);
     EXPECT_EQ(80, rect.top);
@@ -77,10 +78,10 @@ TEST(MainWindowProgram, StartsWithTheSkinnedWindowAndEndsWithZero)
                frameColour(ScreenPixel(window, 798, 300)) &&
                frameColour(ScreenPixel(window, 400, 1)) &&
                frameColour(ScreenPixel(window, 300, 18)) &&
-               ScreenPixel(window, 400, 300) == kView;
+               ScreenPixel(window, 100, 300) == kView; // the background picture's edge
     });
     EXPECT_TRUE(drawn) << std::hex << ScreenPixel(window, 1, 300) << " "
-                       << ScreenPixel(window, 300, 18) << " " << ScreenPixel(window, 400, 300);
+                       << ScreenPixel(window, 300, 18) << " " << ScreenPixel(window, 100, 300);
     const COLORREF bar = ScreenPixel(window, 380, 600 - 3 - 3);
     EXPECT_TRUE(bar == kToolbar || bar == kToolbarInactive) << std::hex << bar;
 

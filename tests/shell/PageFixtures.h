@@ -167,4 +167,37 @@ inline std::string EncryptedZipOf(const std::vector<std::pair<std::string, std::
     return std::string(zip.begin(), zip.end());
 }
 
+// A tar of the entries (ustar headers); with damagedTail a block of garbage follows them
+// where the next header belongs.
+inline std::string TarOf(const std::vector<std::pair<std::string, std::string>>& entries,
+                         bool damagedTail)
+{
+    std::string tar;
+    for (const auto& entry : entries) {
+        char header[512] = {};
+        snprintf(header, 100, "%s", entry.first.c_str());
+        memcpy(header + 100, "0000644", 8);
+        memcpy(header + 108, "0000000", 8);
+        memcpy(header + 116, "0000000", 8);
+        snprintf(header + 124, 12, "%011o", static_cast<unsigned>(entry.second.size()));
+        memcpy(header + 136, "00000000000", 12);
+        header[156] = '0';
+        memcpy(header + 257, "ustar", 6);
+        memcpy(header + 263, "00", 2);
+        memset(header + 148, ' ', 8);
+        unsigned sum = 0;
+        for (unsigned char c : std::string(header, 512))
+            sum += c;
+        snprintf(header + 148, 8, "%06o", sum);
+        header[155] = ' ';
+        tar.append(header, 512);
+        tar += entry.second;
+        tar.append((512 - entry.second.size() % 512) % 512, '\0');
+    }
+    if (damagedTail)
+        tar.append(512, 'x');
+    tar.append(1024, '\0');
+    return tar;
+}
+
 } // namespace shelltest
