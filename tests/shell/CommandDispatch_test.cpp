@@ -779,3 +779,25 @@ TEST_F(Dispatch, APressOnTheBodyOfANormalWindowDragsItFromTheCursorsScreenPoint)
     window.OnLButtonUp(3, 4);
     EXPECT_EQ(L"PostCommand(32785)", Calls());
 }
+
+TEST_F(Dispatch, DraggingTheImageScrollsTwoAndAHalfTimesTheMove)
+{
+    Run(CMD_MAXIMIZE); // maximised: a press on the image starts a drag scroll
+    POINT start = {200, 200};
+    SetCursorPos(start.x, start.y);
+    ASSERT_TRUE(GetCursorPos(&start));
+    trace.RemoveAll();
+    window.OnLButtonDown(10, 10);
+    EXPECT_EQ(L"", Calls()) << "no window drag";
+    const POINT before = window.GetScroll();
+    SetCursorPos(start.x + 10, start.y - 3);
+    window.OnMouseMove(20, 7);
+    EXPECT_EQ(before.x + 25, window.GetScroll().x);
+    EXPECT_EQ(before.y - 7, window.GetScroll().y) << "-7.5 truncated toward zero";
+    EXPECT_EQ(L"Draw(0,0,0,0)", Calls());
+    window.OnLButtonUp(20, 7);
+    trace.RemoveAll();
+    SetCursorPos(start.x + 30, start.y);
+    window.OnMouseMove(40, 10);
+    EXPECT_EQ(before.x + 25, window.GetScroll().x) << "the drag ended with the release";
+}
