@@ -209,7 +209,8 @@ int CMainWindow::LoadSkin()
 
     RECT client = {};
     GetClientRect(&client);
-    if (!skinRoot.LoadSkin(GetAppInstance(), m_hWnd, GetSkinPath(), L"skin.xml",
+    const CStringW source = sSkinSource.IsEmpty() ? GetSkinPath() : sSkinSource;
+    if (!skinRoot.LoadSkin(GetAppInstance(), m_hWnd, source, L"skin.xml",
                            client.right - client.left, client.bottom - client.top, 0)) {
         const XSkinError& error = skinRoot.GetError();
         CStringW text;
