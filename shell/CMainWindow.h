@@ -323,10 +323,6 @@ public:
     // Create, as the tests do with the source tree's skin).
     CStringW sSkinSource;
 
-    // Where LoadSkin reads the skin: GetSkinPath() while empty (the owner may set it before
-    // Create, as the tests do with the source tree's skin).
-    CStringW sSkinSource;
-
 private:
     // The window rectangle into the settings' normal rectangle wnd_l..wnd_b.
     void StoreNormalRect();
