@@ -10,7 +10,8 @@
 // The driver times from the key press until the middle of the canvas shows the marker of
 // the page that should come: prefetched pages (the program left idle for 3 s before each
 // press, so its prefetch has run) and cold pages (jumps pressed right after the first page
-// came, before any idle step). Then the time from the start to the first page of the CBZ.
+// came, before any idle step). Then the time from the start to the first page of the CBZ
+// (the median of three starts).
 #include <windows.h>
 
 #include <algorithm>
@@ -217,15 +218,23 @@ int RunBench(const wchar_t* exe, const wchar_t* folder, const wchar_t* cbz)
                 prefetched.push_back(t);
         }
     }
-    double firstPage = -1, firstPageFromWindow = -1;
-    {
-        Running run;
-        if (Start(run, exe, cbz)) {
-            const double window = Now();
-            firstPage = WaitForPage(run.window, 1, run.started);
-            firstPageFromWindow = firstPage < 0 ? -1 : run.started + firstPage - window;
-        }
+    // The first page of the CBZ: the median of three starts.
+    std::vector<double> fromStart, fromWindow;
+    for (int run = 0; run < 3; run++) {
+        Running program;
+        if (!Start(program, exe, cbz))
+            break;
+        const double window = Now();
+        const double t = WaitForPage(program.window, 1, program.started);
+        if (t < 0)
+            break;
+        fromStart.push_back(t);
+        fromWindow.push_back(program.started + t - window);
     }
+    std::sort(fromStart.begin(), fromStart.end());
+    std::sort(fromWindow.begin(), fromWindow.end());
+    const double firstPage = fromStart.size() == 3 ? fromStart[1] : -1;
+    const double firstPageFromWindow = fromWindow.size() == 3 ? fromWindow[1] : -1;
     Print("prefetched page on screen", prefetched);
     Print("cold page on screen", cold);
     printf("%-28s %8.2f ms\n", "CBZ first page from start", firstPage);

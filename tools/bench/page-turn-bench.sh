@@ -3,7 +3,8 @@
 # JPEGs of 6000 x 4000 (24 MP) and a CBZ of the same pages, made at run time, fitted into a
 # 1000 x 700 window. Prints the time from a PageDown to the next page's marker on screen
 # for prefetched pages and for cold ones (median, max), and the time to the CBZ's first
-# page beside bsdtar listing and extracting it plus djpeg decoding it, in the same run.
+# page (median of three starts) beside bsdtar listing and extracting it plus djpeg
+# decoding it, in the same run.
 # Targets: a prefetched page on screen within 16 ms; the first CBZ page within 1.2 times
 # the bsdtar and djpeg figure.
 # usage: tools/bench/page-turn-bench.sh        (needs an X display; wraps itself in
