@@ -76,6 +76,25 @@ bool ShowsBackgroundPicture(HWND window)
     return false;
 }
 
+// Whether the process still has its folder of extracted archive files ("%TEMP%\PN\" and
+// its process id, "-", its start time).
+bool HasTempFolder(DWORD processId)
+{
+    wchar_t temp[MAX_PATH + 1] = L"";
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring prefix = std::to_wstring(processId) + L"-";
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((std::wstring(temp) + L"PN\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do
+        found = found || std::wstring(data.cFileName).compare(0, prefix.size(), prefix) == 0;
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
 } // namespace
 
 TEST(MainWindowOpenProgram, CommandLineFormsShowTheirPage)
@@ -106,6 +125,7 @@ TEST(MainWindowOpenProgram, CommandLineFormsShowTheirPage)
         ASSERT_TRUE(window);
         EXPECT_TRUE(Shows(window, c.title, c.colour));
         EXPECT_EQ(0, program.Close(window));
+        EXPECT_FALSE(HasTempFolder(program.Id())) << "the extracted files go with the program";
     }
 }
 
