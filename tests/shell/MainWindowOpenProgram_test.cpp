@@ -240,6 +240,18 @@ HWND WaitPasswordDialog(Program& program)
     return found;
 }
 
+// Types the password into the program's password dialog and presses OK; false when no
+// dialog came.
+bool TypePassword(Program& program, const wchar_t* password)
+{
+    HWND dialog = WaitPasswordDialog(program);
+    if (!dialog)
+        return false;
+    SetDlgItemTextW(dialog, 1151, password);
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    return true;
+}
+
 } // namespace
 
 TEST(MainWindowOpenProgram, EncryptedZipAsksForItsPassword)
@@ -249,10 +261,7 @@ TEST(MainWindowOpenProgram, EncryptedZipAsksForItsPassword)
     {
         Program program;
         ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"locked.cbz")));
-        HWND dialog = WaitPasswordDialog(program);
-        ASSERT_TRUE(dialog);
-        SetDlgItemTextW(dialog, 1151, L"open sesame");
-        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(TypePassword(program, L"open sesame"));
         HWND window = program.WaitMainWindow();
         ASSERT_TRUE(window);
         EXPECT_TRUE(Shows(window, L"locked.cbz \x2029> p01.png [1/3]", PageColour(1)));
@@ -261,10 +270,7 @@ TEST(MainWindowOpenProgram, EncryptedZipAsksForItsPassword)
     {
         Program program;
         ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"locked.cbz")));
-        HWND dialog = WaitPasswordDialog(program);
-        ASSERT_TRUE(dialog);
-        SetDlgItemTextW(dialog, 1151, L"guess");
-        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(TypePassword(program, L"guess"));
         HWND box = nullptr;
         WaitFor([&] {
             for (HWND candidate : program.Windows(L"#32770"))
