@@ -46,6 +46,9 @@ CWorkerThread::~CWorkerThread()
 {
     // The members the thread uses go before the base: the thread must have ended first.
     Stop();
+    // An archive extracted from another one is open from the temporary folder: closed
+    // first, or the folder could not be deleted.
+    archiveManager.CloseAll();
     CArchiveManager::DeleteProcessTempFolder();
 }
 

@@ -50,6 +50,7 @@ struct MockVorArchive
     bool solid = false;
     std::wstring password; // empty: not encrypted
     bool extractAllFails = false;
+    DWORD openError = 0; // not 0: Open fails with this code (a library error)
 };
 
 struct MockVorWorld
@@ -96,6 +97,8 @@ public:
                 return Fail(VOR_ERR_UNKNOWN_FORMAT);
         }
         const MockVorArchive& archive = m_world->archives[key];
+        if (archive.openError)
+            return Fail(archive.openError);
         std::wstring given = password ? password : L"";
         if (!archive.password.empty()) {
             if (given.empty()) {

@@ -31,7 +31,10 @@ inline DWORD WINAPI FakeTickCount()
 class LiveWindow
 {
 public:
-    LiveWindow()
+    // archiveFactory: the archive objects of the engine and of the listings (the library
+    // when null).
+    explicit LiveWindow(PFN_CreateVor archiveFactory = nullptr)
+        : link(archiveFactory), window(&link)
     {
         dialogtest::LoadLanguage();
         g_settings.SetDefaults();
@@ -100,7 +103,7 @@ public:
     std::wstring Message() const { return window.GetMessageText().GetString(); }
 
     CViewerEngineLink link;
-    CMainWindow window{&link};
+    CMainWindow window;
 };
 
 } // namespace shelltest

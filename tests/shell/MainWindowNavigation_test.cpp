@@ -27,6 +27,11 @@ std::wstring Text(const wchar_t* key)
 // A folder of count pages p01.. (distinct colours).
 struct PageFolder
 {
+    // The pages opened in the window (the folder as its command line).
+    void OpenIn(LiveWindow& live) const
+    {
+        live.window.OpenPath((L"\"" + folder.Path() + L"\"").c_str());
+    }
     explicit PageFolder(int count)
     {
         for (int page = 1; page <= count; page++) {
@@ -61,7 +66,7 @@ TEST(MainWindowNavigation, EndOfListActions)
     PageFolder pages(3);
     LiveWindow live;
     ASSERT_TRUE(live.Open());
-    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    pages.OpenIn(live);
     ASSERT_EQ(3, live.Count());
     const struct
     {
@@ -112,7 +117,7 @@ TEST(MainWindowNavigation, EndOfListActions)
     // With one page, the jump of action 2 becomes the notice.
     PageFolder single(1);
     live.window.ClearFileList();
-    live.window.OpenPath((L"\"" + single.folder.Path() + L"\"").c_str());
+    single.OpenIn(live);
     ASSERT_EQ(1, live.Count());
     g_settings.nLastFileActionImage = 2;
     live.window.MovePage(1, 1, 0);
@@ -125,7 +130,7 @@ TEST(MainWindowNavigation, SlideshowTicksOnTheInjectedClock)
     PageFolder pages(3);
     LiveWindow live;
     ASSERT_TRUE(live.Open());
-    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    pages.OpenIn(live);
     live.window.SetTickSource(FakeTickCount);
     const DWORD t = FakeNow() = 200000;
     live.window.StartSlideshow(3);
@@ -172,7 +177,7 @@ TEST(MainWindowNavigation, ZoomStepsOnAShownPageAndAMoveResetsThem)
     ASSERT_TRUE(live.Open());
     live.window.ZoomBy(10);
     EXPECT_FALSE(live.window.IsZoomActive()) << "nothing happens with an empty list";
-    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    pages.OpenIn(live);
     // A 320 x 240 page, not enlarged, is shown at 100 %.
     live.window.ZoomBy(10);
     EXPECT_EQ(110, live.window.GetZoomPercent());
@@ -195,7 +200,7 @@ TEST(MainWindowNavigation, PageSliderDraggedWithTheMouseChangesThePage)
     PageFolder pages(41);
     LiveWindow live;
     ASSERT_TRUE(live.Open());
-    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    pages.OpenIn(live);
     ASSERT_EQ(41, live.Count());
     XSkinSlider* slider = live.window.GetPageSlider();
     ASSERT_TRUE(slider);
@@ -237,7 +242,7 @@ TEST(MainWindowNavigation, ZoomNavigatorFollowsAScrollableZoom)
     PageFolder pages(1);
     LiveWindow live;
     ASSERT_TRUE(live.Open());
-    live.window.OpenPath((L"\"" + pages.folder.Path() + L"\"").c_str());
+    pages.OpenIn(live);
     while (live.window.GetZoomPercent() < 400)
         live.window.ZoomBy(10);
     EXPECT_TRUE(Shown(live, STATIC_ZOOMPANEL)) << "a 320 x 240 page at 400 % does not fit";

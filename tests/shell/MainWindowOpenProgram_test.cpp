@@ -76,6 +76,25 @@ bool ShowsBackgroundPicture(HWND window)
     return false;
 }
 
+// Whether the process still has its folder of extracted archive files ("%TEMP%\PN\" and
+// its process id, "-", its start time).
+bool HasTempFolder(DWORD processId)
+{
+    wchar_t temp[MAX_PATH + 1] = L"";
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring prefix = std::to_wstring(processId) + L"-";
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((std::wstring(temp) + L"PN\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do
+        found = found || std::wstring(data.cFileName).compare(0, prefix.size(), prefix) == 0;
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
 } // namespace
 
 TEST(MainWindowOpenProgram, CommandLineFormsShowTheirPage)
@@ -106,6 +125,7 @@ TEST(MainWindowOpenProgram, CommandLineFormsShowTheirPage)
         ASSERT_TRUE(window);
         EXPECT_TRUE(Shows(window, c.title, c.colour));
         EXPECT_EQ(0, program.Close(window));
+        EXPECT_FALSE(HasTempFolder(program.Id())) << "the extracted files go with the program";
     }
 }
 
@@ -220,6 +240,18 @@ HWND WaitPasswordDialog(Program& program)
     return found;
 }
 
+// Types the password into the program's password dialog and presses OK; false when no
+// dialog came.
+bool TypePassword(Program& program, const wchar_t* password)
+{
+    HWND dialog = WaitPasswordDialog(program);
+    if (!dialog)
+        return false;
+    SetDlgItemTextW(dialog, 1151, password);
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    return true;
+}
+
 } // namespace
 
 TEST(MainWindowOpenProgram, EncryptedZipAsksForItsPassword)
@@ -229,10 +261,7 @@ TEST(MainWindowOpenProgram, EncryptedZipAsksForItsPassword)
     {
         Program program;
         ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"locked.cbz")));
-        HWND dialog = WaitPasswordDialog(program);
-        ASSERT_TRUE(dialog);
-        SetDlgItemTextW(dialog, 1151, L"open sesame");
-        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(TypePassword(program, L"open sesame"));
         HWND window = program.WaitMainWindow();
         ASSERT_TRUE(window);
         EXPECT_TRUE(Shows(window, L"locked.cbz \x2029> p01.png [1/3]", PageColour(1)));
@@ -241,10 +270,7 @@ TEST(MainWindowOpenProgram, EncryptedZipAsksForItsPassword)
     {
         Program program;
         ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"locked.cbz")));
-        HWND dialog = WaitPasswordDialog(program);
-        ASSERT_TRUE(dialog);
-        SetDlgItemTextW(dialog, 1151, L"guess");
-        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(TypePassword(program, L"guess"));
         HWND box = nullptr;
         WaitFor([&] {
             for (HWND candidate : program.Windows(L"#32770"))

@@ -15,6 +15,7 @@
 #include "foundation/XLanguage.h"
 #include "foundation/XMessageBox.h"
 #include "foundation/XWindowMessages.h"
+#include "tests/engine/MockVor.h"
 #include "tests/shell/LiveWindow.h"
 #include "tests/shell/PageFixtures.h"
 
@@ -448,4 +449,26 @@ TEST(MainWindowOpen, OpenFileDialogKeepsTheChosenFileOrSelectsTheFirstOfSeveral)
         EXPECT_EQ(c.names, live.Names());
         EXPECT_EQ(c.current, live.CurrentName());
     }
+}
+
+TEST(MainWindowOpen, ArchiveOfANewerVersionGivesItsBox)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"new.7z", "7z archive of a later kind");
+    MockVorWorld world;
+    world.archives[path].openError = VOR_ERR_UNSUPPORTED_VERSION;
+    MockVorWorld::Use use(world);
+    LiveWindow live(MockVorFactory);
+    ASSERT_TRUE(live.Open());
+    std::wstring caption;
+    dialogtest::Script script;
+    script.Then([] { return MessageBoxOfThread() != nullptr; }).Do([&] {
+        HWND box = MessageBoxOfThread();
+        caption = dialogtest::WindowText(box);
+        PostMessageW(GetDlgItem(box, XMessageBox::ID_BUTTON1), BM_CLICK, 0, 0);
+    });
+    script.Run([&] { live.window.OpenPath(path.c_str()); });
+    EXPECT_EQ(Text(L"TEXT_APP_NAME"), caption);
+    EXPECT_EQ(L"", live.Message()) << "the box alone, no on-screen message";
+    EXPECT_EQ(0, live.Count());
 }
