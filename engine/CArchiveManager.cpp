@@ -270,11 +270,16 @@ CStringW CArchiveManager::GetTempFolder(const wchar_t* archivePath)
 
 CStringW CArchiveManager::GetProcessTempFolder()
 {
+    return GetProcessTempFolder(GetCurrentProcess());
+}
+
+CStringW CArchiveManager::GetProcessTempFolder(HANDLE process)
+{
     FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
         created.dwHighDateTime = created.dwLowDateTime = 0;
     CStringW name;
-    name.Format(L"%lu-%08lx%08lx", GetCurrentProcessId(), created.dwHighDateTime,
+    name.Format(L"%lu-%08lx%08lx", GetProcessId(process), created.dwHighDateTime,
                 created.dwLowDateTime);
     return JoinPath(JoinPath(::GetTempFolder(), L"PN", L"\\"), name, L"\\");
 }

@@ -71,6 +71,8 @@ public:
     // process id and its start time, so that no other process, not even a later one with
     // the same id, uses it. No trailing "\".
     static CStringW GetProcessTempFolder();
+    // The same folder of another process (a handle with query rights; it may have ended).
+    static CStringW GetProcessTempFolder(HANDLE process);
     // Deletes this process's folder with everything in it, and "PN" when it is then empty.
     static void DeleteProcessTempFolder();
 

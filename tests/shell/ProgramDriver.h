@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/CArchiveManager.h"
+#include "foundation/XFileSystem.h"
 #include "foundation/XIniFile.h"
+#include "foundation/XPath.h"
 #include "tests/foundation/ScratchFolder.h"
 
 namespace shelltest {
@@ -104,9 +107,15 @@ public:
     ~Program()
     {
         if (m_pi.hProcess) {
-            if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT)
+            if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
+                // A test that failed left it running. Killed, it cannot delete its folder of
+                // extracted files, which would stay in the test prefix for every later run:
+                // the test deletes it.
                 TerminateProcess(m_pi.hProcess, 99);
-            WaitForSingleObject(m_pi.hProcess, 10000);
+                WaitForSingleObject(m_pi.hProcess, 10000);
+                DeleteFolderTree(CArchiveManager::GetProcessTempFolder(m_pi.hProcess), false);
+                RemoveDirectoryW(GetParentFolder(CArchiveManager::GetProcessTempFolder(m_pi.hProcess)));
+            }
             CloseHandle(m_pi.hProcess);
             CloseHandle(m_pi.hThread);
         }
