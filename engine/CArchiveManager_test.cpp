@@ -33,6 +33,38 @@ struct ManagerWorld
     MockVorWorld::Use use;
 };
 
+// The user's temporary folder ("TMP" and "TEMP") points at a scratch folder while it lives.
+// What other processes keep in the real one (a viewer still running, or one that was ended
+// before it could delete its folder) is theirs: a test that counts the folders of "PN" must
+// not meet it.
+class OwnTempFolder
+{
+public:
+    OwnTempFolder()
+    {
+        for (int i = 0; i < 2; i++) {
+            wchar_t value[MAX_PATH + 1] = L"";
+            const DWORD n = GetEnvironmentVariableW(kNames[i], value, MAX_PATH + 1);
+            m_had[i] = n > 0 && n <= MAX_PATH;
+            m_saved[i] = value;
+            SetEnvironmentVariableW(kNames[i], (m_scratch.Path() + L"\\").c_str());
+        }
+    }
+    ~OwnTempFolder()
+    {
+        for (int i = 0; i < 2; i++)
+            SetEnvironmentVariableW(kNames[i], m_had[i] ? m_saved[i].c_str() : nullptr);
+    }
+    OwnTempFolder(const OwnTempFolder&) = delete;
+    OwnTempFolder& operator=(const OwnTempFolder&) = delete;
+
+private:
+    static constexpr const wchar_t* kNames[2] = {L"TMP", L"TEMP"};
+    ScratchFolder m_scratch;
+    bool m_had[2];
+    std::wstring m_saved[2];
+};
+
 std::string Written(const CMemVorOutStrea& stream)
 {
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetWritten());
@@ -267,6 +299,7 @@ TEST(CArchiveManager, OptionsAndNoLibrary)
 
 TEST(CArchiveManager, TempFolders)
 {
+    OwnTempFolder temp;
     CStringW a = CArchiveManager::GetTempFolder(L"C:\\comics\\a.zip");
     EXPECT_STREQ(a, CArchiveManager::GetTempFolder(L"C:\\comics\\a.zip"));
     EXPECT_STRNE(a, CArchiveManager::GetTempFolder(L"C:\\Comics\\a.zip")) << "letter case counts";
