@@ -9,6 +9,7 @@
 
 #include <process.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -680,11 +681,15 @@ TEST(XHttpDownloadTest, SizeLimitStopsDownloadsAndKeepsThePartialFile)
 
 TEST(XHttpDownloadTest, CancelWithNothingRunningReturnsAtOnce)
 {
-    DWORD start = GetTickCount();
+    // Its one pause is a Sleep, timed here by the precise clock: the tick count moves in
+    // coarse steps and was seen to read a 100 ms sleep as 86.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(XHttp::CancelAllDownloads());
-    DWORD elapsed = GetTickCount() - start;
-    EXPECT_GE(elapsed, 90u);
-    EXPECT_LT(elapsed, 1000u);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+    EXPECT_GE(elapsed, 90);
+    EXPECT_LT(elapsed, 1000);
 }
 
 TEST(XHttpDownloadTest, CancelOfASlowBodyDeletesThePartialFile)
