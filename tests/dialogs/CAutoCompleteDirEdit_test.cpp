@@ -91,6 +91,14 @@ std::wstring Upper0(std::wstring path)
 // Puts the text into the edit with the caret at its end, then types the characters.
 void TypeInto(EditHost& host, const std::wstring& start, const std::wstring& typed)
 {
+    // the user's mouse rests away from the dialog: a list shown under the pointer gets its
+    // mouse move, and the hovered row becomes the selection
+    const POINT away = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+    SetCursorPos(away.x, away.y);
+    EXPECT_TRUE(PumpUntil([&] {
+        POINT at = {};
+        return GetCursorPos(&at) && at.x == away.x && at.y == away.y;
+    }, 2000)) << "the pointer rests away from the list";
     // the focus settles first (the display's focus events may still be on their way)
     SetFocus(host.Edit());
     PumpPending();

@@ -286,12 +286,18 @@ TEST(XSkinTooltipTest, WindowStyleStaysInTheWorkAreaAndOffTheCursor)
     // colour inside
     const COLORREF kOutline = RGB(0, 0, 0), kInside = RGB(0xF1, 0xFF, 0xBC);
     XBitmap shot;
-    skintest::GrabScreenUntil(shot, box, [&] { RedrawWindow(*tip, nullptr, nullptr,
-                                                            RDW_INVALIDATE | RDW_UPDATENOW); },
-                              [&](const XBitmap& grab) {
-                                  return grab.GetPixel(0, 0) == kOutline &&
-                                         grab.GetPixel(2, 2) == kInside;
-                              });
+    const bool reached = skintest::GrabScreenUntil(
+        shot, box, [&] { RedrawWindow(*tip, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); },
+        [&](const XBitmap& grab) {
+            return grab.GetPixel(0, 0) == kOutline && grab.GetPixel(2, 2) == kInside;
+        });
+    RECT now = {};
+    tip->GetWindowRect(&now);
+    GetCursorPos(&cursor);
+    EXPECT_TRUE(reached) << "the tooltip window never showed on the screen; it is "
+                         << (s.TooltipShown() ? "shown" : "hidden") << " at " << now.left << ","
+                         << now.top << " (grabbed at " << box.left << "," << box.top
+                         << "), the cursor at " << cursor.x << "," << cursor.y;
     EXPECT_EQ(kOutline, shot.GetPixel(0, 0));
     EXPECT_EQ(kInside, shot.GetPixel(2, 2));
 
