@@ -13,9 +13,40 @@
 #include "shell/CMainWindow.h"
 #include "skin/XSkinStatic.h"
 #include "tests/foundation/ScratchFolder.h"
-#include "tests/shell/LiveWindow.h"
 
 namespace {
+
+// A main window made by Create with the default skin of the source tree, in the normal
+// mode at a known rectangle; destroyed with the settings put back.
+class MainWindowUnderTest
+{
+public:
+    MainWindowUnderTest()
+    {
+        g_settings.SetDefaults();
+        g_settings.wnd_l = 60;
+        g_settings.wnd_t = 50;
+        g_settings.wnd_r = 860;
+        g_settings.wnd_b = 650;
+        window.sSkinSource = WinePath(PN_SOURCE_DIR "/data/skin2").c_str();
+    }
+    ~MainWindowUnderTest()
+    {
+        if (window.m_hWnd)
+            window.DestroyWindow();
+        // OnDestroy posted the quit message of the program's loop, not of this test's.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        g_settings.SetDefaults();
+    }
+    MainWindowUnderTest(const MainWindowUnderTest&) = delete;
+    MainWindowUnderTest& operator=(const MainWindowUnderTest&) = delete;
+
+    HWND Handle() const { return window.m_hWnd; }
+
+    CMainWindow window;
+};
 
 // The box of the window's region; empty when the window has none.
 RECT RegionBox(HWND window)
@@ -55,9 +86,9 @@ LPARAM ClientSizeParam(HWND window)
 
 TEST(MainWindowMessageMap, TimersOutsideOneTo255AreSwallowed)
 {
-    shelltest::LiveWindow live; // the default skin of the source tree, normal mode
+    MainWindowUnderTest live;
     ASSERT_TRUE(live.window.Create(L""));
-    const HWND window = live.window.m_hWnd;
+    const HWND window = live.Handle();
     // Timer 255 runs the first opening, which starts timers 1, 3, 4 and 6: whether timer 4
     // exists is what KillTimer answers, so each run of the first opening is seen by it.
     const auto firstOpeningRan = [window] {
@@ -87,9 +118,9 @@ TEST(MainWindowMessageMap, TimersOutsideOneTo255AreSwallowed)
 
 TEST(MainWindowMessageMap, RepeatedRestoredSizeSetsNoRegionAndLeavesTheCanvas)
 {
-    shelltest::LiveWindow live; // the default skin of the source tree, normal mode
+    MainWindowUnderTest live;
     ASSERT_TRUE(live.window.Create(L""));
-    const HWND window = live.window.m_hWnd;
+    const HWND window = live.Handle();
     KillTimer(window, TIMER_OPEN_INITIAL);
     auto* canvas = dynamic_cast<XSkinStatic*>(live.window.GetSkinRoot().GetControl(STATIC_CANVAS));
     ASSERT_TRUE(canvas);
