@@ -178,6 +178,7 @@ void CMainWindow::ShowImage(int turn, int keepScroll, int fullQuality, int frame
     folderMonitor.Start(m_hWnd, GetParentFolder(currentPath));
 
     DrawWithEffect(turn, alignTop, startRight);
+    UpdateAnimInfo();
 }
 
 void CMainWindow::DrawWithEffect(int turn, int alignTop, int startRight)

@@ -30,13 +30,6 @@ constexpr COLORREF kView = 0x202020;
 constexpr int kMidX = 400;
 constexpr int kMidY = 290;
 
-bool Near(COLORREF a, COLORREF b, int tolerance = 12)
-{
-    return abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
-           abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
-           abs(GetBValue(a) - GetBValue(b)) <= tolerance;
-}
-
 // A release copy with a folder "pages" of three pages p01..p03.
 struct PagesCopy
 {
