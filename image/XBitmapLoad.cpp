@@ -303,20 +303,36 @@ int XBitmap::SaveToHandle(HANDLE file, const XBitmapSaveOptions* options)
     return Save(&stream, options);
 }
 
-int XBitmap::SaveToFile(const wchar_t* path, const XBitmapSaveOptions* options)
+namespace {
+
+// Saves into a file that CreateFileW opens with the disposition; no partial file stays
+// behind. A file that could not be opened is left alone.
+int SaveWithDisposition(XBitmap& bitmap, const wchar_t* path, DWORD disposition,
+                        const XBitmapSaveOptions* options)
 {
     int result;
     {
         XAutoFileHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid())
             return 0;
-        result = SaveToHandle(file.Get(), options);
+        result = bitmap.SaveToHandle(file.Get(), options);
     }
-    // No partial file stays behind.
     if (!result)
         DeleteFileW(path);
     return result;
+}
+
+} // namespace
+
+int XBitmap::SaveToFile(const wchar_t* path, const XBitmapSaveOptions* options)
+{
+    return SaveWithDisposition(*this, path, CREATE_ALWAYS, options);
+}
+
+int XBitmap::SaveToNewFile(const wchar_t* path, const XBitmapSaveOptions* options)
+{
+    return SaveWithDisposition(*this, path, CREATE_NEW, options);
 }
 
 int XBitmap::SaveAsBmp(const wchar_t* path)
