@@ -1,8 +1,9 @@
 // The program's implementation of IDialogServices.
 //
-// The file-type registration and the batch conversion dialog are not part of the program
-// yet: until they are, each call only leaves a line in the debug trace and changes
-// nothing, and the switches that lead here end the process as they will then.
+// The file-type registration and the dialogs are not part of the program yet: until they
+// are, each call only leaves a line in the debug trace, changes nothing and reports the
+// dialog as cancelled (IDCANCEL), and the switches that lead here end the process as they
+// will then.
 #include "shell/IDialogServices.h"
 
 #include "foundation/XTrace.h"
@@ -30,12 +31,45 @@ public:
     {
         XTrace(L"@@rUnregisterDefaultProgram - not available in this build");
     }
-    void RunBatchConversion(const CAtlArray<CStringW>& files, bool showFileList,
-                            HWND owner) override
+    INT_PTR RunBatchConversion(const CAtlArray<CStringW>& files, bool showFileList,
+                               bool closeWhenDone, HWND owner) override
     {
         (void)owner;
-        XTrace(L"@@rbatch conversion of %d files (list %d) - not available in this build",
-               static_cast<int>(files.GetCount()), showFileList ? 1 : 0);
+        XTrace(L"@@rbatch conversion of %d files (list %d, close %d) - not available in "
+               L"this build",
+               static_cast<int>(files.GetCount()), showFileList ? 1 : 0, closeWhenDone ? 1 : 0);
+        return IDCANCEL;
+    }
+    INT_PTR RunSettingsDialog(HWND owner, HWND mainWindow, int startPage) override
+    {
+        (void)owner;
+        (void)mainWindow;
+        XTrace(L"@@rsettings dialog (page %d) - not available in this build", startPage);
+        return IDCANCEL;
+    }
+    INT_PTR RunBookmarkEditor(HWND owner, int* chosenIndex) override
+    {
+        (void)owner;
+        if (chosenIndex)
+            *chosenIndex = -1;
+        XTrace(L"@@rbookmark editor - not available in this build");
+        return IDCANCEL;
+    }
+    INT_PTR RunPrintDialog(HWND owner, const XBitmap* image, const CStringW& documentName,
+                           CPrintInfo& options) override
+    {
+        (void)owner;
+        (void)options;
+        XTrace(L"@@rprint dialog (image %d, %s) - not available in this build",
+               image ? 1 : 0, documentName.GetString());
+        return IDCANCEL;
+    }
+    INT_PTR RunWallpaperDialog(HWND owner, CWorkerHost* workerHost) override
+    {
+        (void)owner;
+        (void)workerHost;
+        XTrace(L"@@rwallpaper dialog - not available in this build");
+        return IDCANCEL;
     }
 };
 

@@ -121,6 +121,7 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
       imageRect(), dragPoint(), pressPoint(), dragScrolling(0), menuOpen(0), scrollX(0),
       scrollY(0), windowMode(WINDOWMODE_NORMAL), scrollDirection(2), scrollRemaining(0),
       scrollRepeat(0), zoomActive(0), zoomPercent(100), cursorVisible(1), cursorHideArmed(0),
+      modalDialog(0),
       wheelSum(0), ncDragging(0), wheelBusy(0), bPageSelectOpen(0), windowRegion(nullptr),
       windowRegionWidth(0), windowRegionHeight(0), lastClientWidth(0), lastClientHeight(0),
       quitRequested(0), commandTrace(nullptr), keyState(GetKeyState)

@@ -314,6 +314,8 @@ public:
     int IsZoomActive() const { return zoomActive; }
     POINT GetScroll() const { return POINT{scrollX, scrollY}; }
     int GetSlideshowInterval() const { return slideshowInterval; }
+    // The settings dialog or the about box runs modally over the window.
+    bool IsModalDialogOpen() const { return modalDialog != 0; }
     const CStringW& GetMessageText() const { return messageText; }
     // The tick source of the slideshow and the progress window (GetTickCount unless a
     // test sets its own).
@@ -453,6 +455,8 @@ private:
     int zoomPercent;
     int cursorVisible;
     int cursorHideArmed;
+    int modalDialog;          // the settings dialog or the about box runs (the cursor
+                              // is not hidden meanwhile)
     int wheelSum;             // accumulated wheel delta
     int ncDragging;           // the caption of the maximised window is pressed
     int wheelBusy;

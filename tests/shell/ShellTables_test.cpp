@@ -103,12 +103,35 @@ public:
     }
     void RegisterDefaultProgram() override { calls.push_back(L"default"); }
     void UnregisterDefaultProgram() override { calls.push_back(L"undefault"); }
-    void RunBatchConversion(const CAtlArray<CStringW>& list, bool show, HWND) override
+    INT_PTR RunBatchConversion(const CAtlArray<CStringW>& list, bool show, bool close,
+                               HWND) override
     {
-        calls.push_back(L"transform");
+        calls.push_back(close ? L"transform close" : L"transform");
         for (size_t i = 0; i < list.GetCount(); i++)
             files.push_back(list[i].GetString());
         showFileList = show;
+        return IDCANCEL;
+    }
+    INT_PTR RunSettingsDialog(HWND, HWND, int page) override
+    {
+        calls.push_back(L"settings " + std::to_wstring(page));
+        return IDCANCEL;
+    }
+    INT_PTR RunBookmarkEditor(HWND, int* chosen) override
+    {
+        calls.push_back(L"bookmarks");
+        *chosen = -1;
+        return IDCANCEL;
+    }
+    INT_PTR RunPrintDialog(HWND, const XBitmap*, const CStringW&, CPrintInfo&) override
+    {
+        calls.push_back(L"print");
+        return IDCANCEL;
+    }
+    INT_PTR RunWallpaperDialog(HWND, CWorkerHost*) override
+    {
+        calls.push_back(L"wallpaper");
+        return IDCANCEL;
     }
 };
 
