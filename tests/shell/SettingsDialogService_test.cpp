@@ -5,6 +5,7 @@
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/foundation/TestWindows.h"
 #include "tests/shell/CommandRows.h"
+#include "tests/shell/LiveWindow.h"
 
 using namespace dialogtest;
 
@@ -44,5 +45,33 @@ TEST(SettingsDialogService, OpensOnTheAskedPageAndReportsOkAndCancel)
     }
     EXPECT_EQ(SETTINGTAB_VIEW, g_lastSettingsPage);
     EXPECT_EQ(nullptr, g_settingsMainWindow);
+    g_lastSettingsPage = 0;
+}
+
+// A frame colour chosen from the View page's palette reaches the real main window at once:
+// it recomputes its frame colours from it, and Esc leaves the colour chosen.
+TEST(SettingsDialogService, PaletteColourReachesTheMainWindowAtOnce)
+{
+    shelltest::LiveWindow live;
+    g_settings.clrBorder = 0x00ABABAB;
+    ASSERT_TRUE(live.Open());
+    const HWND main = live.window.m_hWnd;
+    const COLORREF chosen = 0x00D9D978; // border palette row 5
+    const COLORREF expectedFrame = ComputeAccentColors(chosen, 0).activeFrame;
+    ASSERT_NE(expectedFrame, g_appState.clrActiveFrame);
+    HWND dialog = nullptr;
+    HWND page = nullptr;
+    Script script;
+    script.Then([&] { return (dialog = FindDialog(L"Settings")) != nullptr; })
+        .Then([&] { return (page = ShownPageWith(dialog, IDC_BTN_BORDER_COL_5)) != nullptr; })
+        .Do([&] { Click(GetDlgItem(page, IDC_BTN_BORDER_COL_5)); })
+        .Then([&] { return g_appState.clrActiveFrame == expectedFrame; })
+        .Do([&] { PressKey(dialog, VK_ESCAPE); });
+    INT_PTR result = 0;
+    script.Run([&] {
+        result = GetDialogServices().RunSettingsDialog(main, main, SETTINGTAB_VIEW);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_EQ(chosen, g_settings.clrBorder);
     g_lastSettingsPage = 0;
 }
