@@ -625,6 +625,8 @@ TEST_F(Dispatch, ACustomKeyIsTakenBeforeTheAccelerators)
 TEST(CustomCommands, NamesAreExactAndEveryRowIsACommand)
 {
     EXPECT_EQ(32987u, GetCustomCommandId(L"CMD_NOOPERATION"));
+    EXPECT_EQ(32785u, GetCustomCommandId(L"CMD_NEXT"));
+    EXPECT_EQ(0u, GetCustomCommandId(L"CMD_UNKNOWN"));
     EXPECT_EQ(33040u, GetCustomCommandId(L"CMD_CONTEXT_MENU"));
     EXPECT_EQ(0u, GetCustomCommandId(L"cmd_next"));
     EXPECT_EQ(0u, GetCustomCommandId(L"CMD_NEXT "));
