@@ -63,8 +63,8 @@ public:
     // it opens; retry reopens the archive (after the user gave a password). With
     // bUgoiraAsAnimation a ZIP that holds "animation.json" sets the result's flag. The new
     // items of result->entries belong to the caller (CFileList::AppendItems takes them). The
-    // listing's code goes to *resultCode (optional): 0, ARCHIVE_ERR_VERSION,
-    // ARCHIVE_ERR_NEED_PASSWORD, ARCHIVE_ERR_WRONG_PASSWORD or E_FAIL. True for 0.
+    // listing's code goes to *resultCode (optional): 0, an ARCHIVE_ERR code
+    // (CArchiveListing.h) or E_FAIL. True for 0.
     bool OpenArchive(const wchar_t* path, CArchiveOpenResult* result, HRESULT* resultCode,
                      IVorEvent* sink, bool retry);
 

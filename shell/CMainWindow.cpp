@@ -517,9 +517,10 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         return TRUE;
     }
     if (uMsg == WM_DIRECTORY_CHANGE_MONITOR) {
-        // Taken in order, so that no notice waits in the monitor; the reload of the list
-        // after a change of the folder comes with the folder watching.
-        folderMonitor.TakeNotice(wParam, lParam);
+        // While the page chooser shows the list, the list stays as it is (the notice is
+        // dropped with the next one taken).
+        if (!bPageSelectOpen && folderMonitor.TakeNotice(wParam, lParam))
+            lResult = OnDirectoryChangeMonitor(wParam);
         return TRUE;
     }
     if (uMsg == WM_XCustomZoom_MOVEPOS) {

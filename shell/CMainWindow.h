@@ -68,6 +68,8 @@ class COpenProgressDlg;
 class IDialogServices;
 class XBitmap;
 struct CArchiveOpenResult;
+class IPageTurnFrames;
+class IFileOperations;
 
 // The main window is also the archive library's event receiver while it lists an archive
 // (IVorEvent): progress with the cancellable progress window, and the password question.
@@ -334,6 +336,44 @@ public:
     void StopSlideshow();
     void OnSlideshowTick();
 
+    // ---- page-turn effects (CMainWindowEffects.cpp), next and previous folder, folder
+    // opening and watching (CMainWindowFolders.cpp), deletion (CMainWindowDelete.cpp) ----
+
+    // Animates the change to the new page on the canvas (turn 1 forward, 2 backward); the
+    // flags go to Draw for the new page. Returns when the effect has ended.
+    void PlayPageTurnEffect(int turn, int alignTop, int startRight);
+    // The two scratch bitmaps, 32-bit and at least as large as the skin root (made again
+    // when it grew; they never shrink). false when they cannot be had.
+    bool GetBackBuffers(XBitmap** first, XBitmap** second);
+    // Test seam: the frames of the effects (painting, clock, input); null: the window's.
+    void SetPageTurnFrames(IPageTurnFrames* frames) { pageTurnFrames = frames; }
+    // Opens the next (step 1) or previous (-1) sibling folder, or archive beside the
+    // archive, of the page path; 1 when one was opened and has pages.
+    int GoToNextPath(const wchar_t* path, int step);
+    // Opens list[index + offset]; 1 when the list then holds pages.
+    int OpenNextPath(int index, int offset, const CAtlArray<CStringW>& list);
+    // The folder chooser from the start folder, owned by owner; non-zero when a folder was
+    // chosen (*folder, *openSubfolders set).
+    int SelectFolder(HWND owner, const wchar_t* startFolder, CStringW* folder,
+                     int* openSubfolders);
+    // Opens a folder: the chooser first when the path is empty.
+    void OpenFolder(const wchar_t* path);
+    // Lists the folder and then each of its direct sub-folders into the list.
+    void OpenFolderContents(const wchar_t* path);
+    // WM_DIRECTORY_CHANGE_MONITOR (the notice already taken): an added or removed image
+    // reloads the list 300 ms after the last such change.
+    LRESULT OnDirectoryChangeMonitor(WPARAM action);
+    // Timer 16: the shown page's folder listed again, keeping the page and the zoom.
+    void DoFolderItemChanged();
+    int GetFolderReloadCount() const { return folderReloads; }
+    // The delete commands: the current file or archive, then the view brought up to date.
+    void DeleteCurrent(int permanent);
+    // Deletes the file of the current page (or its whole archive) to the recycle bin or
+    // for good; questions and the shell's dialogs are owned by owner. 1 when deleted.
+    int DeleteFileOrArchive(int permanent, HWND owner);
+    // Test seam: the shell's file operations (null: the system's).
+    void SetFileOperations(IFileOperations* operations) { fileOperations = operations; }
+
     // ---- message handlers ----
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
@@ -540,6 +580,13 @@ private:
     int PageStride() const;
     // The lock skin buttons: the cursor moves away the first five times.
     void MoveCursorFromLockButton(int distance);
+
+    // Page-turn effects, folder watching and deletion.
+    XBitmap backBuffer1;                       // scratch: the new page of an effect
+    XBitmap backBuffer2;                       // scratch: the old page
+    IPageTurnFrames* pageTurnFrames = nullptr; // test seam (not owned); null: the window's
+    IFileOperations* fileOperations = nullptr; // test seam (not owned); null: the system's
+    int folderReloads = 0;                     // reloads after folder changes (timer 16)
 };
 
 // Placement rule for a new window among the running ones: while one of the corners has

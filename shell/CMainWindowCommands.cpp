@@ -193,6 +193,23 @@ LRESULT CMainWindow::OnCommand(UINT id)
     case CMD_CLOSE:
         PN_CALL(CloseFile);
         break;
+    case CMD_OPENFOLDER:
+        if (!TracedText(L"OpenFolder", L""))
+            OpenFolder(L"");
+        break;
+    case CMD_NEXTPATH:
+    case CMD_PREVPATH: {
+        const int step = id == CMD_NEXTPATH ? 1 : -1;
+        if (!Traced(L"GoToNextPath", {step}))
+            GoToNextPath(currentPath, step);
+        break;
+    }
+    case CMD_DELETE:
+        PN_CALL(DeleteCurrent, 0);
+        break;
+    case CMD_DELETE_PERMANENT:
+        PN_CALL(DeleteCurrent, 1);
+        break;
 
     // ---- window state ----
     case CMD_MAXIMIZE:

@@ -121,6 +121,9 @@ LRESULT CMainWindow::OnTimer(UINT_PTR id)
         KillTimer(TIMER_FULL_QUALITY);
         ShowImage(0, 0, 1, -1);
         break;
+    case TIMER_FOLDER_CHANGED:
+        DoFolderItemChanged();
+        break;
     case TIMER_CHANGE_MONITORS:
         // The monitors' completion routines run during these alertable waits.
         if (fileMonitor.handle != INVALID_HANDLE_VALUE)

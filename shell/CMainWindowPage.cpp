@@ -181,15 +181,6 @@ void CMainWindow::ShowImage(int turn, int keepScroll, int fullQuality, int frame
     UpdateAnimInfo();
 }
 
-void CMainWindow::DrawWithEffect(int turn, int alignTop, int startRight)
-{
-    if (!canvas)
-        return;
-    // The page-turn effects come with their own work; every turn draws directly for now.
-    (void)turn;
-    Draw(nullptr, nullptr, alignTop, startRight);
-}
-
 void CMainWindow::Draw(XBitmap* target, RECT* out, int alignTop, int startRight)
 {
     if (!workerHost || !canvas)

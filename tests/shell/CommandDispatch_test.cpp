@@ -51,9 +51,9 @@ const Expectation kExpected[] = {
     {CMD_MAXIMIZE, L"ShowWindow(3)"},
     {CMD_MINIMIZE, L"ShowWindow(6)"},
     {CMD_FULLSCREEN, L"ToggleFullScreen()"},
-    {CMD_OPENFOLDER, L""},
+    {CMD_OPENFOLDER, L"OpenFolder()"},
     {CMD_EXIT, L"PostClose()"},
-    {CMD_DELETE, L""},
+    {CMD_DELETE, L"DeleteCurrent(0)"},
     {CMD_HOMEPAGE, L"OpenUrl({URL_HOMEPAGE})"},
     {CMD_TOGGLE_SHARPEN, L"CycleFilterMode()"},
     {CMD_TOGGLE_INTERPOLATION, L"CycleFilterMode()"},
@@ -71,8 +71,8 @@ const Expectation kExpected[] = {
     {CMD_ZOOM_IN, L"ZoomBy(10)"},
     {CMD_ZOOM_OUT, L"ZoomBy(-10)"},
     {CMD_ZOOM_100, L"ZoomReset()"},
-    {CMD_NEXTPATH, L""},
-    {CMD_PREVPATH, L""},
+    {CMD_NEXTPATH, L"GoToNextPath(1)"},
+    {CMD_PREVPATH, L"GoToNextPath(-1)"},
     {CMD_LOCKTITLEBAR, L"ToggleTitleBarLock()"},
     {CMD_SLIDESHOW_01, L"StartSlideshow(1)"},
     {CMD_SLIDESHOW_02, L"StartSlideshow(2)"},
@@ -180,7 +180,7 @@ const Expectation kExpected[] = {
     {CMD_ZOOM_IN_ALT, L"ZoomBy(0)"},
     {CMD_ZOOM_OUT_ALT, L"ZoomBy(0)"},
     {CMD_FIT_WINDOW_TO_IMAGE, L"FitWindowToImage(1)"},
-    {CMD_DELETE_PERMANENT, L""},
+    {CMD_DELETE_PERMANENT, L"DeleteCurrent(1)"},
     {CMD_MAP_SERVICE1, L"OpenMapUrl(33370)"},
     {CMD_MAP_SERVICE2, L"OpenMapUrl(33371)"},
     {CMD_COPY2CLIPBOARD2, L"CopyImageToClipboard(1)"},
@@ -189,8 +189,7 @@ const Expectation kExpected[] = {
 
 // Ids whose handlers belong to parts of the program not joined yet: accepted, no action.
 const UINT kNotRouted[] = {
-    CMD_ABOUT, CMD_OPENFOLDER, CMD_DELETE, CMD_PAGESELECT, CMD_NEXTPATH, CMD_PREVPATH,
-    CMD_UPDATE, CMD_CHECK_UPDATE, CMD_DELETE_PERMANENT,
+    CMD_ABOUT, CMD_PAGESELECT, CMD_UPDATE, CMD_CHECK_UPDATE,
 };
 
 // The key shim: the keys listed as held report down.
@@ -626,6 +625,8 @@ TEST_F(Dispatch, ACustomKeyIsTakenBeforeTheAccelerators)
 TEST(CustomCommands, NamesAreExactAndEveryRowIsACommand)
 {
     EXPECT_EQ(32987u, GetCustomCommandId(L"CMD_NOOPERATION"));
+    EXPECT_EQ(32785u, GetCustomCommandId(L"CMD_NEXT"));
+    EXPECT_EQ(0u, GetCustomCommandId(L"CMD_UNKNOWN"));
     EXPECT_EQ(33040u, GetCustomCommandId(L"CMD_CONTEXT_MENU"));
     EXPECT_EQ(0u, GetCustomCommandId(L"cmd_next"));
     EXPECT_EQ(0u, GetCustomCommandId(L"CMD_NEXT "));

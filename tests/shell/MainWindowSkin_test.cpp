@@ -15,6 +15,7 @@
 #include "skin/XSkinButton.h"
 #include "skin/XSkinSlider.h"
 #include "skin/XSkinStatic.h"
+#include "skin/XSkinText.h"
 #include "tests/skin/SkinHost.h"
 
 using skintest::SkinHost;
@@ -139,6 +140,30 @@ TEST(MainWindowSkin, DefaultSkinBindsEveryNameWithItsClass)
     // the control panel sits at the bottom (its height counts), the title bar at the top
     EXPECT_EQ(XALIGN_BOTTOM, host.root.GetControl(STATIC_CONTROLPANEL)->GetAlignInfo()->type);
     EXPECT_GT(host.root.GetControl(STATIC_SYSTEMPANEL)->GetOuterSize().cy, 0);
+}
+
+TEST(MainWindowSkin, InformationPanelsReadTheirTextAsMarkup)
+{
+    SkinHost host;
+    ASSERT_TRUE(host.Open(0, 0, 1000, 700));
+    ASSERT_EQ(1, host.Load(WinePath(PN_SOURCE_DIR "/data/skin2"), L"skin.xml",
+                           RegisterMainWindowNames));
+    for (UINT id : {STATIC_EXIFINFO1, STATIC_EXIFINFO2}) {
+        SCOPED_TRACE(id);
+        XSkinControl* panel = host.root.GetControl(id);
+        ASSERT_TRUE(panel);
+        panel->SetText(L"x");
+        XSkinText* text = panel->GetTextObject();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(1, text->IsMarkup());
+        // the rows as the window writes them: the break tags end the rows and take no room
+        text->SetText(L"File: p01.png [1/3]");
+        const SIZE row = text->GetTextSize();
+        text->SetText(L"File: p01.png [1/3]<br/>\nSize: 1 KB<br/>\n");
+        const SIZE rows = text->GetTextSize();
+        EXPECT_EQ(row.cx, rows.cx) << "the widest row is the first, without its tag";
+        EXPECT_GT(rows.cy, row.cy) << "two rows";
+    }
 }
 
 TEST(MainWindowSkin, ZoomNavigatorExamples)
