@@ -15,6 +15,7 @@
 #include "shell/AppMain.h"
 #include "shell/AppStartup.h"
 #include "engine/CWorkerHost.h"
+#include "shell/IDialogServices.h"
 #include "shell/IViewerEngine.h"
 #include "skin/XSkinValues.h"
 
@@ -121,12 +122,13 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
       imageRect(), dragPoint(), pressPoint(), dragScrolling(0), menuOpen(0), scrollX(0),
       scrollY(0), windowMode(WINDOWMODE_NORMAL), scrollDirection(2), scrollRemaining(0),
       scrollRepeat(0), zoomActive(0), zoomPercent(100), cursorVisible(1), cursorHideArmed(0),
-      modalDialog(0),
+      modalDialog(0), dialogServices(&GetDialogServices()),
       wheelSum(0), ncDragging(0), wheelBusy(0), bPageSelectOpen(0), windowRegion(nullptr),
       windowRegionWidth(0), windowRegionHeight(0), lastClientWidth(0), lastClientHeight(0),
       quitRequested(0), commandTrace(nullptr), keyState(GetKeyState)
 {
     workerHost = engine->GetHost();
+    SetMapServices(MAINWINDOW_MAP_SERVICES[0], MAINWINDOW_MAP_SERVICES[1]);
     gpsLatitude = 0.0;
     gpsLongitude = 0.0;
     hasSoundShot = 0;
@@ -195,7 +197,7 @@ bool CMainWindow::Create(const wchar_t* commandLine)
     g_appState.bHideZoomInfo = g_settings.bDoNotShowZoomInfo;
 
     ShowWindow(SW_SHOW);
-    ApplyAlwaysOnTop();
+    ApplyAlwaysOnTop(0);
     UpdateCanvasSize();
     ImmAssociateContext(m_hWnd, nullptr);
 

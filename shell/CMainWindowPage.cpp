@@ -178,6 +178,7 @@ void CMainWindow::ShowImage(int turn, int keepScroll, int fullQuality, int frame
     folderMonitor.Start(m_hWnd, GetParentFolder(currentPath));
 
     DrawWithEffect(turn, alignTop, startRight);
+    UpdateAnimInfo();
 }
 
 void CMainWindow::Draw(XBitmap* target, RECT* out, int alignTop, int startRight)
