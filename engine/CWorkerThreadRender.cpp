@@ -152,7 +152,7 @@ void CWorkerThread::ShowCurrent(int fullSize, int waitForFull)
 
     viewState->bucketInfo.Reset();
     if (item) {
-        const CStringW key = MakeCacheKey(fullCache, item->path, password);
+        const CStringW key = PageKey(fullCache, *item);
         if (!fullCache.GetBucketInfo(item->path, key, &viewState->bucketInfo))
             previewCache.GetBucketInfo(item->path, key, &viewState->bucketInfo);
     }

@@ -327,7 +327,10 @@ TEST(VorLibrary, FailuresHaveCodes)
     {
         const char* archive;
         DWORD code;
-    } cases[] = {{"encrypted.7z", VOR_ERR_UNSUPPORTED_VERSION},
+    } cases[] = {{"encrypted.7z", VOR_ERR_UNREADABLE_ENCRYPTION},
+                 {"encrypted-data.7z", VOR_ERR_UNREADABLE_ENCRYPTION},
+                 {"encrypted.rar", VOR_ERR_UNREADABLE_ENCRYPTION},
+                 {"damaged.rar", VOR_ERR_DAMAGED},
                  {"notanarchive.zip", VOR_ERR_UNKNOWN_FORMAT},
                  {"missing.zip", VOR_ERR_OPEN_FILE}};
     for (const auto& c : cases) {
@@ -449,7 +452,7 @@ TEST(VorLibrary, OpeningProgressAndCancel)
     TestEventSink sink;
     vor->SetEventSink(&sink);
     ASSERT_TRUE(vor->Open(Fixture("pages.zip").c_str(), L""));
-    ASSERT_EQ(sink.progress.size(), 40u) << "once per entry";
+    ASSERT_GE(sink.progress.size(), 40u) << "at least once per entry";
     EXPECT_TRUE(std::is_sorted(sink.progress.begin(), sink.progress.end()));
     EXPECT_GE(sink.progress.front(), 0.0f);
     EXPECT_LE(sink.progress.back(), 100.0f);
@@ -457,6 +460,29 @@ TEST(VorLibrary, OpeningProgressAndCancel)
     EXPECT_FALSE(vor->Open(Fixture("pages.zip").c_str(), L""));
     EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_CANCELLED);
     EXPECT_EQ(vor->GetFileItemCount(), 0);
+}
+
+// A tar.gz is read through to be listed: a large entry keeps the reader busy between two
+// headers, and the sink hears of the progress (and may cancel) while it reads on.
+TEST(VorLibrary, ListingReportsProgressInsideALargeEntry)
+{
+    VorPtr vor = NewVor();
+    TestEventSink sink;
+    vor->SetEventSink(&sink);
+    ASSERT_TRUE(vor->Open(Fixture("zeros.tar.gz").c_str(), L""));
+    ASSERT_EQ(vor->GetFileItemCount(), 2);
+    EXPECT_GE(sink.progress.size(), 4u) << "more often than once per entry";
+    EXPECT_TRUE(std::is_sorted(sink.progress.begin(), sink.progress.end()));
+    EXPECT_LE(sink.progress.back(), 100.0f);
+
+    // cancelled inside the large entry, before the header after it
+    TestEventSink cancelling;
+    cancelling.cancelAtCall = 3;
+    vor->SetEventSink(&cancelling);
+    EXPECT_FALSE(vor->Open(Fixture("zeros.tar.gz").c_str(), L""));
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_CANCELLED);
+    EXPECT_EQ(cancelling.progress.size(), 3u);
+    vor->SetEventSink(nullptr);
 }
 
 TEST(VorLibrary, NamesWithQuestionMarks)

@@ -17,26 +17,6 @@ using namespace shelltest;
 
 namespace {
 
-// Presses and releases the key with the modifiers held around it.
-void Type(WORD key, std::initializer_list<WORD> modifiers = {})
-{
-    std::vector<INPUT> inputs;
-    auto add = [&inputs](WORD vk, bool up) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    for (WORD m : modifiers)
-        add(m, false);
-    add(key, false);
-    add(key, true);
-    for (auto m = modifiers.end(); m != modifiers.begin();)
-        add(*--m, true);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 bool IsFullScreen(HWND window)
 {
     RECT rect = {};
@@ -112,12 +92,6 @@ void ExtraButton(DWORD button, std::initializer_list<WORD> modifiers = {})
     for (wchar_t c : WindowText(window))
         title += c < 128 ? static_cast<char>(c) : '?';
     return ::testing::AssertionFailure() << "title \"" << title << "\"";
-}
-
-bool Near(COLORREF a, COLORREF b)
-{
-    return abs(GetRValue(a) - GetRValue(b)) <= 12 && abs(GetGValue(a) - GetGValue(b)) <= 12 &&
-           abs(GetBValue(a) - GetBValue(b)) <= 12;
 }
 
 // The view colour and the window's place for the page tests (an 800 x 600 window).

@@ -30,13 +30,6 @@ constexpr COLORREF kView = 0x202020;
 constexpr int kMidX = 400;
 constexpr int kMidY = 290;
 
-bool Near(COLORREF a, COLORREF b, int tolerance = 12)
-{
-    return abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
-           abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
-           abs(GetBValue(a) - GetBValue(b)) <= tolerance;
-}
-
 // A release copy with a folder "pages" of three pages p01..p03.
 struct PagesCopy
 {
@@ -482,5 +475,29 @@ TEST(MainWindowOpenProgram, RewrittenPageIsShownAgain)
     // Another program saves the shown file with other pixels.
     pages.copy.Write(L"pages\\p02.png", PageBytes(PageColour(4)));
     EXPECT_TRUE(Shows(window, L"p02.png [2/3]", PageColour(4)));
+    EXPECT_EQ(0, program.Close(window));
+}
+
+TEST(MainWindowOpenProgram, BracketKeysWalkTheFoldersAndSlidesEndOnTheNewPage)
+{
+    PagesCopy pages;
+    pages.copy.Settings(std::string(kViewSettings) + "nPageTurnEffect=3\r\n");
+    CreateDirectoryW(pages.copy.Path(L"pages2").c_str(), nullptr);
+    pages.copy.Write(L"pages2\\q01.png", PageBytes(PageColour(4)));
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"pages\\p01.png")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    // The slide in both directions ends on the new page.
+    PostMessageW(window, WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_TRUE(Shows(window, L"p02.png [2/3]", PageColour(2)));
+    PostMessageW(window, WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    // "]" and "[": the next and previous folder.
+    PostMessageW(window, WM_KEYDOWN, VK_OEM_6, 0);
+    EXPECT_TRUE(Shows(window, L"q01.png [1/1]", PageColour(4)));
+    PostMessageW(window, WM_KEYDOWN, VK_OEM_4, 0);
+    EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
     EXPECT_EQ(0, program.Close(window));
 }
