@@ -154,6 +154,8 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
 
 CMainWindow::~CMainWindow()
 {
+    DetachSnapper();
+    XWindowSnapper::ClearSharedLists();
     ResetSkinControls();
     skinRoot.Reset();
 }
@@ -180,6 +182,8 @@ bool CMainWindow::Create(const wchar_t* commandLine)
     }
     UpdateFrameControls();
     UpdatePanels();
+    if (g_settings.bUseSnap)
+        AttachSnapper();
 
     engineStarted = engine->Start() ? 1 : 0;
 
@@ -227,6 +231,7 @@ void CMainWindow::OpenInitialPath()
 
 LRESULT CMainWindow::OnDestroy()
 {
+    DetachSnapper();
     CloseOpenProgress(nullptr);
     fileMonitor.Stop();
     folderMonitor.Stop();
@@ -255,6 +260,17 @@ void CMainWindow::SaveSettingsAndBroadcast()
     g_settings.Save();
     if (g_settings.bShareSetting)
         BroadcastOptionSaved(m_hWnd);
+}
+
+void CMainWindow::AttachSnapper()
+{
+    if (m_hWnd)
+        snapper.Attach(m_hWnd);
+}
+
+void CMainWindow::DetachSnapper()
+{
+    snapper.Detach();
 }
 
 // ---- hand-over from a second instance ---------------------------------------------------

@@ -300,6 +300,7 @@ int CMainWindow::LoadSkin()
 
 void CMainWindow::ReloadSkin()
 {
+    DetachSnapper();
     ResetSkinControls();
     skinRoot.Reset();
     LoadSkin();
@@ -308,6 +309,8 @@ void CMainWindow::ReloadSkin()
     UpdateCanvasSize();
     UpdatePanels();
     OnActivateApp(GetActiveWindow() == m_hWnd);
+    if (g_settings.bUseSnap)
+        AttachSnapper();
 }
 
 int CMainWindow::IsTitleBarLocked() const
