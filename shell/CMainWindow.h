@@ -15,6 +15,7 @@
 #include "engine/CArchiveInfo.h"
 #include "engine/CDirectoryChangeMonitor.h"
 #include "engine/CFileChangeMonitor.h"
+#include "foundation/IXWebBrowserEventReceiver.h"
 #include "shell/CShuffleOrder.h"
 #include "shell/XWindowSnapper.h"
 #include "skin/XSkinRoot.h"
@@ -71,7 +72,10 @@ struct CArchiveOpenResult;
 
 // The main window is also the archive library's event receiver while it lists an archive
 // (IVorEvent): progress with the cancellable progress window, and the password question.
+// As the receiver of its hosted browsers' events (IXWebBrowserEventReceiver) it keeps every
+// handler's default, which does nothing.
 class CMainWindow : public ATL::CWindowImpl<CMainWindow, ATL::CWindow, CMainWindowTraits>,
+                    public IXWebBrowserEventReceiver,
                     public IVorEvent
 {
 public:
