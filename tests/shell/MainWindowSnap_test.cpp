@@ -140,8 +140,9 @@ TEST(MainWindowSnap, DraggedNextToAnotherWindowItSnapsOntoItsEdge)
     EXPECT_EQ(0, program.Close(window));
 }
 
-// The snapper, the skin root and a reload come and go in every order: the window always
-// answers through its skin, and the snapper is attached exactly when the last step left it.
+// The snapper, a skin reload (whose skin root leaves the window's chain and comes back) and
+// the detach come in every order: the window always answers through its skin, and the
+// snapper is attached exactly when the last step left it so.
 TEST(MainWindowSnap, SnapperSkinReloadAndDetachInEveryOrder)
 {
     LiveWindow live;
@@ -156,33 +157,37 @@ TEST(MainWindowSnap, SnapperSkinReloadAndDetachInEveryOrder)
     const LRESULT answer = SendMessageW(window, WM_NCHITTEST, 0, caption);
     ASSERT_NE(0, answer);
 
-    enum Step { Attach, Detach, Reload, SkinReset };
-    std::vector<Step> steps = {Attach, Detach, Reload, SkinReset};
-    std::sort(steps.begin(), steps.end());
+    // The skin root leaves while the snapper stays in front of it, and comes back.
+    live.window.GetSkinRoot().Reset();
+    SendMessageW(window, WM_NCHITTEST, 0, caption);
+    EXPECT_EQ(&live.window.GetSnapper(), XWindowSnapper::FromWindow(window));
+    live.window.ReloadSkin();
+    EXPECT_EQ(answer, SendMessageW(window, WM_NCHITTEST, 0, caption));
+
+    enum Step { Attach, Detach, Reload };
+    std::vector<Step> steps = {Attach, Detach, Reload};
     do {
+        bool attached = live.window.GetSnapper().GetWindow() != nullptr;
         for (Step step : steps) {
             switch (step) {
             case Attach:
                 live.window.AttachSnapper();
+                attached = true;
                 break;
             case Detach:
                 live.window.DetachSnapper();
+                attached = false;
                 break;
             case Reload:
                 // The reload attaches the snapper again exactly when the setting is on.
-                g_settings.bUseSnap = live.window.GetSnapper().GetWindow() ? 1 : 0;
+                g_settings.bUseSnap = attached ? 1 : 0;
                 SendMessageW(window, WM_COMMAND, CMD_RELOAD_SKIN, 0);
-                break;
-            case SkinReset:
-                // The skin leaves the window's chain and comes back.
-                live.window.GetSkinRoot().Reset();
-                live.window.ReloadSkin();
                 break;
             }
             EXPECT_EQ(answer, SendMessageW(window, WM_NCHITTEST, 0, caption)) << step;
+            EXPECT_EQ(attached ? window : nullptr, live.window.GetSnapper().GetWindow()) << step;
+            EXPECT_EQ(attached, XWindowSnapper::FromWindow(window) == &live.window.GetSnapper());
         }
-        const bool attached = live.window.GetSnapper().GetWindow() == window;
-        EXPECT_EQ(attached, XWindowSnapper::FromWindow(window) == &live.window.GetSnapper());
     } while (std::next_permutation(steps.begin(), steps.end()));
     live.window.AttachSnapper();
     EXPECT_EQ(window, live.window.GetSnapper().GetWindow());
