@@ -123,25 +123,24 @@ int wmain(int argc, wchar_t** argv)
 
     printf("%d JPEGs, strip %d x %d: %d visible cells (pages %d..%d), one engine thread\n",
            static_cast<int>(files.size()), kStripWidth, height, last - first + 1, first, last);
+    // One run: the strip's entries emptied and the chain started as the page chooser does.
+    auto fill = [&](std::vector<double>& times) {
+        const double start = Now();
+        strip.AttachFileList(&host.viewState);
+        strip.UpdateThumbnail(current);
+        const double t = WaitVisible(strip, first, last, start);
+        times.push_back(t);
+        return t >= 0;
+    };
     std::vector<double> cold, warm;
     for (int run = 0; run < runs; run++) {
         host.worker.SendCommand(WORKER_CMD_CLEAR_CACHE, nullptr, 0, INFINITE, nullptr);
-        const double start = Now();
-        strip.AttachFileList(&host.viewState);
-        strip.UpdateThumbnail(current);
-        const double t = WaitVisible(strip, first, last, start);
-        if (t < 0)
+        if (!fill(cold))
             return 1;
-        cold.push_back(t);
     }
     for (int run = 0; run < runs; run++) {
-        const double start = Now();
-        strip.AttachFileList(&host.viewState);
-        strip.UpdateThumbnail(current);
-        const double t = WaitVisible(strip, first, last, start);
-        if (t < 0)
+        if (!fill(warm))
             return 1;
-        warm.push_back(t);
     }
     strip.DestroyWindow();
     DestroyWindow(window);
