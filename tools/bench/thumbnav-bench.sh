@@ -8,7 +8,11 @@
 # system's file cache.
 # Target: cold median <= 0.8 x Pillow.
 # usage: tools/bench/thumbnav-bench.sh [pages] [cell] [runs]   (default 500, 160, 3)
+#        (needs an X display; wraps itself in xvfb-run when there is none)
 set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 2000x600x24" "$0" "$@"
+fi
 here=$(cd "$(dirname "$0")/../.." && pwd)
 pages=${1:-500}
 cell=${2:-160}
@@ -26,7 +30,7 @@ for i in $(seq -w 1 "$pages"); do ln "$work/page.jpg" "$work/pages/p$i.jpg"; don
   | tr -d '\r' | tee "$work/ours.txt" | grep -v '^page'
 visible=$(grep '^page' "$work/ours.txt" | cut -f2 | sed 's|^Z:||; s|\\|/|g')
 # shellcheck disable=SC2086
-python3 "$here/tools/bench/peers.py" thumbs "$cell" "$runs" $visible | tee "$work/peer.txt"
+/usr/bin/python3 "$here/tools/bench/peers.py" thumbs "$cell" "$runs" $visible | tee "$work/peer.txt"
 ours=$(awk -F'\t' '$1=="cold"{print $2}' "$work/ours.txt")
 peer=$(awk -F'\t' '$1=="pillow_draft_thumbnail"{print $2}' "$work/peer.txt")
 awk -v o="$ours" -v p="$peer" 'BEGIN { printf "cold / Pillow\t%.2f\t(target <= 0.80)\n", o / p }'
