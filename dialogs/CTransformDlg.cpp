@@ -120,9 +120,8 @@ void CTransformDlg::BuildLayout()
 LRESULT CTransformDlg::OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     bHandled = FALSE;
-    if (!m_dialog)
-        return 0; // before the layout exists
-    UpdateLayout();
+    if (m_dialog)
+        UpdateLayout(); // once the layout exists
     RECT window;
     GetWindowRect(&window);
     g_settings.transfDlg_w = window.right - window.left;
