@@ -19,6 +19,10 @@ HRESULT ArchiveErrorFromLibrary(DWORD libraryCode)
         return ARCHIVE_ERR_NEED_PASSWORD;
     case VOR_ERR_WRONG_PASSWORD:
         return ARCHIVE_ERR_WRONG_PASSWORD;
+    case VOR_ERR_UNREADABLE_ENCRYPTION:
+        return ARCHIVE_ERR_ENCRYPTION;
+    case VOR_ERR_DAMAGED:
+        return ARCHIVE_ERR_DAMAGED;
     default:
         return E_FAIL;
     }
@@ -28,7 +32,8 @@ namespace {
 
 // The item of an image entry: its name with "?" as "_" (no file name holds a "?"), its
 // path below the prefix, the library's 8-bit name to find it again.
-std::unique_ptr<CFileItem> MakeItem(const wchar_t* prefix, const CVorFileItem& record)
+std::unique_ptr<CFileItem> MakeItem(const wchar_t* prefix, const CVorFileItem& record,
+                                    int index)
 {
     std::unique_ptr<CFileItem> item(new CFileItem);
     lstrcpynW(item->name, record.name, FILEITEM_TEXT_CHARS);
@@ -44,6 +49,7 @@ std::unique_ptr<CFileItem> MakeItem(const wchar_t* prefix, const CVorFileItem& r
     item->size = static_cast<INT32>(static_cast<UINT32>(record.size));
     item->encrypted = record.encrypted != 0;
     item->time = record.time;
+    item->archiveIndex = index;
     return item;
 }
 
@@ -62,7 +68,7 @@ HRESULT ListArchiveEntries(bool reopen, CArchiveManager& manager, const wchar_t*
             continue;
         XFileKind kind = ClassifyFileExt(GetFileExtension(record->name));
         if (kind == FILEKIND_IMAGE) {
-            std::unique_ptr<CFileItem> item = MakeItem(prefix, *record);
+            std::unique_ptr<CFileItem> item = MakeItem(prefix, *record, i);
             entries.Add(item.get());
             item.release();
         } else if (kind == FILEKIND_ARCHIVE && !noNesting) {

@@ -18,10 +18,15 @@ constexpr HRESULT ARCHIVE_ERR_VERSION = static_cast<HRESULT>(0x81000001);
 constexpr HRESULT ARCHIVE_ERR_NEED_PASSWORD = static_cast<HRESULT>(0x81000002);
 // The password is wrong ("TEXT_MSG_INVALID_PASSWORD").
 constexpr HRESULT ARCHIVE_ERR_WRONG_PASSWORD = static_cast<HRESULT>(0x81000003);
+// Encrypted in a form the library cannot decrypt: no password would open it
+// ("TEXT_MSG_UNREADABLE_ENCRYPTION").
+constexpr HRESULT ARCHIVE_ERR_ENCRYPTION = static_cast<HRESULT>(0x81000004);
+// Damaged before any entry could be listed ("TEXT_MSG_BROKENARCHIVE").
+constexpr HRESULT ARCHIVE_ERR_DAMAGED = static_cast<HRESULT>(0x81000005);
 
-// The listing's code for the library code of a failed opening: the three above for
-// VOR_ERR_UNSUPPORTED_VERSION, VOR_ERR_NEED_PASSWORD and VOR_ERR_WRONG_PASSWORD, E_FAIL for
-// every other code.
+// The listing's code for the library code of a failed opening: the five above for
+// VOR_ERR_UNSUPPORTED_VERSION, VOR_ERR_NEED_PASSWORD, VOR_ERR_WRONG_PASSWORD,
+// VOR_ERR_UNREADABLE_ENCRYPTION and VOR_ERR_DAMAGED, E_FAIL for every other code.
 HRESULT ArchiveErrorFromLibrary(DWORD libraryCode);
 
 // What listing an archive gives the main window. The items are not owned here: the main

@@ -51,7 +51,7 @@ std::string Page(const CFileItem& item)
     CArchiveManager manager;
     CMemVorOutStrea stream;
     if (!manager.Open(path.substr(0, path.find(L'|')).c_str(), nullptr, nullptr, false) ||
-        !manager.ExtractToMemory(item.name, item.archiveName, &stream))
+        !manager.ExtractToMemory(item.name, item.archiveName, &stream, item.archiveIndex))
         return "(failed)";
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetWritten());
 }
@@ -105,6 +105,33 @@ TEST(CArchiveListing, ImagesAndOneLevelOfNesting)
     CArchiveManager::DeleteProcessTempFolder();
 }
 
+// Entries of the same name, or of names that differ only in letter case, each give their own
+// page: the listing hands out their positions, and a solid archive reads them from the
+// archive rather than from files that would overwrite each other.
+TEST(CArchiveListing, EntriesOfTheSameNameEachGiveTheirPage)
+{
+    const struct
+    {
+        const char* archive;
+        std::vector<const char*> sources;
+    } cases[] = {
+        {"twins.zip", {"p1.jpg", "p2.jpg", "p3.jpg"}},
+        {"twins.tar.gz", {"p1.jpg", "p2.jpg", "p3.jpg", "big.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        Listed listed;
+        ASSERT_EQ(List(vortest::Fixture(c.archive), listed), S_OK);
+        ASSERT_EQ(listed.items.GetCount(), c.sources.size());
+        // backwards, so that no page is only right because it was read first
+        for (size_t i = c.sources.size(); i-- > 0;) {
+            EXPECT_EQ(listed.items[i]->archiveIndex, static_cast<int>(i));
+            EXPECT_EQ(Page(*listed.items[i]), vortest::Source(c.sources[i])) << i;
+        }
+    }
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
 // "?" cannot stand in a file name: the item shows "_", the 8-bit name finds the entry.
 TEST(CArchiveListing, QuestionMarksInNames)
 {
@@ -146,7 +173,10 @@ TEST(CArchiveListing, CodesOfFailedOpenings)
         const char* archive;
         IVorEvent* sink;
         HRESULT code;
-    } cases[] = {{"encrypted.7z", nullptr, ARCHIVE_ERR_VERSION},
+    } cases[] = {{"encrypted.7z", nullptr, ARCHIVE_ERR_ENCRYPTION},
+                 {"encrypted-data.7z", nullptr, ARCHIVE_ERR_ENCRYPTION},
+                 {"encrypted.rar", nullptr, ARCHIVE_ERR_ENCRYPTION},
+                 {"damaged.rar", nullptr, ARCHIVE_ERR_DAMAGED},
                  {"zipcrypto.zip", nullptr, ARCHIVE_ERR_NEED_PASSWORD},
                  {"aes.zip", &wrongAnswer, ARCHIVE_ERR_WRONG_PASSWORD},
                  {"notanarchive.zip", nullptr, E_FAIL},
@@ -157,5 +187,5 @@ TEST(CArchiveListing, CodesOfFailedOpenings)
         EXPECT_EQ(ArchiveErrorFromLibrary(manager.LastError()), c.code) << c.archive;
     }
     EXPECT_EQ(ArchiveErrorFromLibrary(0), E_FAIL);
-    EXPECT_EQ(ArchiveErrorFromLibrary(VOR_ERR_DAMAGED), E_FAIL);
+    EXPECT_EQ(ArchiveErrorFromLibrary(VOR_ERR_UNKNOWN_FORMAT), E_FAIL);
 }

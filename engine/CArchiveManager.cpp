@@ -20,13 +20,28 @@ const int kDefaultOptions[VOR_OPTION_COUNT] = {1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 
 // Bytes read per step when an extracted file is copied into a memory stream.
 const DWORD kCopyStep = 256 * 1024;
 
+// The path of an extracted entry as the library wrote it: in the long form when the plain
+// form would not reach the file (a name part ending in "." or " ", which the plain form
+// strips, or a path past MAX_PATH); otherwise plain, as callers show and compare it.
+CStringW ExtractedPath(const wchar_t* folder, const wchar_t* name)
+{
+    const CStringW path = JoinPath(folder, name, L"\\");
+    bool plain = path.GetLength() < MAX_PATH;
+    for (const wchar_t* p = name; plain && *p; p++) {
+        const wchar_t next = p[1];
+        if ((*p == L'.' || *p == L' ') && (next == 0 || next == L'\\' || next == L'/'))
+            plain = false;
+    }
+    return plain ? path : MakeLongPath(path);
+}
+
 } // namespace
 
 CArchiveManager::CArchiveManager() : CArchiveManager(nullptr) {}
 
 CArchiveManager::CArchiveManager(PFN_CreateVor createVor)
     : vorA(nullptr), vorB(nullptr), current(nullptr), lastError(0), extractOption(nullptr),
-      factory(createVor)
+      factory(createVor), extractLimit(kDefaultExtractLimit)
 {
     vorA = NewLib();
     vorB = NewLib();
@@ -126,7 +141,7 @@ bool CArchiveManager::OpenNested(const wchar_t* path)
     if (!IsSafeRelativePath(inner))
         return false;
     CStringW folder = GetTempFolder(outer);
-    CStringW file = JoinPath(folder, inner, L"\\");
+    CStringW file = ExtractedPath(folder, inner);
     if (!FileExists(file)) {
         CVorLib* outerLib = NewLib();
         bool opened = outerLib->HasObject() && outerLib->Open(outer, password);
@@ -142,8 +157,54 @@ bool CArchiveManager::OpenNested(const wchar_t* path)
     return true;
 }
 
+int CArchiveManager::FindEntry(const wchar_t* name, const char* name8, int index) const
+{
+    if (index >= 0 && index < current->GetFileItemCount()) {
+        const CVorFileItem* item = current->GetFileItem(index);
+        const bool same8 = name8 && *name8 && item && item->name8 && strcmp(item->name8, name8) == 0;
+        const bool same = name && item && item->name && wcscmp(item->name, name) == 0;
+        if (same8 || (same && !(name8 && *name8)))
+            return index;
+    }
+    return current->FindFileIndex(name, name8, 0);
+}
+
+bool CArchiveManager::ExtractionFits() const
+{
+    INT64 total = 0;
+    const int count = current->GetFileItemCount();
+    for (int i = 0; i < count; ++i) {
+        const CVorFileItem* item = current->GetFileItem(i);
+        if (!item || item->size < 0)
+            return false; // a size the archive does not tell cannot be bounded
+        total += item->size;
+        if (total > extractLimit)
+            return false;
+    }
+    // Half of what is free where the files go, so that one archive never fills the disk.
+    ULARGE_INTEGER available;
+    const CStringW root = ::GetTempFolder(); // "PN" and below may not exist yet
+    if (!GetDiskFreeSpaceExW(root, &available, nullptr, nullptr))
+        return false;
+    return static_cast<UINT64>(total) <= available.QuadPart / 2;
+}
+
+bool CArchiveManager::HasNameTwin(int index) const
+{
+    const CVorFileItem* item = current->GetFileItem(index);
+    if (!item || !item->name)
+        return false;
+    const int count = current->GetFileItemCount();
+    for (int i = 0; i < count; ++i) {
+        const CVorFileItem* other = i == index ? nullptr : current->GetFileItem(i);
+        if (other && other->name && _wcsicmp(other->name, item->name) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
-                                      IVorSimpleOutStream* stream)
+                                      IVorSimpleOutStream* stream, int wanted)
 {
     // what this call reports is about this entry only
     lastError = 0;
@@ -154,23 +215,31 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
         return false;
     current->SetExtractOption(extractOption);
     current->SetPassword(password);
-    int index = current->FindFileIndex(name, name8, 0);
+    const int index = FindEntry(name, name8, wanted);
     if (index < 0)
         return false;
-    if (!current->IsSolid()) {
+    // a solid archive is extracted whole once and its entries read from the files, when
+    // the files fit on the disk and have names of their own
+    CStringW file;
+    if (current->IsSolid() && !HasNameTwin(index)) {
+        CStringW folder = GetTempFolder(current->GetArchiveFilePath());
+        CVorFileItem* item = current->GetFileItem(index);
+        if (!item || !item->name || !IsSafeRelativePath(item->name))
+            return false;
+        file = ExtractedPath(folder, item->name);
+        if (!FileExists(file)) {
+            if (!ExtractionFits())
+                file.Empty();
+            else if (!current->ExtractAll(folder)) {
+                lastError = current->GetLastErrorCode();
+                return false;
+            }
+        }
+    }
+    // otherwise the entry alone, from the archive (a solid one is read up to it each time)
+    if (file.IsEmpty()) {
         if (current->ExtractToStream(index, stream))
             return true;
-        lastError = current->GetLastErrorCode();
-        return false;
-    }
-
-    // a solid archive is extracted whole once; its entries are read from the files
-    CStringW folder = GetTempFolder(current->GetArchiveFilePath());
-    CVorFileItem* item = current->GetFileItem(index);
-    if (!item || !item->name || !IsSafeRelativePath(item->name))
-        return false;
-    CStringW file = JoinPath(folder, item->name, L"\\");
-    if (!FileExists(file) && !current->ExtractAll(folder)) {
         lastError = current->GetLastErrorCode();
         return false;
     }
@@ -203,21 +272,26 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
     return true;
 }
 
-bool CArchiveManager::ExtractToFile(const wchar_t* name, const char* name8, CStringW& target)
+bool CArchiveManager::ExtractToFile(const wchar_t* name, const char* name8, CStringW& target,
+                                    int wanted)
 {
     if (!current)
         return false;
-    int index = current->FindFileIndex(name, name8, 0);
+    const int index = FindEntry(name, name8, wanted);
     if (index < 0)
         return false;
     CVorFileItem* item = current->GetFileItem(index);
     if (!item || !item->name || !IsSafeRelativePath(item->name))
         return false;
     CStringW folder = GetTempFolder(current->GetArchiveFilePath());
-    target = JoinPath(folder, item->name, L"\\");
+    target = ExtractedPath(folder, item->name);
     if (FileExists(target))
         return true;
     if (current->IsSolid()) {
+        if (!ExtractionFits()) {
+            lastError = VOR_ERR_WRITE;
+            return false;
+        }
         if (current->ExtractAll(folder) && FileExists(target))
             return true;
     } else if (current->ExtractToFolder(index, folder)) {
@@ -286,7 +360,48 @@ CStringW CArchiveManager::GetProcessTempFolder(HANDLE process)
 
 void CArchiveManager::DeleteProcessTempFolder()
 {
-    DeleteFolderTree(GetProcessTempFolder(), false);
+    // The long form, as the files were written: names ending in "." or " " and paths past
+    // MAX_PATH are found only that way.
+    DeleteFolderTree(GetProcessTempFolder(), true);
     // "PN" goes too unless another instance still keeps its folder there
     RemoveDirectoryW(JoinPath(::GetTempFolder(), L"PN", L"\\"));
+}
+
+bool CArchiveManager::IsOfEndedProcess(const wchar_t* folderName)
+{
+    // "<id>-<16 hex digits>": anything else in "PN" is not a folder of this program's
+    wchar_t* end = nullptr;
+    const unsigned long id = wcstoul(folderName, &end, 10);
+    if (end == folderName || *end != L'-' || wcslen(end + 1) != 16 ||
+        wcsspn(end + 1, L"0123456789abcdef") != 16)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return GetLastError() == ERROR_INVALID_PARAMETER; // no process has the id
+    // The id may now belong to another process: the start time tells them apart.
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE &&
+                         GetFileName(GetProcessTempFolder(process)) == folderName;
+    CloseHandle(process);
+    return !running;
+}
+
+void CArchiveManager::DeleteEndedProcessTempFolders()
+{
+    const CStringW root = JoinPath(::GetTempFolder(), L"PN", L"\\");
+    CAtlArray<CStringW> ended;
+    {
+        WIN32_FIND_DATAW data;
+        XAutoFindHandle find(JoinPath(root, L"*", L"\\"), data);
+        if (!find.IsValid())
+            return;
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                IsOfEndedProcess(data.cFileName))
+                ended.Add(data.cFileName);
+        } while (find.Next(data));
+    }
+    for (size_t i = 0; i < ended.GetCount(); i++)
+        DeleteFolderTree(JoinPath(root, ended[i], L"\\"), true);
 }

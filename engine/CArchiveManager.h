@@ -38,14 +38,20 @@ public:
     // it was. A wrong password is tried once more without a password (the library may then
     // ask the sink), and the password stays empty afterwards.
     bool Open(const wchar_t* path, CArchiveInfo* info, IVorEvent* sink, bool reopen);
-    // Extracts the current archive's entry (found by name and 8-bit name) into the memory
-    // stream. The stream is emptied and LastError cleared first, so that a failure never
-    // leaves the bytes or the code of an earlier entry behind. A solid archive is
-    // extracted whole into its temporary folder once and the entry read from there.
-    bool ExtractToMemory(const wchar_t* name, const char* name8, IVorSimpleOutStream* stream);
-    // Extracts the current archive's entry into the archive's temporary folder (once: an
-    // existing file is taken as it is) and gives its path.
-    bool ExtractToFile(const wchar_t* name, const char* name8, CStringW& target);
+    // Extracts the current archive's entry into the memory stream: the entry at index when
+    // its names are these (entries of the same name are told apart by their position),
+    // else the first one found by name and 8-bit name. The stream is emptied and LastError
+    // cleared first, so that a failure never leaves the bytes or the code of an earlier
+    // entry behind. A solid archive is extracted whole into its temporary folder once and
+    // the entry read from there, unless another entry has its name (letter case aside):
+    // such an entry is read from the archive, since the files would overwrite each other.
+    bool ExtractToMemory(const wchar_t* name, const char* name8, IVorSimpleOutStream* stream,
+                         int index = -1);
+    // Extracts the current archive's entry (found as ExtractToMemory finds it) into the
+    // archive's temporary folder (once: an existing file is taken as it is) and gives its
+    // path.
+    bool ExtractToFile(const wchar_t* name, const char* name8, CStringW& target,
+                       int index = -1);
     // Closes the archives of both objects; 1.
     int CloseAll();
     // Appends the files that make up the current archive, then closes the archives; 1.
@@ -55,6 +61,12 @@ public:
     // The 1,028-byte block handed to the library before each extraction into memory;
     // allocated on first use.
     void SetExtractOption(const void* block);
+    // The most a solid archive may put into its temporary folder: the sum of its entries'
+    // sizes must stay within this and within half the free space there, or its entries are
+    // read one by one from the archive instead (an entry that a load cannot take then
+    // fails, and its page shows as broken).
+    static constexpr INT64 kDefaultExtractLimit = 4LL * 1024 * 1024 * 1024;
+    void SetExtractLimit(INT64 bytes) { extractLimit = bytes; }
 
     DWORD LastError() const { return lastError; }
     const CStringW& Password() const { return password; }
@@ -75,6 +87,13 @@ public:
     static CStringW GetProcessTempFolder(HANDLE process);
     // Deletes this process's folder with everything in it, and "PN" when it is then empty.
     static void DeleteProcessTempFolder();
+    // Deletes the folders that ended processes left (killed, or crashed before they could
+    // delete their own); a folder whose process id now names another process is one of
+    // them, the folders of running instances stay. Any thread; may take a while.
+    static void DeleteEndedProcessTempFolders();
+    // Whether a folder name in "PN" is that of a process that no longer runs; false for a
+    // name of another form.
+    static bool IsOfEndedProcess(const wchar_t* folderName);
 
 private:
     // The object's default options, handed over once after loading.
@@ -82,6 +101,12 @@ private:
     // Loads a new object the way this manager does (DLL or factory).
     CVorLib* NewLib();
     bool OpenNested(const wchar_t* path);
+    // The current archive's entry: index when its names match, else the first by name.
+    int FindEntry(const wchar_t* name, const char* name8, int index) const;
+    // Whether another entry of the current archive has the entry's name, letter case aside.
+    bool HasNameTwin(int index) const;
+    // Whether the current (solid) archive may be extracted whole into its folder.
+    bool ExtractionFits() const;
 
     CVorLib* vorA;
     CVorLib* vorB;
@@ -90,4 +115,5 @@ private:
     DWORD lastError;
     BYTE* extractOption;
     PFN_CreateVor factory;
+    INT64 extractLimit;
 };

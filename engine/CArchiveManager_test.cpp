@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // A world with three plain archives X, Y, Z as real files of the scratch folder.
@@ -221,6 +223,36 @@ TEST(CArchiveManager, SolidArchivesAreExtractedOnce)
     CArchiveManager::DeleteProcessTempFolder();
 }
 
+// A solid archive larger than the manager's bound is never extracted whole: each entry is
+// read from the archive, nothing goes into the temporary folder.
+TEST(CArchiveManager, SolidArchiveOverTheBoundIsReadEntryByEntry)
+{
+    OwnTempFolder temp;
+    ManagerWorld w;
+    std::wstring path = w.Path(L"X.zip");
+    MockVorArchive& archive = w.world.archives[path];
+    archive.solid = true;
+    archive.entries[0].data = std::string(5000, 'L');
+    CArchiveManager manager(MockVorFactory);
+    manager.SetExtractLimit(5005); // 5000 + 6 bytes: one over
+    CMemVorOutStrea stream;
+    ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
+    ASSERT_TRUE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), std::string(5000, 'L'));
+    ASSERT_TRUE(manager.ExtractToMemory(L"b.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), "second");
+    EXPECT_EQ(w.world.extractAll, 0);
+    EXPECT_EQ(w.world.extractToStream, 2);
+    CStringW target;
+    EXPECT_FALSE(manager.ExtractToFile(L"b.jpg", nullptr, target));
+    EXPECT_FALSE(PathExists(CArchiveManager::GetProcessTempFolder()));
+
+    manager.SetExtractLimit(5006); // within the bound: extracted whole once
+    ASSERT_TRUE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream));
+    EXPECT_EQ(w.world.extractAll, 1);
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
 // A failure never leaves an earlier entry's bytes or code behind: the engine decodes the
 // written bytes only when the last error says damaged data.
 TEST(CArchiveManager, NoStaleErrorOrBytes)
@@ -321,6 +353,63 @@ TEST(CArchiveManager, TempFolders)
     EXPECT_FALSE(PathExists(root)) << "an empty PN goes too";
 }
 
+// At start the folders of ended processes go: one whose process has ended, one whose id a
+// later process took; the folders of running processes and names of another form stay.
+TEST(CArchiveManager, FoldersOfEndedProcessesGo)
+{
+    OwnTempFolder temp;
+    wchar_t self[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                               nullptr, nullptr, &si, &pi));
+    const CStringW running = CArchiveManager::GetProcessTempFolder(pi.hProcess);
+    const CStringW own = CArchiveManager::GetProcessTempFolder();
+    const CStringW root = GetParentFolder(own);
+    CStringW reused;
+    reused.Format(L"%lu-%08lx%08lx", GetCurrentProcessId(), 1ul, 2ul); // our id, not our start
+    for (const CStringW& folder :
+         {own, running, root + reused, root + L"notours", root + L"12-abc"})
+        ASSERT_TRUE(CreateFolderTree(folder + L"\\sub")) << folder.GetString();
+    // the ended one holds a name the plain path form cannot reach
+    STARTUPINFOW si2 = {sizeof(si2)};
+    PROCESS_INFORMATION ended = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                               nullptr, nullptr, &si2, &ended));
+    const CStringW endedFolder = CArchiveManager::GetProcessTempFolder(ended.hProcess);
+    TerminateProcess(ended.hProcess, 1);
+    WaitForSingleObject(ended.hProcess, INFINITE);
+    CloseHandle(ended.hThread);
+    CloseHandle(ended.hProcess);
+    ASSERT_TRUE(CreateFolderTree(MakeLongPath(endedFolder + L"\\dot.")));
+    WriteWholeFile(std::wstring(MakeLongPath(endedFolder + L"\\dot.\\page.")), "x");
+
+    EXPECT_FALSE(CArchiveManager::IsOfEndedProcess(GetFileName(own)));
+    EXPECT_FALSE(CArchiveManager::IsOfEndedProcess(GetFileName(running)));
+    EXPECT_TRUE(CArchiveManager::IsOfEndedProcess(reused));
+    EXPECT_TRUE(CArchiveManager::IsOfEndedProcess(GetFileName(endedFolder)));
+    CArchiveManager::DeleteEndedProcessTempFolders();
+    EXPECT_TRUE(PathExists(own));
+    EXPECT_TRUE(PathExists(running));
+    EXPECT_TRUE(PathExists(root + L"notours"));
+    EXPECT_TRUE(PathExists(root + L"12-abc"));
+    EXPECT_FALSE(PathExists(root + reused));
+    EXPECT_FALSE(PathExists(MakeLongPath(endedFolder)));
+
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CArchiveManager::DeleteEndedProcessTempFolders();
+    EXPECT_FALSE(PathExists(running)) << "its process has ended now";
+    for (const wchar_t* name : {L"notours", L"12-abc"})
+        DeleteFolderTree(root + name, false);
+    CArchiveManager::DeleteProcessTempFolder();
+    EXPECT_FALSE(PathExists(root.Left(root.GetLength() - 1))) << "an empty PN goes too";
+}
+
 TEST(CMemVorOutStrea, GrowsAndRestarts)
 {
     CMemVorOutStrea stream;
@@ -343,6 +432,51 @@ TEST(CMemVorOutStrea, GrowsAndRestarts)
     EXPECT_EQ(stream.GetCapacity(), 10);
     EXPECT_EQ(stream.Flush(), 1);
     EXPECT_EQ(stream.Close(0), 1);
+}
+
+// An entry over the limit is refused before its block is asked for; a block far larger than
+// the next entry needs is given back for one of that entry's size.
+TEST(CMemVorOutStrea, LimitAndGivingBackALargeBlock)
+{
+    CMemVorOutStrea stream;
+    stream.SetLimit(1000);
+    EXPECT_FALSE(stream.SetSize(1001));
+    EXPECT_EQ(stream.GetCapacity(), 0);
+    EXPECT_EQ(stream.GetBuffer(), nullptr);
+    EXPECT_TRUE(stream.SetSize(1000));
+    stream.SetLimit(INT_MAX);
+
+    const int large = CMemVorOutStrea::kKeptBytes + 4096;
+    ASSERT_TRUE(stream.SetSize(large));
+    EXPECT_EQ(stream.GetCapacity(), large);
+    ASSERT_TRUE(stream.SetSize(large / 2 + 1)); // half of the block or more: kept
+    EXPECT_EQ(stream.GetCapacity(), large);
+    ASSERT_TRUE(stream.SetSize(5000)); // far smaller: the block goes back
+    EXPECT_EQ(stream.GetCapacity(), 5000);
+    ASSERT_TRUE(stream.SetSize(100)); // within kKeptBytes: kept
+    EXPECT_EQ(stream.GetCapacity(), 5000);
+}
+
+// The manager hands the limit through: an entry over it fails with the memory code and
+// leaves no block behind.
+TEST(CArchiveManager, EntryOverTheStreamsLimitIsRefused)
+{
+    ManagerWorld w;
+    std::wstring path = w.Path(L"X.zip");
+    w.world.archives[path].entries[0].data = std::string(5000, 'L');
+    for (bool solid : {false, true}) {
+        w.world.archives[path].solid = solid;
+        CArchiveManager manager(MockVorFactory);
+        CMemVorOutStrea stream;
+        stream.SetLimit(4999);
+        ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, true));
+        EXPECT_FALSE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream)) << solid;
+        EXPECT_EQ(manager.LastError(), VOR_ERR_NO_MEMORY) << solid;
+        EXPECT_EQ(stream.GetCapacity(), 0) << solid;
+        ASSERT_TRUE(manager.ExtractToMemory(L"b.jpg", nullptr, &stream)) << solid;
+        EXPECT_EQ(Written(stream), "second");
+    }
+    CArchiveManager::DeleteProcessTempFolder();
 }
 
 // The manager over the real library (dll\Vor32.dll beside the test program) and the
@@ -458,6 +592,33 @@ TEST(CArchiveManagerWithLibrary, NothingIsWrittenOutsideTheTempFolder)
     }
     EXPECT_EQ(ReadFileBytes(std::wstring(target)), vortest::Source("p1.jpg"));
     CArchiveManager::DeleteProcessTempFolder();
+}
+
+// Names ending in "." or " " are written in the long path form: they are read from there and
+// deleted with the folder (the plain form strips the dot or space and finds nothing).
+TEST(CArchiveManagerWithLibrary, NamesThePlainPathFormChangesAreReadAndDeleted)
+{
+    OwnTempFolder temp;
+    CMemVorOutStrea stream;
+    CArchiveManager manager;
+    ASSERT_TRUE(manager.Open(vortest::Fixture("dots.tar.gz").c_str(), nullptr, nullptr, false));
+    const struct
+    {
+        const wchar_t* name;
+        const char* source;
+    } pages[] = {{L"trail.", "p1.jpg"}, {L"space ", "p2.jpg"}, {L"dir.\\p3.jpg", "p3.jpg"}};
+    for (const auto& page : pages) {
+        ASSERT_TRUE(manager.ExtractToMemory(page.name, nullptr, &stream)) << page.source;
+        EXPECT_EQ(Written(stream), vortest::Source(page.source)) << page.source;
+        CStringW target;
+        ASSERT_TRUE(manager.ExtractToFile(page.name, nullptr, target)) << page.source;
+        EXPECT_EQ(ReadFileBytes(std::wstring(target)), vortest::Source(page.source));
+    }
+    manager.CloseAll();
+    const CStringW own = CArchiveManager::GetProcessTempFolder();
+    ASSERT_TRUE(PathExists(own));
+    CArchiveManager::DeleteProcessTempFolder();
+    EXPECT_FALSE(PathExists(MakeLongPath(own)));
 }
 
 // Release frees the object and the module; the destructor then has nothing left to free,

@@ -34,7 +34,7 @@ template <typename Char> void CopyText(Char (&field)[FILEITEM_TEXT_CHARS], const
 
 CFileItem::CFileItem()
     : size(-1), encrypted(0), width(0), height(0), frameCount(0), prefetchFailed(0), time(0),
-      removeMark(0)
+      removeMark(0), archiveIndex(-1)
 {
     path[0] = 0;
     folder[0] = 0;

@@ -56,6 +56,9 @@ struct CFileItem
     INT64 time;         // last-write time as FileTimeToTime gives it (seconds since 1970 UTC);
                         // for an archive entry the time the archive library reports
     int removeMark;     // scratch mark of RemoveRawWithJpeg
+    // For an archive entry its position in the archive (the archive library's index), which
+    // tells apart entries of the same name; -1 otherwise.
+    int archiveIndex;
 };
 
 class CFileList

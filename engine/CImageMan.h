@@ -259,5 +259,12 @@ private:
 // thread.
 CStringW MakeCacheKey(CImageMan& cache, const wchar_t* filePath, const wchar_t* password);
 
+// The frame budget of a page's decode: 0.4 of the physical memory (0 when it is unknown: the
+// decoders' own default then applies). Any thread.
+int64_t LoadFrameBudget();
+// The memory one page's load may take: the decode's memory limit under LoadFrameBudget. An
+// archive entry larger than this is refused before it is extracted. Any thread.
+int64_t LoadMemoryLimit();
+
 // The monitor profile path of a device context (GetICMProfileW); empty when it has none.
 CStringW GetMonitorProfilePath(HDC hdc);

@@ -10,6 +10,7 @@
 #include "foundation/XFileReadStream.h"
 #include "foundation/XTrace.h"
 #include "image/XBitmapFileStream.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XColorManagement.h"
 #include "image/XExifReader.h"
@@ -85,7 +86,7 @@ void CImageMan::LoadImage(CImageLoadRequest* request)
         ctx.exifReader = new XExifReader(); // owned by the context
         ctx.exifReader->Reset();
         ctx.correctAspect = 1;
-        ctx.frameBudget = static_cast<int64_t>(0.4 * static_cast<double>(g_appState.nTotalPhysMemory));
+        ctx.frameBudget = LoadFrameBudget();
         if (request->useReducedSize) {
             ctx.denom = 0;
             ctx.wantWidth = request->reducedWidth;
@@ -311,4 +312,14 @@ void CImageMan::ApplyMonitorProfile(XBitmap* frame)
         monitorTransform32.ApplyToBitmap(frame);
     else if (frame->bitsPerPixel == 24)
         monitorTransform24.ApplyToBitmap(frame);
+}
+
+int64_t LoadFrameBudget()
+{
+    return static_cast<int64_t>(0.4 * static_cast<double>(g_appState.nTotalPhysMemory));
+}
+
+int64_t LoadMemoryLimit()
+{
+    return static_cast<int64_t>(DecodeMemoryLimit(LoadFrameBudget()));
 }

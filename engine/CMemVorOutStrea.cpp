@@ -18,9 +18,9 @@ int CMemVorOutStrea::Open(const wchar_t*)
 int CMemVorOutStrea::SetSize(INT64 size)
 {
     // an int capacity: a larger size would be cut, and the entry written past the block
-    if (size < 0 || size > INT_MAX)
+    if (size < 0 || size > limit || size > INT_MAX)
         return 0;
-    if (capacity >= size)
+    if (capacity >= size && (capacity <= kKeptBytes || capacity / 2 <= size))
         return 1;
     free(buffer);
     buffer = nullptr;

@@ -1,25 +1,34 @@
 // The memory stream into which the engine extracts one archive entry before decoding it
-// (IVorSimpleOutStream). The engine thread owns one for its whole life: its block only grows,
-// and each extraction starts writing at 0 again (Open). The engine reads `written` bytes
-// from `buffer` afterwards. Used by one thread.
+// (IVorSimpleOutStream). The engine thread owns one for its whole life: its block is kept
+// for the next entries (each extraction starts writing at 0 again, Open) unless it is far
+// larger than they need, so that one large entry does not hold its memory for good. The
+// engine reads `written` bytes from `buffer` afterwards. Used by one thread.
 #pragma once
 
 #include "dlls/vor/IVor.h"
 
+#include <climits>
+
 class CMemVorOutStrea final : public IVorSimpleOutStream
 {
 public:
-    CMemVorOutStrea() : buffer(nullptr), capacity(0), written(0) {}
+    // A block up to this size is kept for any smaller entry.
+    static constexpr int kKeptBytes = 64 * 1024 * 1024;
+
+    CMemVorOutStrea() : buffer(nullptr), capacity(0), written(0), limit(INT_MAX) {}
     ~CMemVorOutStrea();
     CMemVorOutStrea(const CMemVorOutStrea&) = delete;
     CMemVorOutStrea& operator=(const CMemVorOutStrea&) = delete;
 
     // Starts an entry: nothing written yet. 1.
     int Open(const wchar_t* entryName) override;
-    // Makes room for size bytes: a block at least that large is kept; otherwise it is
-    // replaced by one of that size. False for a negative size, a size beyond INT_MAX, or
+    // Makes room for size bytes: a block at least that large is kept unless it is larger
+    // than both kKeptBytes and twice the size; otherwise it is replaced by one of that size.
+    // False, before anything is allocated, for a negative size or one beyond the limit; false
     // when memory runs out (the stream is then empty: no block, capacity and written 0).
     int SetSize(INT64 size) override;
+    // The largest entry SetSize takes (at most INT_MAX, the default).
+    void SetLimit(INT64 bytes) { limit = bytes < 0 ? 0 : (bytes > INT_MAX ? INT_MAX : bytes); }
     // Appends the bytes; false (nothing copied) when they do not fit the capacity.
     int Write(const void* data, UINT length) override;
     int Flush() override { return 1; }
@@ -33,4 +42,5 @@ private:
     BYTE* buffer;
     int capacity;
     int written;
+    INT64 limit;
 };

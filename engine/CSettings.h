@@ -139,8 +139,9 @@ public:
 
     // ---- Store ----
 
-    // Reads every value from the store; a value that is missing or unreadable keeps the
-    // member's value, and nothing is range-checked. Leaves the store open for reading.
+    // Reads every value from the store; a value that is missing or unreadable, a number
+    // outside its range (CSettingsValues) and a text where a number belongs keep the member's
+    // value. Leaves the store open for reading.
     void Load();
     // Writes every value, the bookmark and archive-position slots and the recent folders,
     // then closes the store. Failures are ignored.
@@ -332,12 +333,16 @@ private:
     void WriteString(const wchar_t* name, const wchar_t* value);
     // Makes langFileName name a file that exists under "langs\" (see Load).
     void CheckLanguageFile();
+    // Loads "setting.ini" into storeIni and notes whether the file may be written back.
+    void LoadPortableStore();
 
     HKEY m_userRoot;
     CStringW m_sUserKey;
     HKEY m_machineRoot;
     CStringW m_sMachineKey;
     CStringW m_sFolder; // empty: the program's folder
+    // The portable file exists but could not be read whole: CloseStore leaves it alone.
+    bool m_bPortableStoreUnread = false;
 };
 
 // The one option record (see the top of this file).

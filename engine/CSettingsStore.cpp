@@ -7,6 +7,9 @@
 #include "foundation/XFileSystem.h"
 #include "foundation/XPath.h"
 
+#include <errno.h>
+#include <wchar.h>
+
 namespace {
 
 const wchar_t kSection[] = L"setting";
@@ -37,10 +40,23 @@ CStringW CSettings::GetPortableStorePath() const
     return GetStoreFolder() + kPortableFile;
 }
 
+void CSettings::LoadPortableStore()
+{
+    const CStringW path = GetPortableStorePath();
+    const bool read = storeIni.Load(path);
+    // A file that is there but was not read whole (too large, locked, a text that does not
+    // decode or that a zero byte cuts short) is left as it is: writing the record over it
+    // would lose its other sections and the values that were not read.
+    m_bPortableStoreUnread = read ? storeIni.HasParseError() || storeIni.HasUnreadText()
+                                  : GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    if (m_bPortableStoreUnread)
+        storeIni.Clear();
+}
+
 void CSettings::OpenForRead()
 {
     if (bPortable) {
-        storeIni.Load(GetPortableStorePath());
+        LoadPortableStore();
         return;
     }
     storeKey.Open(m_userRoot, m_sUserKey, XREGKEY_READ, false);
@@ -50,7 +66,7 @@ void CSettings::OpenForWrite()
 {
     if (bPortable) {
         // What the record does not own (other sections and keys) is written back as read.
-        storeIni.Load(GetPortableStorePath());
+        LoadPortableStore();
         return;
     }
     storeKey.OpenForWrite(m_userRoot, m_sUserKey);
@@ -59,8 +75,10 @@ void CSettings::OpenForWrite()
 void CSettings::CloseStore()
 {
     if (bPortable) {
-        // A file that cannot be written loses the settings silently.
-        storeIni.Save(GetPortableStorePath());
+        // A file that cannot be written, or that could not be read, loses the settings of
+        // this run silently. XIniFile::Save replaces the file only once the new one is whole.
+        if (!m_bPortableStoreUnread)
+            storeIni.Save(GetPortableStorePath());
         storeIni.Clear();
         return;
     }
@@ -70,10 +88,21 @@ void CSettings::CloseStore()
 bool CSettings::ReadDword(const wchar_t* name, DWORD& value)
 {
     if (bPortable) {
-        unsigned int number = 0;
-        if (!storeIni.QueryInt(kSection, name, number, 0))
+        // The whole text must be a decimal number that fits 32 bits ("-1" reads as -1): a
+        // text such as "abc" or "2xyz" is not read as the number its digits begin.
+        CStringW text;
+        if (!storeIni.QueryString(kSection, name, text, nullptr))
             return false;
-        value = number;
+        const wchar_t* begin = text.GetString();
+        const wchar_t* digits = begin + (*begin == L'-' || *begin == L'+' ? 1 : 0);
+        if (*digits < L'0' || *digits > L'9')
+            return false;
+        wchar_t* end = nullptr;
+        errno = 0;
+        const unsigned long number = wcstoul(begin, &end, 10);
+        if (*end != 0 || errno == ERANGE)
+            return false;
+        value = static_cast<DWORD>(number);
         return true;
     }
     // QueryDword gives its default back on failure: the value keeps what it held.
@@ -161,7 +190,12 @@ void CSettings::Load()
                                : *static_cast<COLORREF*>(member);
             if (value.flags & SETTINGF_LOAD_FROM_DEFAULT)
                 number = static_cast<DWORD>(value.nDefault);
-            ReadDword(value.pszName, number);
+            // A number outside its range counts as missing: a wild value (a bookmark count
+            // of -5) must not reach the code that uses it and blank what the user stored.
+            DWORD stored = number;
+            if (ReadDword(value.pszName, stored) && static_cast<int>(stored) >= value.nMin &&
+                static_cast<int>(stored) <= value.nMax)
+                number = stored;
             if (value.kind == SETTING_INT)
                 *static_cast<int*>(member) = static_cast<int>(number);
             else

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <algorithm>
+#include <string.h>
 #include <string>
 
 namespace {
@@ -31,6 +34,14 @@ std::wstring TextFor(int index)
     return L"v\u00e4lue;" + std::to_wstring(index) + L" \u65e5";
 }
 
+// NumberFor where the value may hold any number, else a number of its range.
+int NumberInRange(const CSettingValue& value, int index)
+{
+    if (value.nMin == INT_MIN && value.nMax == INT_MAX)
+        return NumberFor(index);
+    return value.nMin + index % (value.nMax - value.nMin + 1);
+}
+
 void FillDistinct(CSettings& settings)
 {
     for (int i = 0; i < SETTINGS_VALUE_COUNT; i++) {
@@ -39,7 +50,7 @@ void FillDistinct(CSettings& settings)
             continue;
         void* member = value.pfnMember(settings);
         if (value.kind == SETTING_INT)
-            *static_cast<int*>(member) = NumberFor(i);
+            *static_cast<int*>(member) = NumberInRange(value, i);
         else if (value.kind == SETTING_COLOR)
             *static_cast<COLORREF*>(member) = static_cast<COLORREF>(NumberFor(i));
         else
@@ -346,14 +357,72 @@ TEST_P(SettingsStoreTest, WrongKindsOfValues)
     CSettings settings;
     store.Prepare(settings);
     settings.nSortMethod = 3;
+    settings.nFilterMode = 1;
     settings.clrBorder = 0xFBC88D;
     settings.sExtProg0 = L"kept.exe";
     settings.Load();
-    EXPECT_EQ(settings.nSortMethod, store.Portable() ? 0 : 3);
-    EXPECT_EQ(settings.nFilterMode, 2);
+    // Text where a number belongs, or more than 4 bytes, is not read; 2 bytes are widened.
+    EXPECT_EQ(settings.nSortMethod, 3);
+    EXPECT_EQ(settings.nFilterMode, store.Portable() ? 1 : 2);
     EXPECT_EQ(settings.clrBorder, 0xFFFFFFFFu);
-    EXPECT_EQ(settings.nMaxBookmark, -1);
+    EXPECT_EQ(settings.nMaxBookmark, 30); // -1 is outside 1..500
     EXPECT_EQ(Text(settings.sExtProg0), L"kept.exe");
+}
+
+// A wild number loads as the default and so never reaches the code that uses it: a bookmark
+// count outside 1..500 used to blank every stored bookmark at the next save.
+TEST_P(SettingsStoreTest, WildNumbersLoadAsTheDefaultAndLoseNothing)
+{
+    struct Case
+    {
+        const wchar_t* name;
+        const wchar_t* text; // the stored text (portable); its number in the registry
+        int expected;
+    };
+    const Case cases[] = {
+        {L"nMaxBookmark", L"-5", 30},   {L"nMaxBookmark", L"0", 30},
+        {L"nMaxBookmark", L"501", 30},  {L"nMaxBookmark", L"500", 500},
+        {L"nMaxBookmark", L"abc", 30},  {L"nMaxBookmark", L"40abc", 30},
+        {L"nMaxBookmark", L"", 30},     {L"nMaxBookmark", L"99999999999", 30},
+        {L"nStretchModeA", L"9", 1},    {L"nStretchModeA", L"4", 4},
+        {L"bAskDelete", L"7", 1},       {L"bAskDelete", L"0", 0},
+        {L"transf.format_quality", L"101", 90},
+        {L"CustomKey_Key_02", L"4096", 0},
+        {L"clrBkgnd", L"-1", -1}, // a colour takes any 32 bits
+    };
+    for (const Case& c : cases) {
+        const bool number = c.text[0] && wcsspn(c.text, L"-0123456789") == wcslen(c.text) &&
+                            wcslen(c.text) < 11;
+        if (!store.Portable() && !number)
+            continue; // the registry holds a number as a number
+        SettingsTestStore local(store.Portable());
+        for (int i = 0; i < 35; i++)
+            local.PutString(L"BMPath" + std::to_wstring(i), L"C:\b" + std::to_wstring(i));
+        if (store.Portable())
+            local.PutString(c.name, c.text);
+        else
+            local.PutDword(c.name, static_cast<DWORD>(_wtoi(c.text)));
+        CSettings settings;
+        local.Prepare(settings);
+        settings.Load();
+        const CSettingValue* value = nullptr;
+        for (const CSettingValue& v : g_settingValues)
+            if (std::wstring(v.pszName) == c.name)
+                value = &v;
+        ASSERT_NE(value, nullptr) << c.name;
+        int got = 0;
+        memcpy(&got, value->pfnMember(settings), sizeof(got)); // an int or a COLORREF
+        EXPECT_EQ(got, c.expected)
+            << c.name << " = " << c.text;
+        ASSERT_EQ(settings.bookmarkList.GetCount(), 35u) << c.name << " = " << c.text;
+
+        settings.Save();
+        CSettings again;
+        local.Prepare(again);
+        again.Load();
+        const size_t kept = std::min<size_t>(35, static_cast<size_t>(settings.nMaxBookmark));
+        EXPECT_EQ(again.bookmarkList.GetCount(), kept) << c.name << " = " << c.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SettingsStoreTest, ::testing::Values(false, true), StoreModeName);
@@ -390,6 +459,64 @@ TEST(SettingsPortableFile, ForeignSectionSurvivesAndUtf8ComesBackUtf16)
     EXPECT_EQ(std::wstring(ini.GetString(L"setting", L"unknownKey")), L"keep me");
     EXPECT_EQ(ini.GetInt(L"setting", L"nMaxBookmark", 0), 40);
     EXPECT_EQ(ini.GetInt(L"setting", L"bIsFirst", 1), 0);
+}
+
+// A "setting.ini" that cannot be read whole is never written over: its other sections and
+// the values that were not read stay. A UTF-16BE file is read like any other.
+TEST(SettingsPortableFile, FileThatCannotBeReadWholeIsNotOverwritten)
+{
+    const std::string text = "[other]\r\nname = keep\r\n[setting]\r\nnMaxBookmark = 40\r\n"
+                             "BMPath0 = C:\\mark\r\n";
+    std::string utf16le("\xFF\xFE", 2);
+    std::string utf16be("\xFE\xFF", 2);
+    for (char c : text) {
+        utf16le += c;
+        utf16le += '\0';
+        utf16be += '\0';
+        utf16be += c;
+    }
+    std::string zeroByte = text;
+    zeroByte.insert(10, 1, '\0');
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"UTF-16BE", utf16be, true},
+        {"UTF-16LE without its mark", utf16le.substr(2), false},
+        {"a zero byte inside", zeroByte, false},
+        {"over 3000000 bytes", text + std::string(3000001, ' '), false},
+    };
+    for (const Case& c : cases) {
+        SettingsTestStore store(true);
+        {
+            HANDLE h = CreateFileW(store.IniPath().c_str(), GENERIC_WRITE, 0, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            DWORD n = 0;
+            WriteFile(h, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), &n, nullptr);
+            CloseHandle(h);
+        }
+        CSettings settings;
+        store.Prepare(settings);
+        settings.Load();
+        EXPECT_EQ(settings.nMaxBookmark, c.readable ? 40 : 30) << c.what;
+        EXPECT_EQ(settings.bookmarkList.GetCount(), c.readable ? 1u : 0u) << c.what;
+        settings.nStretchModeA = 3;
+        settings.Save();
+        settings.ClearBookmarks();
+
+        if (!c.readable) {
+            EXPECT_EQ(ReadFileBytes(store.IniPath()), c.bytes) << c.what;
+            continue;
+        }
+        XIniFile ini;
+        ASSERT_TRUE(ini.Load(store.IniPath().c_str())) << c.what;
+        EXPECT_EQ(std::wstring(ini.GetString(L"other", L"name")), L"keep") << c.what;
+        EXPECT_EQ(ini.GetInt(L"setting", L"nStretchModeA", 0), 3) << c.what;
+    }
 }
 
 } // namespace

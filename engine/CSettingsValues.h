@@ -38,6 +38,10 @@ struct CSettingValue
     // The member: an int, a COLORREF or a CStringW as kind says; null for a list slot.
     void* (*pfnMember)(CSettings& settings);
     int nSlot; // the list slot of SETTINGF_RECENT_FOLDER, else -1
+    // The range of a number (COLORREF bits compared as an int): Load takes a stored number
+    // outside it as missing. Texts ignore it.
+    int nMin;
+    int nMax;
 };
 
 // The table, in the order in which Load reads and Save writes.

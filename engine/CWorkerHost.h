@@ -44,8 +44,10 @@ public:
     // the calling thread's WM_PAINT messages are dispatched (the window repaints, input
     // waits), until the engine is idle. True when the reply was not negative.
     bool ShowCurrent(int fullSize, int waitForFull);
-    // WORKER_CMD_STORE_FILE (CWorkerThread::StoreFile); true when the reply was 0 or 1.
-    bool StoreFile(CStoreFileRequest* request);
+    // WORKER_CMD_STORE_FILE (CWorkerThread::StoreFile): its reply, 0 stored (or the
+    // question is to be asked: request->bTargetExists), 1 source and target are the same
+    // file (nothing done), negative failed (also a failed send).
+    int StoreFile(CStoreFileRequest* request);
     // Keeps the password for later listings, then WORKER_CMD_SET_PASSWORD. The password is
     // kept even when the engine does not run (the send then fails: false).
     bool SetArchivePassword(const wchar_t* password);
@@ -61,8 +63,8 @@ public:
     // it opens; retry reopens the archive (after the user gave a password). With
     // bUgoiraAsAnimation a ZIP that holds "animation.json" sets the result's flag. The new
     // items of result->entries belong to the caller (CFileList::AppendItems takes them). The
-    // listing's code goes to *resultCode (optional): 0, ARCHIVE_ERR_VERSION,
-    // ARCHIVE_ERR_NEED_PASSWORD, ARCHIVE_ERR_WRONG_PASSWORD or E_FAIL. True for 0.
+    // listing's code goes to *resultCode (optional): 0, an ARCHIVE_ERR code
+    // (CArchiveListing.h) or E_FAIL. True for 0.
     bool OpenArchive(const wchar_t* path, CArchiveOpenResult* result, HRESULT* resultCode,
                      IVorEvent* sink, bool retry);
 

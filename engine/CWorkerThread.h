@@ -142,10 +142,12 @@ public:
     CImageRef GetImage(const CImageRef& preview, int index, const CFileItem& item,
                        int* archiveFormat, int fullSize, int* previewShown, int waitForFull,
                        int* animated);
+    // The cache key of a page: MakeCacheKey of its path, and for an archive entry its
+    // position, so that entries of the same name are different pages.
+    CStringW PageKey(CImageMan& cache, const CFileItem& item);
     // Loads a page into a cache, from a plain file or an archive entry.
-    CImageRef LoadIntoCache(CImageMan& cache, const wchar_t* key, const wchar_t* path,
-                            const wchar_t* fileName, const char* entryName, int* archiveFormat,
-                            int* busy, DWORD timeoutMs, bool skipLookup);
+    CImageRef LoadIntoCache(CImageMan& cache, const wchar_t* key, const CFileItem& item,
+                            int* archiveFormat, int* busy, DWORD timeoutMs, bool skipLookup);
     // A reduced image of the page from the preview cache (decoded when missing unless
     // cacheOnly).
     CImageRef MakeThumbnail(int width, int height, int cacheOnly, const CFileItem& item);

@@ -69,7 +69,7 @@ CImageRef CWorkerThread::GetImage(const CImageRef& preview, int index, const CFi
     ApplyLoadOptions(fullCache, fullSize);
     if (previewShown)
         *previewShown = 0;
-    const CStringW key = MakeCacheKey(fullCache, item.path, password);
+    const CStringW key = PageKey(fullCache, item);
 
     CImageRef result;
     bool skipLookup = false;
@@ -115,8 +115,8 @@ CImageRef CWorkerThread::GetImage(const CImageRef& preview, int index, const CFi
         if (bFastBrowse) {
             wantPreview = 1;
         } else {
-            result = LoadIntoCache(fullCache, key, item.path, item.name, item.archiveName,
-                                   archiveFormat, &wantPreview, timeoutMs, skipLookup);
+            result = LoadIntoCache(fullCache, key, item, archiveFormat, &wantPreview, timeoutMs,
+                                   skipLookup);
         }
         lastPath1 = lastPath2;
         lastPath2 = item.path;
@@ -148,11 +148,22 @@ CImageRef CWorkerThread::GetImage(const CImageRef& preview, int index, const CFi
     return result;
 }
 
-CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, const wchar_t* path,
-                                       const wchar_t* fileName, const char* entryName,
+CStringW CWorkerThread::PageKey(CImageMan& cache, const CFileItem& item)
+{
+    CStringW key = MakeCacheKey(cache, item.path, password);
+    if (item.archiveIndex >= 0) {
+        CStringW position;
+        position.Format(L",#%d", item.archiveIndex);
+        key += position;
+    }
+    return key;
+}
+
+CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, const CFileItem& item,
                                        int* archiveFormat, int* busy, DWORD timeoutMs,
                                        bool skipLookup)
 {
+    const wchar_t* path = item.path;
     const wchar_t* bar = wcschr(path, L'|');
     if (!bar)
         return cache.LoadFromFile(path, key, path, timeoutMs, busy, skipLookup);
@@ -165,7 +176,10 @@ CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, con
         *archiveFormat = current ? current->GetArchiveFormat() : VOR_FORMAT_NONE;
     }
     extractedPath.Empty();
-    if (archiveManager.ExtractToMemory(fileName, entryName, &extractStream)) {
+    // An entry the load could not take anyway is refused before its memory is asked for.
+    extractStream.SetLimit(LoadMemoryLimit());
+    if (archiveManager.ExtractToMemory(item.name, item.archiveName, &extractStream,
+                                       item.archiveIndex)) {
         extractedPath = path;
         return cache.LoadFromMemory(path, key, extractStream.GetBuffer(),
                                     extractStream.GetWritten(), timeoutMs, busy, skipLookup);
@@ -184,7 +198,7 @@ CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, con
 CImageRef CWorkerThread::MakeThumbnail(int width, int height, int cacheOnly, const CFileItem& item)
 {
     ApplyLoadOptions(previewCache, 0);
-    const CStringW key = MakeCacheKey(previewCache, item.path, password);
+    const CStringW key = PageKey(previewCache, item);
     if (CImageRef hit = previewCache.FindBucket(item.path, key, nullptr))
         return hit;
     if (cacheOnly)
@@ -192,8 +206,7 @@ CImageRef CWorkerThread::MakeThumbnail(int width, int height, int cacheOnly, con
     previewCache.useReducedSize = 1;
     previewCache.reducedWidth = width;
     previewCache.reducedHeight = height;
-    return LoadIntoCache(previewCache, key, item.path, item.name, item.archiveName, nullptr,
-                         nullptr, INFINITE, false);
+    return LoadIntoCache(previewCache, key, item, nullptr, nullptr, INFINITE, false);
 }
 
 int CWorkerThread::GetThumbnail(CThumbnailRequest* request)

@@ -44,7 +44,7 @@ bool CWorkerThread::IsPageCached(int index)
     }
     if (encryptedWithoutPassword || item.prefetchFailed)
         return true; // prefetching never asks for a password nor retries a failure
-    return fullCache.IsCached(item.path, MakeCacheKey(fullCache, item.path, password));
+    return fullCache.IsCached(item.path, PageKey(fullCache, item));
 }
 
 bool CWorkerThread::Prefetch()
@@ -102,7 +102,7 @@ bool CWorkerThread::PrefetchPage(int current, int distance)
     }
     if (item.prefetchFailed)
         return false;
-    if (fullCache.IsCached(item.path, MakeCacheKey(fullCache, item.path, password)))
+    if (fullCache.IsCached(item.path, PageKey(fullCache, item)))
         return false;
 
     XAutoLock hold(viewState->lock);
@@ -132,9 +132,9 @@ void CWorkerThread::PrerenderNextPages()
             return;
         ApplyLoadOptions(fullCache, 0);
         renderedView.firstImage =
-            fullCache.FindBucket(a->path, MakeCacheKey(fullCache, a->path, password), nullptr);
+            fullCache.FindBucket(a->path, PageKey(fullCache, *a), nullptr);
         renderedView.secondImage =
-            fullCache.FindBucket(b->path, MakeCacheKey(fullCache, b->path, password), nullptr);
+            fullCache.FindBucket(b->path, PageKey(fullCache, *b), nullptr);
         renderedView.path = a->path;
         if (!renderedView.firstImage || !renderedView.secondImage ||
             renderedView.firstImage->GetFrameCount() > 1 ||

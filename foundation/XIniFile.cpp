@@ -27,9 +27,23 @@ CStringW TrimmedRange(const wchar_t* begin, const wchar_t* end)
     return CStringW(begin, (int)(end - begin));
 }
 
+// true when a zero unit ends the text before a non-zero unit of the data.
+template <typename T> bool HasTextAfterZero(const T* units, size_t count)
+{
+    size_t i = 0;
+    while (i < count && units[i] != 0)
+        i++;
+    while (i < count && units[i] == 0)
+        i++;
+    return i < count;
+}
+
 } // namespace
 
-XIniFile::XIniFile() : m_nCodePage(CP_ACP), m_bLiteralQuotes(false), m_bParseError(false) {}
+XIniFile::XIniFile()
+    : m_nCodePage(CP_ACP), m_bLiteralQuotes(false), m_bParseError(false), m_bUnreadText(false)
+{
+}
 
 XIniFile::XIniFile(const wchar_t* path) : XIniFile()
 {
@@ -58,6 +72,7 @@ bool XIniFile::Load(const wchar_t* path)
 {
     Clear();
     m_bParseError = false;
+    m_bUnreadText = false;
     if (!path || !*path)
         return false;
     XAutoFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -86,18 +101,25 @@ bool XIniFile::Load(const wchar_t* path)
 bool XIniFile::LoadFromMemory(const void* data, size_t length)
 {
     m_bParseError = true;
+    m_bUnreadText = false;
     if (!data || length < 2)
         return false;
     const unsigned char* bytes = (const unsigned char*)data;
 
-    if (bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    const bool littleEndian = bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (littleEndian || (bytes[0] == 0xFE && bytes[1] == 0xFF)) {
         // Copied so that the text is aligned and ends in a zero character.
         size_t chars = (length - 2) / 2;
         std::unique_ptr<wchar_t[]> text(new (std::nothrow) wchar_t[chars + 1]);
         if (!text)
             return false;
         memcpy(text.get(), bytes + 2, chars * sizeof(wchar_t));
+        if (!littleEndian) {
+            for (size_t i = 0; i < chars; i++)
+                text[i] = (wchar_t)(((text[i] & 0xFF) << 8) | ((text[i] >> 8) & 0xFF));
+        }
         text[chars] = 0;
+        m_bUnreadText = HasTextAfterZero(text.get(), chars);
         ParseText(text.get(), chars);
         m_bParseError = false;
         return true;
@@ -113,6 +135,7 @@ bool XIniFile::LoadFromMemory(const void* data, size_t length)
     size_t count = 0;
     while (count < length && bytes[count] != 0)
         count++;
+    m_bUnreadText = HasTextAfterZero(bytes, length);
     if (count > kMaxIniFileSize * 2)
         return false;
     std::unique_ptr<wchar_t[]> text(new (std::nothrow) wchar_t[count + 1]);
@@ -351,11 +374,40 @@ bool XIniFile::Save(const wchar_t* path) const
 
     if (!path || !*path)
         return false;
+    // The new content goes to a file beside the old one, which it replaces only once it is
+    // written whole: a program killed or a disk full half-way leaves the old file as it was.
+    const CStringW temporary = CStringW(path) + L".new";
+    const DWORD bytes = (DWORD)text.GetLength() * sizeof(wchar_t);
+    {
+        XAutoFileHandle file(CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid()) {
+            // Another instance saving at this moment holds the file: this save fails.
+            return GetLastError() == ERROR_ACCESS_DENIED &&
+                   WriteInPlace(path, text.GetString(), bytes);
+        }
+        DWORD written = 0;
+        const bool whole = WriteFile(file.Get(), text.GetString(), bytes, &written, nullptr) &&
+                           written == bytes && FlushFileBuffers(file.Get());
+        if (!whole) {
+            file.Close();
+            DeleteFileW(temporary);
+            return false;
+        }
+    }
+    if (MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary);
+    return false;
+}
+
+// A folder where no new file can be made (the file alone writable) is written in place.
+bool XIniFile::WriteInPlace(const wchar_t* path, const wchar_t* text, DWORD bytes)
+{
     XAutoFileHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
         return false;
-    DWORD bytes = (DWORD)text.GetLength() * sizeof(wchar_t);
     DWORD written = 0;
-    return WriteFile(file.Get(), text.GetString(), bytes, &written, nullptr) && written == bytes;
+    return WriteFile(file.Get(), text, bytes, &written, nullptr) && written == bytes;
 }

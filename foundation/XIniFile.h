@@ -35,12 +35,17 @@ public:
     // read or is too large, the object then empty. An empty file loads as empty.
     bool Load(const wchar_t* path);
     // Adds the parsed content of the bytes to what the object holds (sections
-    // already present are extended). FF FE: UTF-16LE; EF BB BF: UTF-8; otherwise
-    // 8-bit text in the object's code page up to its first zero byte. Reads
-    // nothing past length. false for fewer than 2 bytes or a failed conversion.
+    // already present are extended). FF FE: UTF-16LE; FE FF: UTF-16BE; EF BB BF:
+    // UTF-8; otherwise 8-bit text in the object's code page up to its first zero
+    // byte. Reads nothing past length. false for fewer than 2 bytes or a failed
+    // conversion.
     bool LoadFromMemory(const void* data, size_t length);
     // true when the last Load or LoadFromMemory could not decode the text it read.
     bool HasParseError() const { return m_bParseError; }
+    // true when the last Load or LoadFromMemory ended the text at a zero before
+    // more text (a UTF-16 file without its byte-order mark, a stray zero byte):
+    // part of the data was not read, and saving would lose it.
+    bool HasUnreadText() const { return m_bUnreadText; }
     void Clear();
 
     // Lookups compare section names and keys case-insensitively and take the
@@ -63,8 +68,10 @@ public:
 
     // Writes the whole content as UTF-16LE with a byte-order mark: "[name]" lines,
     // "key = value" entries (the value in double quotes when it holds ';') and an
-    // empty line after each section. false when the file cannot be created or
-    // written completely.
+    // empty line after each section. The text goes to path + ".new", which then
+    // replaces the file: an interrupted save leaves the old file whole (only where
+    // no new file can be made beside it is the file written in place). false when
+    // the file cannot be created or written completely.
     bool Save(const wchar_t* path) const;
 
     // Literal quotes: a double quote at the start of a value is an ordinary
@@ -84,9 +91,11 @@ private:
     void ParseText(const wchar_t* text, size_t length);
     void ParseLine(CStringW& line, XIniSection*& current);
     void ParseEntry(const CStringW& line, XIniSection& section);
+    static bool WriteInPlace(const wchar_t* path, const wchar_t* text, DWORD bytes);
 
     CAtlArray<XIniSection*> m_sections; // owned, file order
     UINT m_nCodePage;
     bool m_bLiteralQuotes;
     bool m_bParseError;
+    bool m_bUnreadText;
 };

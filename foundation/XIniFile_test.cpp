@@ -240,6 +240,14 @@ TEST(XIniFile, LoadFromMemoryAddsAndReadsOnlyTheGivenBytes)
     XIniFile zero;
     ASSERT_TRUE(zero.LoadFromMemory("[s]\nk=v\0[t]\nx=y", 16));
     EXPECT_EQ(L"[s]k=v", Dump(zero));
+    EXPECT_TRUE(zero.HasUnreadText()); // what the zero cut off was not read
+    ASSERT_TRUE(zero.LoadFromMemory("[s]\nk=v\0\0", 9));
+    EXPECT_FALSE(zero.HasUnreadText()); // zeros at the end cut nothing
+    // UTF-16BE with its byte-order mark
+    XIniFile big;
+    ASSERT_TRUE(big.LoadFromMemory("\xFE\xFF\0[\0s\0]\0\n\0k\0=\x01\x30", 16));
+    EXPECT_EQ(L"[s]k=\u0130", Dump(big));
+    EXPECT_FALSE(big.HasUnreadText());
 
     XIniFile tiny;
     EXPECT_FALSE(tiny.LoadFromMemory("x", 1));
@@ -300,3 +308,61 @@ TEST(XIniFile, SaveThenLoadGivesTheSameContent)
 }
 
 } // namespace
+
+// Save replaces the file only once the new one is whole: a reader (or a program killed while
+// saving) never finds it empty or cut short.
+TEST(XIniFile, SaveReplacesTheFileWhole)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"whole.ini";
+    XIniFile ini[2];
+    std::string expected[2];
+    for (int k = 0; k < 2; k++) {
+        for (int i = 0; i < 20000; i++)
+            ini[k].SetString(L"s", (L"key" + std::to_wstring(i)).c_str(), k ? L"second" : L"first");
+        ASSERT_TRUE(ini[k].Save(path.c_str()));
+        expected[k] = ReadFileBytes(path);
+    }
+    volatile LONG stop = 0;
+    struct Reader
+    {
+        std::wstring path;
+        const std::string* expected;
+        volatile LONG* stop;
+        int reads = 0;
+        int torn = 0;
+    } reader{path, expected, &stop};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            Reader& r = *static_cast<Reader*>(p);
+            while (!*r.stop) {
+                HANDLE h = CreateFileW(r.path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+                if (h == INVALID_HANDLE_VALUE)
+                    continue; // between the removal of the old file and the rename
+                std::string bytes(r.expected[0].size() + r.expected[1].size(), '\0');
+                DWORD n = 0;
+                ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &n, nullptr);
+                CloseHandle(h);
+                bytes.resize(n);
+                r.reads++;
+                if (bytes != r.expected[0] && bytes != r.expected[1])
+                    r.torn++;
+            }
+            return 0;
+        },
+        &reader, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    for (int round = 0; round < 40; round++)
+        ini[round % 2].Save(path.c_str());
+    InterlockedExchange(&stop, 1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_GT(reader.reads, 0);
+    EXPECT_EQ(reader.torn, 0) << "of " << reader.reads << " reads";
+    ASSERT_TRUE(ini[1].Save(path.c_str()));
+    EXPECT_EQ(ReadFileBytes(path), expected[1]);
+    EXPECT_EQ(GetFileAttributesW((path + L".new").c_str()), INVALID_FILE_ATTRIBUTES);
+}

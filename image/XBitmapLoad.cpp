@@ -10,6 +10,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
 #include "image/XBitmapFileStream.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapMemoryStream.h"
 #include "image/XExifReader.h"
@@ -107,9 +108,12 @@ int XBitmap::Decode(XBitmapLoadContext* ctx)
 
     const int targetBpp = wantBpp ? wantBpp : nativeBpp;
     bool convert = wantBpp != 0 && wantBpp != nativeBpp && !ctx->anyDepth;
-    // A caller's frame budget is a limit on the bitmap too: a larger one is not made.
-    const int64_t targetBytes = (w * (targetBpp / 8) + 3) / 4 * 4 * h;
-    if (ctx->frameBudget > 0 && targetBytes > ctx->frameBudget) {
+    // A caller's frame budget (or, without one, the library's default budget) is a
+    // limit on the bitmap too: a larger one is not made, nor one whose conversion copy
+    // passes it.
+    const uint64_t targetBytes =
+        BitmapBytes(w, h, targetBpp) + (convert ? BitmapBytes(w, h, nativeBpp) : 0);
+    if (targetBytes > DecodeMemoryLimit(ctx->frameBudget)) {
         error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }

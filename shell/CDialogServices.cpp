@@ -1,11 +1,12 @@
 // The program's implementation of IDialogServices.
 //
-// The file-type registration and the dialogs other than the batch conversion are not part
-// of the program yet: until they are, each of their calls only leaves a line in the debug
-// trace, changes nothing and reports the dialog as cancelled (IDCANCEL), and the switches
-// that lead here end the process as they will then.
+// The batch conversion and the settings dialog run. The file-type registration and the
+// other dialogs are not part of the program yet: until they are, each of their calls only
+// leaves a line in the debug trace, changes nothing and reports the dialog as cancelled
+// (IDCANCEL), and the switches that lead here end the process as they will then.
 #include "shell/IDialogServices.h"
 
+#include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
 #include "foundation/XTrace.h"
 
@@ -40,10 +41,13 @@ public:
     }
     INT_PTR RunSettingsDialog(HWND owner, HWND mainWindow, int startPage) override
     {
-        (void)owner;
-        (void)mainWindow;
-        XTrace(L"@@rsettings dialog (page %d) - not available in this build", startPage);
-        return IDCANCEL;
+        CSettingDlg dialog;
+        if (startPage >= 0 && startPage < SETTINGTAB_COUNT)
+            g_lastSettingsPage = startPage;
+        g_settingsMainWindow = mainWindow;
+        const INT_PTR result = dialog.DoModal(owner);
+        g_settingsMainWindow = nullptr;
+        return result == IDOK ? IDOK : IDCANCEL;
     }
     INT_PTR RunBookmarkEditor(HWND owner, int* chosenIndex) override
     {

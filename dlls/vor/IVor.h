@@ -18,13 +18,15 @@
 // The interface version the program passes to CreateVor.
 constexpr DWORD VOR_INTERFACE_VERSION = 0x20180927;
 
-// Result codes of IVor::GetLastErrorCode. The first four are told apart by the program.
+// Result codes of IVor::GetLastErrorCode. The first five are told apart by the program.
 constexpr DWORD VOR_ERR_DAMAGED = 0xa0000018;             // damaged or truncated data; what was
                                                           // written before the damage is valid
 constexpr DWORD VOR_ERR_NEED_PASSWORD = 0xa0000020;       // encrypted, and no password given
 constexpr DWORD VOR_ERR_WRONG_PASSWORD = 0xa0000021;      // the password does not fit
 constexpr DWORD VOR_ERR_UNSUPPORTED_VERSION = 0xa0000200; // a format or feature this library
-                                                          // cannot read (e.g. 7-Zip encryption)
+                                                          // cannot read
+constexpr DWORD VOR_ERR_UNREADABLE_ENCRYPTION = 0xa0000201; // encrypted in a form this library
+                                                            // cannot decrypt (7-Zip, RAR)
 constexpr DWORD VOR_ERR_INVALID_ARGUMENT = 0xa0000001;    // a null text, a bad flag
 constexpr DWORD VOR_ERR_NOT_OPEN = 0xa0000002;            // no archive is open
 constexpr DWORD VOR_ERR_OPEN_FILE = 0xa0000003;      // the archive file cannot be opened or read

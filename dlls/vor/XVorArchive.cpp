@@ -2,6 +2,7 @@
 
 #include "dlls/vor/XVorOutput.h"
 #include "dlls/vor/XVorVolumes.h"
+#include "dlls/vor/XVorZipNames.h"
 #include "foundation/XFileSystem.h"
 #include "foundation/XPath.h"
 
@@ -162,21 +163,49 @@ DWORD XVorArchive::List()
     XVorReader reader;
     if (!reader.Open(m_volumes, PasswordForms()))
         return reader.IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_UNKNOWN_FORMAT;
+    XVorRawFiles rawFiles(m_volumes); // ZIP entry names read from their own bytes
     INT64 total = 0;
     for (size_t i = 0; i < m_volumes.GetCount(); ++i)
         total += (std::max)(GetFileSize64(m_volumes[i]), INT64(0));
+    // A compressed archive is read through to list it (a tar.gz has its headers between the
+    // entries' data): the sink hears of the progress at every read, not only at every
+    // header, and may cancel in the middle of a large entry.
+    // The two counts of bytes differ (read ahead, consumed): the percentage never goes back.
+    struct Progress
+    {
+        IVorEvent* sink;
+        INT64 total;
+        float shown;
+        bool Report(INT64 bytes)
+        {
+            int cancel = 0;
+            const float percent =
+                total > 0 ? static_cast<float>((std::min)(bytes * 100.0 / total, 100.0)) : 0.0f;
+            shown = (std::max)(shown, percent);
+            sink->OnProgress(0, shown, 0, 0, &cancel);
+            return !cancel;
+        }
+        static bool OnRead(void* context, INT64 bytesRead)
+        {
+            return static_cast<Progress*>(context)->Report(bytesRead);
+        }
+    } progress = {m_sink, total, 0.0f};
+    if (m_sink)
+        reader.SetReadWatch(&Progress::OnRead, &progress);
     for (;;) {
         archive_entry* header = nullptr;
         int r = reader.NextHeader(header);
         if (r == ARCHIVE_EOF)
             break;
         if (r != ARCHIVE_OK) {
+            if (reader.Cancelled())
+                return VOR_ERR_CANCELLED;
             if (reader.IoFailed())
                 return VOR_ERR_OPEN_FILE;
             // encrypted headers (7-Zip, RAR): nothing of the archive is readable
             if (archive_read_has_encrypted_entries(reader.Get()) > 0 &&
                 FormatCode(archive_format(reader.Get())) != VOR_FORMAT_ZIP)
-                return VOR_ERR_UNSUPPORTED_VERSION;
+                return VOR_ERR_UNREADABLE_ENCRYPTION;
             if (m_entries.empty())
                 return VOR_ERR_DAMAGED;
             // what was listed before the damage stays usable
@@ -185,6 +214,7 @@ DWORD XVorArchive::List()
         }
         Entry entry;
         entry.name = EntryName(header);
+        ReadZipEntryName(rawFiles, reader.ZipEntryOffset(), entry.name);
         entry.name8 = ToCodePage(entry.name, CP_UTF8);
         entry.time = archive_entry_mtime_is_set(header) ? archive_entry_mtime(header) : 0;
         int type = archive_entry_filetype(header);
@@ -198,13 +228,8 @@ DWORD XVorArchive::List()
                           archive_entry_is_metadata_encrypted(header) > 0;
         entry.zipOffset = reader.ZipEntryOffset();
         m_entries.push_back(entry);
-        if (m_sink) {
-            int cancel = 0;
-            float percent = total > 0 ? static_cast<float>(reader.BytesRead() * 100.0 / total) : 0;
-            m_sink->OnProgress(0, (std::min)(percent, 100.0f), 0, 0, &cancel);
-            if (cancel)
-                return VOR_ERR_CANCELLED;
-        }
+        if (m_sink && !progress.Report(reader.BytesRead()))
+            return VOR_ERR_CANCELLED;
     }
     m_format = FormatCode(archive_format(reader.Get()));
     m_solid = reader.IsSolid();
@@ -213,7 +238,7 @@ DWORD XVorArchive::List()
         m_encrypted = m_encrypted || entry.encrypted;
     // libarchive decrypts ZIP only
     if (m_encrypted && m_format != VOR_FORMAT_ZIP)
-        return VOR_ERR_UNSUPPORTED_VERSION;
+        return VOR_ERR_UNREADABLE_ENCRYPTION;
     return 0;
 }
 
@@ -283,7 +308,10 @@ DWORD XVorArchive::ReadHeader(XVorReader& reader)
         return reader.IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_DAMAGED;
     size_t at = static_cast<size_t>(reader.Index());
     // the same walk must meet the same entries; anything else is a changed or damaged file
-    if (at >= m_entries.size() || EntryName(header).Compare(m_entries[at].name) != 0)
+    CStringW name = EntryName(header);
+    XVorRawFiles rawFiles(m_volumes); // opens a file only for a name listed from its bytes
+    ReadZipEntryName(rawFiles, reader.ZipEntryOffset(), name);
+    if (at >= m_entries.size() || name.Compare(m_entries[at].name) != 0)
         return VOR_ERR_DAMAGED;
     return 0;
 }

@@ -5,7 +5,7 @@
 // Open lists every entry once. A ZIP with encrypted entries needs a password: Open checks the
 // one given (or asks the event sink for one) against the first encrypted entry, so that a
 // missing or wrong password is reported by Open. Encryption of the other formats is not
-// readable by libarchive; such an archive fails with VOR_ERR_UNSUPPORTED_VERSION.
+// readable by libarchive; such an archive fails with VOR_ERR_UNREADABLE_ENCRYPTION.
 //
 // Extracting one entry reuses one reader (XVorReader) from one extraction to the next: an
 // entry after the one read last is reached by reading on, and a ZIP entry anywhere is reached

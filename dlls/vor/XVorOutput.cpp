@@ -80,7 +80,8 @@ DWORD XVorFileOutput::Begin(const wchar_t* entryName, INT64)
     m_path = JoinPath(m_folder, entryName, L"\\");
     CStringW parent = GetParentFolder(m_path);
     if (parent.Compare(m_madeFolder) != 0) {
-        if (!CreateFolderTree(parent))
+        // the long form, as for the file: a folder name ending in "." or " " stays as it is
+        if (!CreateFolderTree(MakeLongPath(parent)))
             return VOR_ERR_WRITE;
         m_madeFolder = parent;
     }

@@ -163,6 +163,11 @@ la_ssize_t XVorReader::OnRead(archive* a, void* data, const void** block)
 {
     Volume* volume = static_cast<Volume*>(data);
     XVorReader* self = volume->owner;
+    if (self->m_watch && !self->m_watch(self->m_watchContext, self->m_fileBytes)) {
+        self->m_cancelled = true;
+        archive_set_error(a, ECANCELED, "cancelled");
+        return -1;
+    }
     DWORD got = 0;
     if (!ReadFile(volume->file.Get(), self->m_block.data(), self->m_readSize, &got, nullptr)) {
         self->m_ioFailed = true;
@@ -170,6 +175,7 @@ la_ssize_t XVorReader::OnRead(archive* a, void* data, const void** block)
         return -1;
     }
     *block = self->m_block.data();
+    self->m_fileBytes += got;
     if (self->m_readSize < kBlockSize)
         self->m_readSize *= 2;
     return static_cast<la_ssize_t>(got);

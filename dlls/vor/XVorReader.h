@@ -56,6 +56,16 @@ public:
     bool IoFailed() const { return m_ioFailed; }
     // Bytes read from the files so far.
     INT64 BytesRead() const;
+    // Called before each read of a file with the bytes read so far (a solid archive reads
+    // on for long inside one header or entry); false stops the reader (Cancelled).
+    typedef bool (*PFN_ReadWatch)(void* context, INT64 bytesRead);
+    void SetReadWatch(PFN_ReadWatch watch, void* context)
+    {
+        m_watch = watch;
+        m_watchContext = context;
+    }
+    // A read watch stopped the reader.
+    bool Cancelled() const { return m_cancelled; }
     // Whether the archive keeps several entries in one compressed stream, so that reading
     // one entry decodes those before it: 1 or 0 for 7-Zip, RAR and RAR5 as their headers
     // say, 1 for any archive inside a compressed stream (tar.gz and the like) and for CAB,
@@ -88,4 +98,8 @@ private:
     bool m_failed;
     bool m_passwordAsked;
     bool m_ioFailed;
+    bool m_cancelled = false;
+    PFN_ReadWatch m_watch = nullptr;
+    void* m_watchContext = nullptr;
+    INT64 m_fileBytes = 0; // read by OnRead
 };

@@ -87,6 +87,46 @@ with tarfile.open("pages.tar.gz", "w:gz") as t:
     for name in ("p1.jpg", "p2.jpg", "p3.jpg"):
         t.add(os.path.join("src", name), arcname=name)
 
+# names that the plain path form changes (a trailing "." or " "), read through the solid road
+with tarfile.open("dots.tar.gz", "w:gz") as t:
+    for name, page in (("trail.", "p1.jpg"), ("space ", "p2.jpg"), ("dir./p3.jpg", "p3.jpg")):
+        t.add(os.path.join("src", page), arcname=name)
+
+# entries of the same name, and (in the solid tar.gz) names that differ only in letter case
+import warnings
+warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+open("twins.zip", "wb").write(zipof([("p.jpg", src["p1.jpg"]), ("p.jpg", src["p2.jpg"]),
+                                     ("sub/p.jpg", src["p3.jpg"])]))
+with tarfile.open("twins.tar.gz", "w:gz") as t:
+    for name, page in (("p.jpg", "p1.jpg"), ("p.jpg", "p2.jpg"), ("Q.jpg", "p3.jpg"),
+                       ("q.jpg", "big.jpg")):
+        t.add(os.path.join("src", page), arcname=name)
+
+# RAR 4 written by hand (no RAR packer is free): headers encrypted, and a file header whose
+# CRC is wrong
+import struct, zlib
+def rarblock(kind, flags, body):
+    rest = struct.pack("<BHH", kind, flags, 7 + len(body)) + body
+    return struct.pack("<H", zlib.crc32(rest) & 0xFFFF) + rest
+def rar4(name, data, mainflags=0):
+    packed = name.encode()
+    head = struct.pack("<IIBIIBBHI", len(data), len(data), 2, zlib.crc32(data), 0x21000000, 29,
+                       0x30, len(packed), 0x20) + packed
+    return (b"Rar!\x1a\x07\x00" + rarblock(0x73, mainflags, b"\0" * 6) +
+            rarblock(0x74, 0x8000, head) + data + rarblock(0x7B, 0x4000, b""))
+open("encrypted.rar", "wb").write(rar4("p1.jpg", src["p1.jpg"], 0x0080))
+good = rar4("p1.jpg", src["p1.jpg"])
+at = 7 + 13  # the file header's CRC
+open("damaged.rar", "wb").write(good[:at] + bytes([good[at] ^ 0xFF]) + good[at + 1:])
+
+# a tar.gz whose first entry is 64 MiB of zeros: listing it reads on long before the second
+# header
+with tarfile.open("zeros.tar.gz", "w:gz") as t:
+    zeros = tarfile.TarInfo("zeros.jpg")
+    zeros.size = 64 * 1024 * 1024
+    t.addfile(zeros, io.BytesIO(bytes(zeros.size)))
+    t.add(os.path.join("src", "p1.jpg"), arcname="p1.jpg")
+
 # a zip cut inside its last entry: no central directory left
 whole = zipof([("p1.jpg", src["p1.jpg"]), ("p2.jpg", src["p2.jpg"]), ("noise.jpg", src["noise.jpg"])],
               zipfile.ZIP_STORED)
@@ -104,6 +144,7 @@ PY
   7z a -bd -bso0 -t7z -ms=on ../solid.7z p1.jpg p2.jpg p3.jpg big.jpg
   7z a -bd -bso0 -t7z -ms=off ../nonsolid.7z p1.jpg p2.jpg p3.jpg big.jpg
   7z a -bd -bso0 -t7z -psecret -mhe=on ../encrypted.7z p1.jpg
+  7z a -bd -bso0 -t7z -psecret -mhe=off ../encrypted-data.7z p1.jpg
   7z a -bd -bso0 -t7z -ms=off -v100k ../split.7z bignoise.jpg p1.jpg
   gcab -c -z ../pages.cab p1.jpg p2.jpg p3.jpg big.jpg
   genisoimage -quiet -J -R -o ../pages.iso p1.jpg p2.jpg p3.jpg big.jpg

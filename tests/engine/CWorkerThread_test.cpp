@@ -267,6 +267,33 @@ TEST(CWorkerThread, PagesOfAZipArchive)
     EXPECT_EQ(0, volumes[0].CompareNoCase(archive.c_str()));
 }
 
+// Entries of the same name are different pages: each is loaded by its position and cached
+// as its own page.
+TEST(CWorkerThread, EntriesOfTheSameNameShowTheirOwnPages)
+{
+    imagetest::ScratchDir dir;
+    auto page = [](uint32_t rgb) {
+        return imagetest::MakeBmp24(30, 20, [rgb](int, int) { return rgb; });
+    };
+    const Bytes zip = ZipBuilder()
+                          .Add({"p.bmp", page(0x00102030), 8})
+                          .Add({"p.bmp", page(0x00405060), 0})
+                          .Add({"p.bmp", page(0x00708090), 8})
+                          .Build();
+    const std::wstring archive = dir.Write(L"twins.zip", zip);
+    RunningEngine e;
+    SetCanvas(e, 300, 200);
+    for (int i = 0; i < 3; i++)
+        e.AddArchivePage(archive, "p.bmp", i);
+    const uint32_t expected[] = {0x102030u, 0x405060u, 0x708090u, 0x405060u};
+    const int order[] = {0, 1, 2, 1};
+    for (int step = 0; step < 4; step++) {
+        e.SetCurrent(order[step]);
+        ASSERT_EQ(0, e.ShowCurrent());
+        EXPECT_EQ(expected[step], Shown(e, 3, 3)) << "page " << order[step];
+    }
+}
+
 TEST(CWorkerThread, SlowDecodesShowAPreviewUntilTheFullImageIsAskedFor)
 {
     imagetest::ScratchDir dir;

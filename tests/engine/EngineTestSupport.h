@@ -128,9 +128,11 @@ public:
         state.fileList.SetCurrent(current);
     }
     // Appends one entry of an archive: "archive|name".
-    void AddArchivePage(const std::wstring& archive, const char* name)
+    // An archive entry as the listing makes it; archiveIndex its position in the archive.
+    void AddArchivePage(const std::wstring& archive, const char* name, int archiveIndex = -1)
     {
         CFileItem* item = new CFileItem();
+        item->archiveIndex = archiveIndex;
         std::wstring path = archive + L"|";
         for (const char* c = name; *c; ++c)
             path += static_cast<wchar_t>(*c);

@@ -70,7 +70,7 @@ public:
     void OnProgress(INT_PTR, float percent, INT_PTR, INT_PTR, int* cancel) override
     {
         progress.push_back(percent);
-        if (cancelProgress)
+        if (cancelProgress || static_cast<int>(progress.size()) == cancelAtCall)
             *cancel = 1;
     }
     void OnEvent1(INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR) override {}
@@ -93,6 +93,7 @@ public:
     std::wstring password;
     bool cancelPassword = false;
     bool cancelProgress = false;
+    int cancelAtCall = -1; // the progress call (counted from 1) that cancels
     int passwordRequests = 0;
     std::vector<float> progress;
 };
