@@ -12,7 +12,9 @@ bash "$here/tools/build.sh" x64 --target pixelnest
 B=${PN_BUILD_DIR:-$here/build}/x64
 args=()
 if [ $# -gt 0 ]; then
-  p=$(readlink -f -- "$1")
+  # -m: a path that does not exist (or whose folder does not) is passed on all the same,
+  # so that the program gives its own answer
+  p=$(readlink -m -- "$1")
   args=("Z:${p//\//\\}")
 fi
 cd "$B/release"

@@ -44,9 +44,9 @@ bool CWorkerHost::ShowCurrent(int fullSize, int waitForFull)
     return reply >= 0;
 }
 
-bool CWorkerHost::StoreFile(CStoreFileRequest* request)
+int CWorkerHost::StoreFile(CStoreFileRequest* request)
 {
-    return Send(WORKER_CMD_STORE_FILE, request) >= 0;
+    return Send(WORKER_CMD_STORE_FILE, request);
 }
 
 bool CWorkerHost::SetArchivePassword(const wchar_t* password)

@@ -44,8 +44,10 @@ public:
     // the calling thread's WM_PAINT messages are dispatched (the window repaints, input
     // waits), until the engine is idle. True when the reply was not negative.
     bool ShowCurrent(int fullSize, int waitForFull);
-    // WORKER_CMD_STORE_FILE (CWorkerThread::StoreFile); true when the reply was 0 or 1.
-    bool StoreFile(CStoreFileRequest* request);
+    // WORKER_CMD_STORE_FILE (CWorkerThread::StoreFile): its reply, 0 stored (or the
+    // question is to be asked: request->bTargetExists), 1 source and target are the same
+    // file (nothing done), negative failed (also a failed send).
+    int StoreFile(CStoreFileRequest* request);
     // Keeps the password for later listings, then WORKER_CMD_SET_PASSWORD. The password is
     // kept even when the engine does not run (the send then fails: false).
     bool SetArchivePassword(const wchar_t* password);

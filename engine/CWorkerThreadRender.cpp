@@ -51,6 +51,33 @@ void SetClip(XBitmap& b, const RECT& r)
     b.clipRect = r;
 }
 
+// Sharpens the part of the view that holds the page(s), its clip rectangle, as a bitmap of
+// its own: the part's outer lines keep their values as a whole bitmap's do, and the pixels
+// beyond it (left from an earlier view, as the fit mode does not fill the target) never
+// reach the page's edges. Without memory for the part the view stays unsharpened.
+void SharpenView(XBitmap& target, bool strong)
+{
+    RECT r;
+    if (!target.GetClipRect(&r) ||
+        (r.left == 0 && r.top == 0 && r.right == target.width && r.bottom == target.height)) {
+        if (strong)
+            target.SharpenStrong();
+        else
+            target.Sharpen();
+        return;
+    }
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    XBitmap part;
+    if (w <= 0 || h <= 0 || !part.CreateUncleared(w, h, target.bitsPerPixel))
+        return;
+    part.Blit(target, 0, 0, r.left, r.top, w, h, false);
+    if (strong)
+        part.SharpenStrong();
+    else
+        part.Sharpen();
+    target.Blit(part, r.left, r.top, 0, 0, w, h, false);
+}
+
 // Makes the display image hold exactly one bitmap of its own (displayBitmap). False when
 // memory runs out; the display image is then empty and displayBitmap null.
 bool EnsureSingleDisplayBitmap(CViewState& vs)
@@ -307,12 +334,8 @@ void CWorkerThread::RenderView(const CImageRef& second, const CImageRef& first, 
         break; // nothing is drawn
     }
 
-    if (filter == 2) {
-        if (viewOption.bUseStrongSharpen)
-            target.SharpenStrong();
-        else
-            target.Sharpen();
-    }
+    if (filter == 2)
+        SharpenView(target, viewOption.bUseStrongSharpen != 0);
 }
 
 int CWorkerThread::RenderScaled(const wchar_t* bmpPath)

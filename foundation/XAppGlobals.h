@@ -58,8 +58,10 @@ public:
     int bArchiveSource = 0; // the open source is an archive
     int bHideAnimInfo = 0;  // run-time copies of the two "do not show" settings
     int bHideZoomInfo = 0;
-    int nPageFlipStep = 6;       // page-flip effect step, adapted within 1..20
-    int nBlendStep = 20;         // blend effect step, adapted within 10..50
+    int nPageFlipStep = 6;       // page-flip angle step in degrees: starts at 6 and only
+                                 // grows (1 per slow frame), up to 20, for the process
+    int nBlendStep = 20;         // fade opacity step: starts at 20 and only grows (10 per
+                                 // slow frame), up to 50, for the process
     COLORREF clrActiveFrame = 0; // activation colours (the main window's UpdateAccentColors)
     COLORREF clrInactiveFrame = 0;
     COLORREF clrActiveText = 0;

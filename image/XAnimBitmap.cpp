@@ -58,6 +58,12 @@ void XAnimBitmap::AddFrameChecked(XBitmap* bitmap, int delay, bool checkBudget)
         throw XBITMAP_ERR_NO_MEMORY;
 }
 
+void XAnimBitmap::CheckBudget(uint64_t bytes) const
+{
+    if (bytes > budget || byteTotal > budget - bytes)
+        throw XBITMAP_ERR_NO_MEMORY;
+}
+
 uint32_t XAnimBitmap::GetFrameBytes() const
 {
     uint64_t total = 0;

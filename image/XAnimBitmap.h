@@ -43,6 +43,11 @@ public:
     // AddFrame, then, when checkBudget is set and byteTotal > budget, throws
     // XBITMAP_ERR_NO_MEMORY; the frame that passed the budget stays in the list.
     void AddFrameChecked(XBitmap* bitmap, int delay, bool checkBudget);
+    // Called by the multi-frame loaders before they make a bitmap: throws
+    // XBITMAP_ERR_NO_MEMORY when byteTotal plus `bytes` (the new bitmaps and the working
+    // blocks the loader keeps besides its frames, such as its canvas) passes budget, so
+    // that an animation ends with the frames so far before its memory passes the budget.
+    void CheckBudget(uint64_t bytes) const;
     // The sum of height * stride over the frames, for the caches' memory accounting;
     // 0xFFFFFFFF when the sum does not fit 32 bits.
     uint32_t GetFrameBytes() const;

@@ -211,6 +211,9 @@ public:
     int Save(XBitmapStream* stream, const XBitmapSaveOptions* options);
     int SaveToHandle(HANDLE file, const XBitmapSaveOptions* options);
     int SaveToFile(const wchar_t* path, const XBitmapSaveOptions* options);
+    // As SaveToFile, but never over an existing file: 0 when a file of that name exists
+    // (GetLastError ERROR_FILE_EXISTS) or appears before the file is created.
+    int SaveToNewFile(const wchar_t* path, const XBitmapSaveOptions* options);
     int SaveAsBmp(const wchar_t* path);
 
     // ---- rotation and flips (defined with the EXIF orientation code) ----

@@ -36,6 +36,14 @@ uint64_t DecodeMemoryLimit(int64_t frameBudget)
     return frameBudget > 0 ? static_cast<uint64_t>(frameBudget) : DefaultFrameBudget();
 }
 
+uint64_t BitmapBytes(int64_t width, int64_t height, int bitsPerPixel)
+{
+    if (width <= 0 || height <= 0 || bitsPerPixel <= 0)
+        return 0;
+    const uint64_t rowBytes = (uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4;
+    return rowBytes * uint64_t(height);
+}
+
 int64_t BytesLeft(XBitmapStream* stream)
 {
     if (!stream)

@@ -25,6 +25,10 @@ uint64_t DecodeMemoryLimit(int64_t frameBudget);
 // ever yield is refused before the target bitmap is made.
 const int kCutShortShare = 8;
 
+// Bytes of a bitmap of width x height at bitsPerPixel (rows padded to 4 bytes), as
+// XBitmap makes it; 0 for a size that is not positive.
+uint64_t BitmapBytes(int64_t width, int64_t height, int bitsPerPixel);
+
 // Bytes from the stream's position to its end (0 when none).
 int64_t BytesLeft(XBitmapStream* stream);
 

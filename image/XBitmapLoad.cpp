@@ -10,6 +10,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
 #include "image/XBitmapFileStream.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapMemoryStream.h"
 #include "image/XExifReader.h"
@@ -107,9 +108,12 @@ int XBitmap::Decode(XBitmapLoadContext* ctx)
 
     const int targetBpp = wantBpp ? wantBpp : nativeBpp;
     bool convert = wantBpp != 0 && wantBpp != nativeBpp && !ctx->anyDepth;
-    // A caller's frame budget is a limit on the bitmap too: a larger one is not made.
-    const int64_t targetBytes = (w * (targetBpp / 8) + 3) / 4 * 4 * h;
-    if (ctx->frameBudget > 0 && targetBytes > ctx->frameBudget) {
+    // A caller's frame budget (or, without one, the library's default budget) is a
+    // limit on the bitmap too: a larger one is not made, nor one whose conversion copy
+    // passes it.
+    const uint64_t targetBytes =
+        BitmapBytes(w, h, targetBpp) + (convert ? BitmapBytes(w, h, nativeBpp) : 0);
+    if (targetBytes > DecodeMemoryLimit(ctx->frameBudget)) {
         error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
@@ -299,20 +303,36 @@ int XBitmap::SaveToHandle(HANDLE file, const XBitmapSaveOptions* options)
     return Save(&stream, options);
 }
 
-int XBitmap::SaveToFile(const wchar_t* path, const XBitmapSaveOptions* options)
+namespace {
+
+// Saves into a file that CreateFileW opens with the disposition; no partial file stays
+// behind. A file that could not be opened is left alone.
+int SaveWithDisposition(XBitmap& bitmap, const wchar_t* path, DWORD disposition,
+                        const XBitmapSaveOptions* options)
 {
     int result;
     {
         XAutoFileHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid())
             return 0;
-        result = SaveToHandle(file.Get(), options);
+        result = bitmap.SaveToHandle(file.Get(), options);
     }
-    // No partial file stays behind.
     if (!result)
         DeleteFileW(path);
     return result;
+}
+
+} // namespace
+
+int XBitmap::SaveToFile(const wchar_t* path, const XBitmapSaveOptions* options)
+{
+    return SaveWithDisposition(*this, path, CREATE_ALWAYS, options);
+}
+
+int XBitmap::SaveToNewFile(const wchar_t* path, const XBitmapSaveOptions* options)
+{
+    return SaveWithDisposition(*this, path, CREATE_NEW, options);
 }
 
 int XBitmap::SaveAsBmp(const wchar_t* path)

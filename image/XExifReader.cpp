@@ -85,6 +85,23 @@ void XExifReader::Reset()
     info.Clear();
 }
 
+void XExifReader::CopyFrom(const XExifReader& src)
+{
+    if (&src == this)
+        return;
+    data = nullptr;
+    cursor = nullptr;
+    remaining = 0;
+    tiffBase = nullptr;
+    info.CopyFrom(src.info);
+    bigEndian = src.bigEndian;
+    tiffSize = src.tiffSize;
+    exifIfdOffset = src.exifIfdOffset;
+    gpsIfdOffset = src.gpsIfdOffset;
+    interopIfdOffset = src.interopIfdOffset;
+    filePosition = src.filePosition;
+}
+
 void XExifReader::FreeInfo()
 {
     info.Free();

@@ -31,6 +31,10 @@ public:
     int Parse(const uint8_t* payload, int size, int filePosition);
     // Frees info's texts, thumbnail and GPS record.
     void FreeInfo();
+    // Makes this reader a copy of another's results: a deep copy of info and the parse
+    // facts (byte order, TIFF size, IFD offsets, file position). The payload pointers are
+    // not copied (they are valid only while Parse runs): they become null.
+    void CopyFrom(const XExifReader& src);
 
     // The steps of Parse, exposed for the decoders that hand over a TIFF structure.
     int ParseTiff();

@@ -1,10 +1,13 @@
 // The program's implementation of IDialogServices.
 //
-// The file-type registration and the batch conversion dialog are not part of the program
-// yet: until they are, each call only leaves a line in the debug trace and changes
-// nothing, and the switches that lead here end the process as they will then.
+// The batch conversion and the settings dialog run. The file-type registration and the
+// other dialogs are not part of the program yet: until they are, each of their calls only
+// leaves a line in the debug trace, changes nothing and reports the dialog as cancelled
+// (IDCANCEL), and the switches that lead here end the process as they will then.
 #include "shell/IDialogServices.h"
 
+#include "dialogs/CSettingDlg.h"
+#include "dialogs/CTransformDlg.h"
 #include "foundation/XTrace.h"
 
 namespace {
@@ -30,12 +33,45 @@ public:
     {
         XTrace(L"@@rUnregisterDefaultProgram - not available in this build");
     }
-    void RunBatchConversion(const CAtlArray<CStringW>& files, bool showFileList,
-                            HWND owner) override
+    INT_PTR RunBatchConversion(const CAtlArray<CStringW>& files, bool showFileList,
+                               bool closeWhenDone, HWND owner) override
+    {
+        const INT_PTR result = CTransformDlg::Run(files, showFileList, closeWhenDone, owner);
+        return result == IDOK ? IDOK : IDCANCEL;
+    }
+    INT_PTR RunSettingsDialog(HWND owner, HWND mainWindow, int startPage) override
+    {
+        CSettingDlg dialog;
+        if (startPage >= 0 && startPage < SETTINGTAB_COUNT)
+            g_lastSettingsPage = startPage;
+        g_settingsMainWindow = mainWindow;
+        const INT_PTR result = dialog.DoModal(owner);
+        g_settingsMainWindow = nullptr;
+        return result == IDOK ? IDOK : IDCANCEL;
+    }
+    INT_PTR RunBookmarkEditor(HWND owner, int* chosenIndex) override
     {
         (void)owner;
-        XTrace(L"@@rbatch conversion of %d files (list %d) - not available in this build",
-               static_cast<int>(files.GetCount()), showFileList ? 1 : 0);
+        if (chosenIndex)
+            *chosenIndex = -1;
+        XTrace(L"@@rbookmark editor - not available in this build");
+        return IDCANCEL;
+    }
+    INT_PTR RunPrintDialog(HWND owner, const XBitmap* image, const CStringW& documentName,
+                           CPrintInfo& options) override
+    {
+        (void)owner;
+        (void)options;
+        XTrace(L"@@rprint dialog (image %d, %s) - not available in this build",
+               image ? 1 : 0, documentName.GetString());
+        return IDCANCEL;
+    }
+    INT_PTR RunWallpaperDialog(HWND owner, CWorkerHost* workerHost) override
+    {
+        (void)owner;
+        (void)workerHost;
+        XTrace(L"@@rwallpaper dialog - not available in this build");
+        return IDCANCEL;
     }
 };
 

@@ -15,6 +15,7 @@
 #include "shell/AppMain.h"
 #include "shell/AppStartup.h"
 #include "engine/CWorkerHost.h"
+#include "shell/IDialogServices.h"
 #include "shell/IViewerEngine.h"
 #include "skin/XSkinValues.h"
 
@@ -121,11 +122,13 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
       imageRect(), dragPoint(), pressPoint(), dragScrolling(0), menuOpen(0), scrollX(0),
       scrollY(0), windowMode(WINDOWMODE_NORMAL), scrollDirection(2), scrollRemaining(0),
       scrollRepeat(0), zoomActive(0), zoomPercent(100), cursorVisible(1), cursorHideArmed(0),
+      modalDialog(0), dialogServices(&GetDialogServices()),
       wheelSum(0), ncDragging(0), wheelBusy(0), bPageSelectOpen(0), windowRegion(nullptr),
       windowRegionWidth(0), windowRegionHeight(0), lastClientWidth(0), lastClientHeight(0),
       quitRequested(0), commandTrace(nullptr), keyState(GetKeyState)
 {
     workerHost = engine->GetHost();
+    SetMapServices(MAINWINDOW_MAP_SERVICES[0], MAINWINDOW_MAP_SERVICES[1]);
     gpsLatitude = 0.0;
     gpsLongitude = 0.0;
     hasSoundShot = 0;
@@ -194,7 +197,7 @@ bool CMainWindow::Create(const wchar_t* commandLine)
     g_appState.bHideZoomInfo = g_settings.bDoNotShowZoomInfo;
 
     ShowWindow(SW_SHOW);
-    ApplyAlwaysOnTop();
+    ApplyAlwaysOnTop(0);
     UpdateCanvasSize();
     ImmAssociateContext(m_hWnd, nullptr);
 
@@ -514,9 +517,10 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         return TRUE;
     }
     if (uMsg == WM_DIRECTORY_CHANGE_MONITOR) {
-        // Taken in order, so that no notice waits in the monitor; the reload of the list
-        // after a change of the folder comes with the folder watching.
-        folderMonitor.TakeNotice(wParam, lParam);
+        // While the page chooser shows the list, the list stays as it is (the notice is
+        // dropped with the next one taken).
+        if (!bPageSelectOpen && folderMonitor.TakeNotice(wParam, lParam))
+            lResult = OnDirectoryChangeMonitor(wParam);
         return TRUE;
     }
     if (uMsg == WM_XCustomZoom_MOVEPOS) {

@@ -65,8 +65,11 @@ class XCustomZoom;
 class IViewerEngine;
 class CWorkerHost;
 class COpenProgressDlg;
+class IDialogServices;
 class XBitmap;
 struct CArchiveOpenResult;
+class IPageTurnFrames;
+class IFileOperations;
 
 // The main window is also the archive library's event receiver while it lists an archive
 // (IVorEvent): progress with the cancellable progress window, and the password question.
@@ -184,8 +187,13 @@ public:
     void SetFullScreen();
     void SetMaximized();
     void ApplyWindowStyle();
-    // Into or out of the topmost band by bAlwaysOnTop.
-    void ApplyAlwaysOnTop();
+    // Into or out of the topmost band by bAlwaysOnTop; showMessage: the on-screen message
+    // of the new state (the always-on-top command).
+    void ApplyAlwaysOnTop(int showMessage);
+    // The launchers of the wallpaper composer, the print dialog and the external program.
+    void ShowWallpaperDialog();
+    void Print();
+    void LaunchExternalProgram();
 
     // ---- opening files, folders and archives (CMainWindowOpen.cpp) ----
 
@@ -265,6 +273,55 @@ public:
     // gets the page's rectangle there (optional).
     void Draw(XBitmap* target, RECT* out, int alignTop, int startRight);
 
+    // ---- command handlers (CMainWindowAnimation.cpp, CMainWindowBookmarks.cpp,
+    // CMainWindowClipboard.cpp, CMainWindowPhotoFolder.cpp, CMainWindowLaunchers.cpp,
+    // CMainWindowPageCommands.cpp) ----
+
+    // Timer 3: the next frame of a playing animation once its delay has passed.
+    void OnAnimationTimer();
+    // One frame forward (+1) or back (-1), clamped to the frames; the animation pauses until
+    // the next show.
+    void StepAnimationFrame(int step);
+    void ToggleAnimInfo();
+    // The animation info panel's "frame / count" (hidden for a still page).
+    void UpdateAnimInfo();
+    void LoadRecentBookmark();
+    void DeleteAllBookmarks();
+    void EditBookmarks();
+    // The shown file (an archive entry: its archive) selected in Explorer.
+    void OpenFilePosition();
+    // page: the settings page to open on; -1 the page shown last.
+    void ShowSettingsDialog(int page);
+    // asShown 0: the decoded frame; 1: the view as rendered. 1 copied, 0 not.
+    int CopyImageToClipboard(int asShown);
+    // The shown path as text. 1 copied, 0 not.
+    int CopyFileToClipboard();
+    void CopyExifInfo();
+    // method 0 name, 1 date, 2 size, 3 extension.
+    void SetSortMethod(int method, int descending);
+    // Copies (or moves) the shown file into the first or the second photo folder.
+    void CopyToPhotoFolder(int move, int firstFolder);
+    void OpenPhotoFolder();
+    void OpenInNewInstance();
+    // CMD_ROTATE_TO_LEFT or CMD_ROTATE_TO_RIGHT.
+    void RotateStep(UINT id);
+    void LaunchGpsLocation();
+    // CMD_MAP_SERVICE1 or CMD_MAP_SERVICE2.
+    void OpenMapUrl(UINT id);
+    void PlaySoundAndShot();
+    void ShowTransformDialog();
+    // force: also outside normal mode (restored first) and without bResizeImageToFitImge.
+    void FitWindowToImage(int force);
+    // Timings of the image primitives, to the debug trace only.
+    void RunBenchmark();
+
+    // The dialogs the commands open (GetDialogServices() unless a test sets its own; not
+    // owned, it outlives the window).
+    void SetDialogServices(IDialogServices* services) { dialogServices = services; }
+    // The base addresses of the two map services (the coordinates "lat,lon" are appended);
+    // an empty address opens nothing. The constructor sets MAINWINDOW_MAP_SERVICES.
+    void SetMapServices(const wchar_t* first, const wchar_t* second);
+
     // ---- on-screen messages and slideshow (CMainWindowMessages.cpp) ----
 
     // Formats (the project's formatter) and shows the text for 1000 ms.
@@ -278,6 +335,44 @@ public:
     void StartSlideshow(int seconds);
     void StopSlideshow();
     void OnSlideshowTick();
+
+    // ---- page-turn effects (CMainWindowEffects.cpp), next and previous folder, folder
+    // opening and watching (CMainWindowFolders.cpp), deletion (CMainWindowDelete.cpp) ----
+
+    // Animates the change to the new page on the canvas (turn 1 forward, 2 backward); the
+    // flags go to Draw for the new page. Returns when the effect has ended.
+    void PlayPageTurnEffect(int turn, int alignTop, int startRight);
+    // The two scratch bitmaps, 32-bit and at least as large as the skin root (made again
+    // when it grew; they never shrink). false when they cannot be had.
+    bool GetBackBuffers(XBitmap** first, XBitmap** second);
+    // Test seam: the frames of the effects (painting, clock, input); null: the window's.
+    void SetPageTurnFrames(IPageTurnFrames* frames) { pageTurnFrames = frames; }
+    // Opens the next (step 1) or previous (-1) sibling folder, or archive beside the
+    // archive, of the page path; 1 when one was opened and has pages.
+    int GoToNextPath(const wchar_t* path, int step);
+    // Opens list[index + offset]; 1 when the list then holds pages.
+    int OpenNextPath(int index, int offset, const CAtlArray<CStringW>& list);
+    // The folder chooser from the start folder, owned by owner; non-zero when a folder was
+    // chosen (*folder, *openSubfolders set).
+    int SelectFolder(HWND owner, const wchar_t* startFolder, CStringW* folder,
+                     int* openSubfolders);
+    // Opens a folder: the chooser first when the path is empty.
+    void OpenFolder(const wchar_t* path);
+    // Lists the folder and then each of its direct sub-folders into the list.
+    void OpenFolderContents(const wchar_t* path);
+    // WM_DIRECTORY_CHANGE_MONITOR (the notice already taken): an added or removed image
+    // reloads the list 300 ms after the last such change.
+    LRESULT OnDirectoryChangeMonitor(WPARAM action);
+    // Timer 16: the shown page's folder listed again, keeping the page and the zoom.
+    void DoFolderItemChanged();
+    int GetFolderReloadCount() const { return folderReloads; }
+    // The delete commands: the current file or archive, then the view brought up to date.
+    void DeleteCurrent(int permanent);
+    // Deletes the file of the current page (or its whole archive) to the recycle bin or
+    // for good; questions and the shell's dialogs are owned by owner. 1 when deleted.
+    int DeleteFileOrArchive(int permanent, HWND owner);
+    // Test seam: the shell's file operations (null: the system's).
+    void SetFileOperations(IFileOperations* operations) { fileOperations = operations; }
 
     // ---- message handlers ----
 
@@ -314,6 +409,8 @@ public:
     int IsZoomActive() const { return zoomActive; }
     POINT GetScroll() const { return POINT{scrollX, scrollY}; }
     int GetSlideshowInterval() const { return slideshowInterval; }
+    // The settings dialog or the about box runs modally over the window.
+    bool IsModalDialogOpen() const { return modalDialog != 0; }
     const CStringW& GetMessageText() const { return messageText; }
     // The tick source of the slideshow and the progress window (GetTickCount unless a
     // test sets its own).
@@ -453,6 +550,10 @@ private:
     int zoomPercent;
     int cursorVisible;
     int cursorHideArmed;
+    int modalDialog;          // the settings dialog or the about box runs (the cursor
+                              // is not hidden meanwhile)
+    IDialogServices* dialogServices; // not owned
+    CStringW mapServices[2];  // base addresses of CMD_MAP_SERVICE1 and CMD_MAP_SERVICE2
     int wheelSum;             // accumulated wheel delta
     int ncDragging;           // the caption of the maximised window is pressed
     int wheelBusy;
@@ -479,6 +580,13 @@ private:
     int PageStride() const;
     // The lock skin buttons: the cursor moves away the first five times.
     void MoveCursorFromLockButton(int distance);
+
+    // Page-turn effects, folder watching and deletion.
+    XBitmap backBuffer1;                       // scratch: the new page of an effect
+    XBitmap backBuffer2;                       // scratch: the old page
+    IPageTurnFrames* pageTurnFrames = nullptr; // test seam (not owned); null: the window's
+    IFileOperations* fileOperations = nullptr; // test seam (not owned); null: the system's
+    int folderReloads = 0;                     // reloads after folder changes (timer 16)
 };
 
 // Placement rule for a new window among the running ones: while one of the corners has
@@ -548,3 +656,38 @@ UINT MenuOfPopupButton(UINT buttonId);
 // A key press, a command, a left-button message or a wheel message waits in the
 // window's queue (nothing is removed).
 bool HasPendingInput(HWND window);
+
+// ---- rules of the command handlers ----
+
+// The base addresses of the two map services of the GPS commands.
+extern const wchar_t* const MAINWINDOW_MAP_SERVICES[2];
+
+// The rotation after a quarter-turn command (CMD_ROTATE_TO_LEFT or CMD_ROTATE_TO_RIGHT)
+// from rotation (0 none, 1 left, 2 right, 3 half turn); other values and ids keep it.
+int NextRotation(int rotation, UINT id);
+// One tick of the animation timer: advance when the frame's delay (ms; 0 holds the frame)
+// has passed since frameStart. The next frame wraps at showFrames (the count at show time)
+// and is 0 when not below stateFrames (the frames the view state holds now). The new
+// frame starts now, moved back by the lateness when that is below 501 ms.
+struct AnimationTick
+{
+    bool advance;
+    int frame;
+    DWORD frameStart;
+};
+AnimationTick ComputeAnimationTick(DWORD now, DWORD frameStart, int delay, int frame,
+                                   int showFrames, int stateFrames);
+// The size the window is fitted to: the page's size (doubled in width for two pages
+// without zoom, scaled by zoomPercent when zoomActive).
+SIZE ComputeFitImageSize(SIZE page, int twoPages, int zoomActive, int zoomPercent);
+// The window rectangle that gives the image room on the canvas: the window's size minus
+// the canvas's plus the image and the bar margins (left - right, top - bottom), at least
+// 320 x 240, around the old window's centre. Not yet fitted to a work area.
+RECT ComputeFitWindowRect(const RECT& window, const RECT& canvas, const RECT& margins,
+                          SIZE image);
+// The photo folder of a setting for the shown path: variables expanded; a folder that
+// begins with "./" or ".\" lies below the shown file's folder (an archive entry's: the
+// archive's folder).
+CStringW ResolvePhotoFolder(const wchar_t* setting, const wchar_t* shownPath);
+// "lat,lon" with six decimals and a decimal point whatever the C locale is.
+CStringW FormatMapCoordinates(double latitude, double longitude);

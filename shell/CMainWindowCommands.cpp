@@ -193,6 +193,23 @@ LRESULT CMainWindow::OnCommand(UINT id)
     case CMD_CLOSE:
         PN_CALL(CloseFile);
         break;
+    case CMD_OPENFOLDER:
+        if (!TracedText(L"OpenFolder", L""))
+            OpenFolder(L"");
+        break;
+    case CMD_NEXTPATH:
+    case CMD_PREVPATH: {
+        const int step = id == CMD_NEXTPATH ? 1 : -1;
+        if (!Traced(L"GoToNextPath", {step}))
+            GoToNextPath(currentPath, step);
+        break;
+    }
+    case CMD_DELETE:
+        PN_CALL(DeleteCurrent, 0);
+        break;
+    case CMD_DELETE_PERMANENT:
+        PN_CALL(DeleteCurrent, 1);
+        break;
 
     // ---- window state ----
     case CMD_MAXIMIZE:
@@ -222,7 +239,7 @@ LRESULT CMainWindow::OnCommand(UINT id)
         break;
     case CMD_ALWAYSONTOP:
         g_settings.bAlwaysOnTop = g_settings.bAlwaysOnTop == 0 ? 1 : 0;
-        PN_CALL(ApplyAlwaysOnTop);
+        PN_CALL(ApplyAlwaysOnTop, 1);
         break;
     case CMD_HOMEPAGE:
     case CMD_HELP: {
@@ -453,6 +470,110 @@ LRESULT CMainWindow::OnCommand(UINT id)
         PN_CALL(ShowContextMenu, cursor.x, cursor.y);
         break;
     }
+
+    // ---- animation, bookmarks, clipboard, sorting, photo folders, page tools ----
+    case CMD_ANIM_NEXT:
+    case CMD_ANIM_PREV:
+        PN_CALL(StepAnimationFrame, id == CMD_ANIM_NEXT ? 1 : -1);
+        break;
+    case CMD_SHOWHIDE_ANIMINFO:
+        PN_CALL(ToggleAnimInfo);
+        break;
+    case CMD_BOOKMARK_ADD:
+        PN_CALL(AddBookmark);
+        break;
+    case CMD_BOOKMARK_LOADRECENT:
+        PN_CALL(LoadRecentBookmark);
+        break;
+    case CMD_BOOKMARK_DELALL:
+        PN_CALL(DeleteAllBookmarks);
+        break;
+    case CMD_BOOKMARK_EDIT:
+        PN_CALL(EditBookmarks);
+        break;
+    case CMD_SETTING:
+        PN_CALL(ShowSettingsDialog, -1);
+        break;
+    case CMD_STOREFILE_SETTING:
+        PN_CALL(ShowSettingsDialog, 8);
+        break;
+    case CMD_BOOKMARK_SETTING:
+        PN_CALL(ShowSettingsDialog, 6);
+        break;
+    case CMD_COPY2CLIPBOARD:
+    case CMD_COPY2CLIPBOARD2:
+        PN_CALL(CopyImageToClipboard, id == CMD_COPY2CLIPBOARD2 ? 1 : 0);
+        break;
+    case CMD_COPY_FILE2CLIPBOARD:
+        PN_CALL(CopyFileToClipboard);
+        break;
+    case CMD_COPY_EXIFINFO:
+        PN_CALL(CopyExifInfo);
+        break;
+    case CMD_SORT_METHOD_FILENAME:
+    case CMD_SORT_METHOD_DATE:
+    case CMD_SORT_METHOD_SIZE:
+    case CMD_SORT_METHOD_EXT: {
+        const int method = id == CMD_SORT_METHOD_FILENAME ? 0
+                           : id == CMD_SORT_METHOD_DATE   ? 1
+                           : id == CMD_SORT_METHOD_SIZE   ? 2
+                                                          : 3;
+        PN_CALL(SetSortMethod, method, g_settings.bSortDescending);
+        break;
+    }
+    case CMD_SORT_DESCENDING:
+        PN_CALL(SetSortMethod, g_settings.nSortMethod, g_settings.bSortDescending == 0 ? 1 : 0);
+        break;
+    case CMD_STOREFILE:
+        PN_CALL(CopyToPhotoFolder, 0, 1);
+        break;
+    case CMD_MOVEFILE:
+        PN_CALL(CopyToPhotoFolder, 1, 1);
+        break;
+    case CMD_STOREFILE2:
+        PN_CALL(CopyToPhotoFolder, 0, 0);
+        break;
+    case CMD_STOREFILE_OPEN:
+        PN_CALL(OpenPhotoFolder);
+        break;
+    case CMD_OPEN_FILEPOSITION:
+        PN_CALL(OpenFilePosition);
+        break;
+    case CMD_NEW_INSTANCE:
+        PN_CALL(OpenInNewInstance);
+        break;
+    case CMD_ROTATE_TO_LEFT:
+    case CMD_ROTATE_TO_RIGHT:
+        PN_CALL(RotateStep, id);
+        break;
+    case CMD_LAUNCH_GPSLOCATION:
+        PN_CALL(LaunchGpsLocation);
+        break;
+    case CMD_MAP_SERVICE1:
+    case CMD_MAP_SERVICE2:
+        PN_CALL(OpenMapUrl, id);
+        break;
+    case CMD_PLAY_SOUNDNSHOT:
+        PN_CALL(PlaySoundAndShot);
+        break;
+    case CMD_TRANSFORMDLG:
+        PN_CALL(ShowTransformDialog);
+        break;
+    case CMD_FIT_WINDOW_TO_IMAGE:
+        PN_CALL(FitWindowToImage, 1);
+        break;
+    case CMD_TEST:
+        PN_CALL(RunBenchmark);
+        break;
+    case CMD_WALLPAPER:
+        PN_CALL(ShowWallpaperDialog);
+        break;
+    case CMD_PRINT:
+        PN_CALL(Print);
+        break;
+    case CMD_EXTPROG0:
+        PN_CALL(LaunchExternalProgram);
+        break;
 
     default:
         // Every other id of the range is accepted and does nothing.

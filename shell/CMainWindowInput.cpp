@@ -410,7 +410,7 @@ void CMainWindow::AutoHideCursor()
         ShowCursorNow();
         return;
     }
-    if (!cursorVisible || menuOpen || GetForegroundWindow() != m_hWnd)
+    if (!cursorVisible || menuOpen || modalDialog || GetForegroundWindow() != m_hWnd)
         return;
     if (!cursorHideArmed) {
         cursorHideArmed = 1;

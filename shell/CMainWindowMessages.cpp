@@ -46,8 +46,13 @@ void CMainWindow::SetMessagePanelText(const wchar_t* text, int durationMs)
     panel->SetText(messageText);
     skinRoot.InvalidateRect(panel->GetRect());
     ShowMessagePanel();
-    if (m_hWnd)
+    if (m_hWnd) {
+        // On the screen now, when its time starts: work that keeps the window busy after
+        // a message (a source that did not open is closed, the background shown) must not
+        // eat into the time it stays.
+        skinRoot.PaintNow();
         SetTimer(TIMER_MESSAGE_PANEL, static_cast<UINT>(durationMs));
+    }
 }
 
 void CMainWindow::ShowMessagePanel()

@@ -5,6 +5,7 @@
 #include "data/resource.h"
 #include "engine/CSettings.h"
 #include "foundation/XIdleTimers.h"
+#include "foundation/XLanguage.h"
 #include "foundation/XWindowHelpers.h"
 #include "foundation/XWindowsVersion.h"
 #include "foundation/XWorkArea.h"
@@ -84,6 +85,9 @@ LRESULT CMainWindow::OnTimer(UINT_PTR id)
             UpdateAutoHideBars(0);
         break;
     }
+    case TIMER_ANIMATION:
+        OnAnimationTimer();
+        break;
     case TIMER_SCROLL:
         OnScrollTimer();
         break;
@@ -116,6 +120,9 @@ LRESULT CMainWindow::OnTimer(UINT_PTR id)
     case TIMER_FULL_QUALITY:
         KillTimer(TIMER_FULL_QUALITY);
         ShowImage(0, 0, 1, -1);
+        break;
+    case TIMER_FOLDER_CHANGED:
+        DoFolderItemChanged();
         break;
     case TIMER_CHANGE_MONITORS:
         // The monitors' completion routines run during these alertable waits.
@@ -174,10 +181,14 @@ void CMainWindow::ApplyWindowStyle()
         SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(wanted));
 }
 
-void CMainWindow::ApplyAlwaysOnTop()
+void CMainWindow::ApplyAlwaysOnTop(int showMessage)
 {
     SetWindowPos(g_settings.bAlwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE);
+    if (showMessage)
+        ShowMessage(L"%s", g_language.GetText(g_settings.bAlwaysOnTop ? L"TEXT_MSG_ALWAYSONTOP_ON"
+                                                                      : L"TEXT_MSG_ALWAYSONTOP_OFF",
+                                              L"TEXT"));
 }
 
 INT_PTR CALLBACK CMainWindow::AutoCloseDlgProc(HWND dialog, UINT message, WPARAM wParam,

@@ -178,15 +178,7 @@ void CMainWindow::ShowImage(int turn, int keepScroll, int fullQuality, int frame
     folderMonitor.Start(m_hWnd, GetParentFolder(currentPath));
 
     DrawWithEffect(turn, alignTop, startRight);
-}
-
-void CMainWindow::DrawWithEffect(int turn, int alignTop, int startRight)
-{
-    if (!canvas)
-        return;
-    // The page-turn effects come with their own work; every turn draws directly for now.
-    (void)turn;
-    Draw(nullptr, nullptr, alignTop, startRight);
+    UpdateAnimInfo();
 }
 
 void CMainWindow::Draw(XBitmap* target, RECT* out, int alignTop, int startRight)

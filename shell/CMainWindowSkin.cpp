@@ -306,6 +306,8 @@ void CMainWindow::ReloadSkin()
     UpdateTitle(titleText);
     UpdateFrameControls();
     UpdateCanvasSize();
+    // The new skin's canvas is empty until the page is drawn into it again.
+    ShowImage(0, 0, 0, -1);
     UpdatePanels();
     OnActivateApp(GetActiveWindow() == m_hWnd);
 }

@@ -21,7 +21,7 @@ int RunTransform(const CStringW& commandLine, IDialogServices& services)
     CAtlArray<CStringW> files;
     for (size_t i = 1; i < args.GetCount(); i++)
         files.Add(args[i]);
-    services.RunBatchConversion(files, files.GetCount() != 1, GetActiveWindow());
+    services.RunBatchConversion(files, files.GetCount() != 1, false, GetActiveWindow());
     // The dialog changed the conversion options in memory.
     g_settings.Save();
     return 1;

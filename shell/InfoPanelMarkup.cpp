@@ -129,9 +129,13 @@ CStringW BuildInfoPanelMarkup(const InfoPanelPage& page, const CBucketInfo& info
         if (!time.IsEmpty())
             AddRow(markup, L"TEXT_FILEINFO_MODIFYTIME", time);
     }
-    if (info.width != 0) {
-        row.Format(L"%s: %dx%d (%s)<br/>\n", Label(L"TEXT_FILEINFO_IMGINFO"), info.width,
-                   info.height, static_cast<const wchar_t*>(EscapeXml(BuildImageDescription(info))));
+    // The size the file states, not that of a reduced decode or of the cache's steps; a
+    // decoder that states none leaves the full size of the decoded image.
+    const int imageWidth = info.imageWidth != 0 ? info.imageWidth : info.fullWidth;
+    const int imageHeight = info.imageWidth != 0 ? info.imageHeight : info.fullHeight;
+    if (imageWidth != 0) {
+        row.Format(L"%s: %dx%d (%s)<br/>\n", Label(L"TEXT_FILEINFO_IMGINFO"), imageWidth,
+                   imageHeight, static_cast<const wchar_t*>(EscapeXml(BuildImageDescription(info))));
         markup += row;
     }
     if (page.zoomPercent != 0) {

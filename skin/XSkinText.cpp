@@ -366,8 +366,20 @@ void XSkinText::RenderText(HDC dc, int width, int height, const RECT& padding, C
     const bool underline = m_underlineFont && (m_underline || (hovered && m_underlineHover));
     HGDIOBJ oldFont = SelectObject(dc, underline ? m_underlineFont : m_font);
     RECT r = {padding.left, padding.top, width - padding.right, height - padding.bottom};
+    UINT format = m_format;
+    if ((format & DT_SINGLELINE) && m_text.Find(L'\n') >= 0) {
+        // A line break that a text holds (a language text's "\n") is drawn as one, also
+        // in a single-line control: the lines are placed as the one line would be.
+        format &= ~(DT_SINGLELINE | DT_VCENTER | DT_BOTTOM);
+        RECT measured = r;
+        const int textHeight = DrawTextW(dc, m_text, -1, &measured, format | DT_CALCRECT);
+        if (m_format & DT_BOTTOM)
+            r.top = r.bottom - textHeight;
+        else if (m_format & DT_VCENTER)
+            r.top += (r.bottom - r.top - textHeight) / 2;
+    }
     for (int i = 0; i < m_drawCount; i++)
-        DrawTextW(dc, m_text, -1, &r, m_format);
+        DrawTextW(dc, m_text, -1, &r, format);
     SelectObject(dc, oldFont);
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);

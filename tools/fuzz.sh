@@ -11,6 +11,8 @@
 #   --count   files to make and load (default 100000; --ci: 6000)
 #   --seed    the run's seed (default 1): the same seed and seeds give the same files
 #   --time-ms, --memory-mb   the watchdog's limits per file (default 10000 ms, 1024 MiB)
+#   --budget-mb B[,B...]     the loads' frame budgets, file by file in turn (default
+#                            256,0; --ci: 256); 0 sets none: the library's default
 #   --build-dir DIR          the x64 build (default build/x64; nothing is built then)
 #   --seeds DIR              take the seeds from DIR instead (e.g. one codec's fixtures)
 #
@@ -21,14 +23,15 @@
 # there were findings.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-count=100000 seed=1 time_ms=10000 memory_mb=1024 budget_mb=256 B= replay= seeds=
+count=100000 seed=1 time_ms=10000 memory_mb=1024 budget_mb=256,0 B= replay= seeds=
 while [ $# -gt 0 ]; do
   case $1 in
-    --ci) count=6000; shift ;;
+    --ci) count=6000; budget_mb=256; shift ;;
     --count) count=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --time-ms) time_ms=$2; shift 2 ;;
     --memory-mb) memory_mb=$2; shift 2 ;;
+    --budget-mb) budget_mb=$2; shift 2 ;;
     --build-dir) B=$(realpath "$2"); shift 2 ;;
     --seeds) seeds=$(realpath "$2"); shift 2 ;;
     --replay) replay=$2; shift 2 ;;
@@ -59,7 +62,7 @@ if [ "$seeds" = "$B/fuzz/seeds" ] && [ -d "$B/smoke-fixtures" ]; then
     [ -f "$f" ] && cp -n "$f" "$seeds/smoke-$(basename "$f")"
   done
 fi
-echo "fuzz: $(ls "$seeds" | wc -l) seed files, $count files from seed $seed"
+echo "fuzz: $(ls "$seeds" | wc -l) seed files, $count files from seed $seed, budgets $budget_mb MiB (0: the library's default)"
 
 log=$B/fuzz/last-run.log
 : >"$log"
@@ -88,5 +91,5 @@ while [ "$first" -lt "$count" ]; do
   esac
 done
 findings=$(grep -c '^FINDING' "$log" || true)
-echo "fuzz: $count files, $findings findings (reproducers in $repro)"
+echo "fuzz: $count files, budgets $budget_mb MiB, $findings findings (reproducers in $repro)"
 [ "$findings" -eq 0 ]

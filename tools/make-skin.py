@@ -620,6 +620,8 @@ def skin_xml():
                     'Image="slider_track.png" ImageFill="slider_fill.png" ImageType="hframe" '
                     'ThumbImage="slider_thumb.png" Min="0" Max="0" Margin="0,2,0,0"/></Static>')
     panel_text = 'FontColor="#E8E8E8" TextFormat="left wordbreak" TextMargin="10,8,10,8"'
+    # The information panel's text is markup (one "label: value<br/>" row per item).
+    info_text = panel_text + ' HtmlText="true"'
     canvas = [
         '<Static ID="STATIC_OVERLAY_FILEINFO" Align="lefttop" Width="400" Height="24" '
         'Color="#202020" Alpha="200" FontColor="#E8E8E8" TextFormat="left vcenter singleline '
@@ -630,7 +632,7 @@ def skin_xml():
         '<Static ID="STATIC_EXIFINFO1" Align="lefttop" Width="300" Height="400" '
         'Image="panel.png" ImageType="fillframe" Margin="8,8,0,0" %s Show="false">'
         '%s%s%s%s</Static>' % (
-            panel_text,
+            info_text,
             button("CMD_EXIFSHOW_TOGGLE", "btn_exifshow.png", "righttop", "TIP_EXIF",
                    margin="0,4,4,0"),
             button("CMD_COPY_EXIFINFO", "btn_copyexif.png", "rightbottom", "TIP_COPY_EXIF",
@@ -641,7 +643,7 @@ def skin_xml():
                    margin="0,0,68,4")),
         '<Static ID="STATIC_EXIFINFO2" Align="lefttop" Width="260" Height="340" '
         'Image="panel.png" ImageType="fillframe" Margin="8,8,0,0" FontSize="-11" %s '
-        'Show="false"/>' % panel_text,
+        'Show="false"/>' % info_text,
         '<Static ID="STATIC_METAINFOPANEL" Align="righttop" Width="320" Height="240" '
         'Image="panel.png" ImageType="fillframe" Margin="0,8,8,0" Padding="6,6,6,6" '
         'Show="false"><Static ID="STATIC_METAINFO" Align="client" %s/></Static>' % panel_text,

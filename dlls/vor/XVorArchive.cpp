@@ -2,6 +2,7 @@
 
 #include "dlls/vor/XVorOutput.h"
 #include "dlls/vor/XVorVolumes.h"
+#include "dlls/vor/XVorZipNames.h"
 #include "foundation/XFileSystem.h"
 #include "foundation/XPath.h"
 
@@ -162,6 +163,7 @@ DWORD XVorArchive::List()
     XVorReader reader;
     if (!reader.Open(m_volumes, PasswordForms()))
         return reader.IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_UNKNOWN_FORMAT;
+    XVorRawFiles rawFiles(m_volumes); // ZIP entry names read from their own bytes
     INT64 total = 0;
     for (size_t i = 0; i < m_volumes.GetCount(); ++i)
         total += (std::max)(GetFileSize64(m_volumes[i]), INT64(0));
@@ -212,6 +214,7 @@ DWORD XVorArchive::List()
         }
         Entry entry;
         entry.name = EntryName(header);
+        ReadZipEntryName(rawFiles, reader.ZipEntryOffset(), entry.name);
         entry.name8 = ToCodePage(entry.name, CP_UTF8);
         entry.time = archive_entry_mtime_is_set(header) ? archive_entry_mtime(header) : 0;
         int type = archive_entry_filetype(header);
@@ -305,7 +308,10 @@ DWORD XVorArchive::ReadHeader(XVorReader& reader)
         return reader.IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_DAMAGED;
     size_t at = static_cast<size_t>(reader.Index());
     // the same walk must meet the same entries; anything else is a changed or damaged file
-    if (at >= m_entries.size() || EntryName(header).Compare(m_entries[at].name) != 0)
+    CStringW name = EntryName(header);
+    XVorRawFiles rawFiles(m_volumes); // opens a file only for a name listed from its bytes
+    ReadZipEntryName(rawFiles, reader.ZipEntryOffset(), name);
+    if (at >= m_entries.size() || name.Compare(m_entries[at].name) != 0)
         return VOR_ERR_DAMAGED;
     return 0;
 }

@@ -1,6 +1,7 @@
 // The archive library as the program meets it: loaded from the "dll" folder beside the test
 // program, over archives made at test time by make-fixtures.sh.
 #include "dlls/vor/IVor.h"
+#include "foundation/XCrc32.h"
 #include "foundation/XPath.h"
 #include "tests/vor/VorTestSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -506,5 +508,132 @@ TEST(VorLibrary, TwoObjectsReadOneFile)
         IVor* vor = i % 2 ? second.get() : first.get();
         int index = 10 * i + 3;
         EXPECT_EQ(ExtractEntry(vor, index), Source(Narrow(vor->GetFileItem(index)->name)));
+    }
+}
+
+namespace {
+
+// A zip of stored entries, each with its name's bytes, its flags and a local extra field.
+struct RawZipEntry
+{
+    std::string name;
+    WORD flags;
+    std::string extra;
+};
+
+std::string RawZip(const std::vector<RawZipEntry>& entries, const std::string& data)
+{
+    const auto put16 = [](std::string& s, unsigned v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>((v >> 8) & 0xFF);
+    };
+    const auto put32 = [&](std::string& s, unsigned v) {
+        put16(s, v & 0xFFFF);
+        put16(s, v >> 16);
+    };
+    const UINT crc = UpdateCrc32(data.data(), static_cast<UINT>(data.size()), 0);
+    std::string zip, central;
+    for (const RawZipEntry& e : entries) {
+        const unsigned offset = static_cast<unsigned>(zip.size());
+        for (int local = 1; local >= 0; local--) {
+            std::string& out = local ? zip : central;
+            put32(out, local ? 0x04034b50 : 0x02014b50);
+            if (!local)
+                put16(out, 20);
+            put16(out, 20);
+            put16(out, e.flags);
+            put16(out, 0); // stored
+            put32(out, 0);
+            put32(out, crc);
+            put32(out, static_cast<unsigned>(data.size()));
+            put32(out, static_cast<unsigned>(data.size()));
+            put16(out, static_cast<unsigned>(e.name.size()));
+            put16(out, static_cast<unsigned>(e.extra.size()));
+            if (!local) {
+                put16(out, 0);
+                put16(out, 0);
+                put16(out, 0);
+                put32(out, 0);
+                put32(out, offset);
+            }
+            out += e.name + e.extra;
+            if (local)
+                out += data;
+        }
+    }
+    const unsigned centralOffset = static_cast<unsigned>(zip.size());
+    zip += central;
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, static_cast<unsigned>(entries.size()));
+    put16(zip, static_cast<unsigned>(entries.size()));
+    put32(zip, static_cast<unsigned>(central.size()));
+    put32(zip, centralOffset);
+    put16(zip, 0);
+    return zip;
+}
+
+// An Info-ZIP Unicode path field (0x7075, version 1) for the name bytes.
+std::string UnicodePathField(const std::string& nameBytes, const std::string& utf8)
+{
+    const UINT crc = UpdateCrc32(nameBytes.data(), static_cast<UINT>(nameBytes.size()), 0);
+    std::string field = "\x75\x70";
+    const size_t size = 5 + utf8.size();
+    field += static_cast<char>(size & 0xFF);
+    field += static_cast<char>(size >> 8);
+    field += '\x01';
+    for (int i = 0; i < 4; i++)
+        field += static_cast<char>((crc >> (8 * i)) & 0xFF);
+    return field + utf8;
+}
+
+std::wstring FromCodePage(const std::string& bytes, UINT codePage)
+{
+    wchar_t out[256] = L"";
+    const int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                      out, 255);
+    return std::wstring(out, n > 0 ? n : 0);
+}
+
+} // namespace
+
+// Entry names are read as current archive tools read them: the UTF-8 flag, an Info-ZIP
+// Unicode path field, valid UTF-8 without the flag, else the OEM code page; a name invalid in
+// its encoding gets replacement characters and the entry stays.
+TEST(VorLibrary, ZipEntryNamesInTheirEncodings)
+{
+    const std::string utf8 = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.jpg"; // Ünïcödé.jpg
+    const std::wstring unicode = L"\x00DCn\x00EF" L"c\x00F6" L"d\x00E9.jpg";
+    const std::string oem = "\x9A" "ber\x81.jpg"; // no UTF-8; Über... in code page 437
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.jpg";          // 日本.jpg
+    const struct
+    {
+        RawZipEntry entry;
+        std::wstring name;
+    } cases[] = {
+        {{utf8, 0, ""}, unicode},                           // the common Linux zip
+        {{utf8, 0x0800, ""}, unicode},                      // flagged
+        {{"plain.jpg", 0, ""}, L"plain.jpg"},
+        {{oem, 0, ""}, FromCodePage(oem, GetOEMCP())},      // the system's OEM code page
+        {{"\xFF\xFE.jpg", 0x0800, ""}, L"\xFFFD\xFFFD.jpg"}, // flagged, not UTF-8: kept
+        {{"jp.jpg", 0, UnicodePathField("jp.jpg", japanese)}, L"\x65E5\x672C.jpg"},
+        {{"old.jpg", 0, UnicodePathField("other.jpg", japanese)}, L"old.jpg"}, // stale field
+        {{"dir/" + utf8, 0, ""}, L"dir\\" + unicode},
+    };
+    std::vector<RawZipEntry> entries;
+    for (const auto& c : cases)
+        entries.push_back(c.entry);
+    ScratchFolder scratch;
+    const std::wstring path = scratch.WriteFile(L"names.cbz", RawZip(entries, "page"));
+    VorPtr vor = NewVor();
+    ASSERT_TRUE(vor);
+    ASSERT_TRUE(vor->Open(path.c_str(), L"")) << std::hex << vor->GetLastErrorCode();
+    ASSERT_EQ(vor->GetFileItemCount(), static_cast<int>(std::size(cases))) << "none dropped";
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::wstring(vor->GetFileItem(static_cast<int>(i))->name), cases[i].name);
+        DWORD code = 0;
+        EXPECT_EQ(ExtractEntry(vor.get(), static_cast<int>(i), &code), "page") << std::hex << code;
     }
 }

@@ -206,6 +206,7 @@ int JxrOpen(XBitmapStream* stream, XJxrObjects* o)
     o->codecFactory = nullptr;
     o->factory = nullptr;
     o->imageDecoder = nullptr;
+    o->orientation = 0;
     ERR err = PKCreateCodecFactory(&o->codecFactory, WMP_SDK_VERSION);
     if (!Failed(err))
         err = PKCreateFactory(&o->factory, PK_SDK_VERSION);
@@ -229,7 +230,8 @@ int JxrOpen(XBitmapStream* stream, XJxrObjects* o)
         JxrClose(o);
         return err ? err : WMP_errFail;
     }
-    // Decoded as stored: the band decoding cannot rotate.
+    // Decoded as stored: the band decoding cannot rotate. The caller turns the rows.
+    o->orientation = static_cast<int>(o->imageDecoder->WMP.wmiI.oOrientation);
     o->imageDecoder->WMP.wmiI.oOrientation = O_NONE;
     return 0;
 }

@@ -34,6 +34,9 @@ struct XJxrObjects
     tagPKCodecFactory* codecFactory;
     tagPKFactory* factory;
     tagPKImageDecode* imageDecoder; // owns its stream record
+    // The file's orientation, set by JxrOpen: 0 as stored; bit 2 a quarter turn
+    // clockwise, done first; then bit 1 a horizontal and bit 0 a vertical flip.
+    int orientation;
 };
 
 // Creates both factories and an image decoder reading the stream from its current

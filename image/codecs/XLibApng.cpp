@@ -157,8 +157,7 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
         ApngFindAnimationControl(decoder.readStruct, decoder.info, &frameTotal, &plays);
 
     // The default image (the IDAT data). A first frame beyond the budget is not made.
-    const uint64_t frameBytes =
-        (uint64_t(ctx->width) * (ctx->nativeBpp / 8) + 3) / 4 * 4 * uint64_t(ctx->height);
+    const uint64_t frameBytes = BitmapBytes(ctx->width, ctx->height, ctx->nativeBpp);
     if (frameBytes > budget) {
         error = XBITMAP_ERR_NO_MEMORY;
         return 0;
@@ -192,8 +191,10 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
     const bool defaultIsFrame =
         ApngNextFrameControl(&current, decoder.readStruct, decoder.info, &index);
 
+    // The canvas is a copy of the default image: both must fit the budget, and then
+    // each frame's region and output beside them and the frames so far.
     XBitmap canvas;
-    if (!canvas.CopyFrom(*defaultImage)) {
+    if (2 * frameBytes > budget || !canvas.CopyFrom(*defaultImage)) {
         error = XBITMAP_ERR_NO_MEMORY;
         if (defaultIsFrame)
             AddFrameChecked(image.release(), ApngFrameDelay(current), true);
@@ -261,6 +262,8 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
                     error = XBITMAP_ERR_TRUNCATED;
                     break;
                 }
+                CheckBudget(frameBytes + (image ? frameBytes : 0) +
+                            BitmapBytes(w, h, ctx->nativeBpp) + frameBytes);
                 std::unique_ptr<XBitmap> region(new XBitmap());
                 if (!region->Create(w, h, ctx->nativeBpp)) {
                     error = region->error ? region->error : XBITMAP_ERR_TRUNCATED;
@@ -314,8 +317,11 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
                 }
             }
         }
+    } catch (XBITMAP_ERR e) {
+        // The budget: the frames so far stay.
+        error = e;
     } catch (...) {
-        // A library error or the budget: the frames so far stay.
+        // A library error: the frames so far stay.
         error = XBITMAP_ERR_TRUNCATED;
     }
     // An animation that yields no frame (none announced, or none that could be read)

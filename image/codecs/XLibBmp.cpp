@@ -110,6 +110,9 @@ struct MaskChannel
     }
 };
 
+// The channels of uncompressed 16-bit pixels.
+const MaskChannel kRed555(0x7C00), kGreen555(0x03E0), kBlue555(0x001F);
+
 bool ReadByte(XBitmapStream* stream, uint8_t* b)
 {
     return stream->Read(b, 1) != 0;
@@ -346,6 +349,11 @@ int XLibBmp::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
 
     const uint32_t tableLength = Get32(infoHeader + BI_CLRUSED);
     Close();
+    // After a short header the bit-field masks come first, then the colour table: they
+    // are kept where the longer headers carry them. A file cut short there has no masks.
+    if (headerKind == 1 && Get32(infoHeader + BI_COMPRESSION) == COMPRESSION_BITFIELDS &&
+        !stream->Read(infoHeader + BI_REDMASK, 12))
+        memset(infoHeader + BI_REDMASK, 0, 12);
     if (tableLength >= 1 && tableLength <= 65534)
         ReadPalette(stream, static_cast<int>(tableLength));
 
@@ -425,10 +433,11 @@ int XLibBmp::DecodeUncompressed(XBitmapStream* stream, const Target& t)
                     d[3] = 255;
                 break;
             case 16: {
+                // 5 bits each, scaled to 8 as bit-field channels are.
                 const uint32_t v = Get16(s + 2 * x);
-                d[0] = static_cast<uint8_t>((v & 0x1F) << 3);
-                d[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
-                d[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
+                d[0] = kBlue555.Value(v);
+                d[1] = kGreen555.Value(v);
+                d[2] = kRed555.Value(v);
                 d[3] = 255;
                 break;
             }
@@ -449,23 +458,10 @@ int XLibBmp::DecodeUncompressed(XBitmapStream* stream, const Target& t)
 int XLibBmp::DecodeBitFields(XBitmapStream* stream, const Target& t)
 {
     const int bitCount = Get16(infoHeader + BI_BITCOUNT);
-    uint32_t redMask = 0;
-    uint32_t greenMask = 0;
-    uint32_t blueMask = 0;
-    if (headerKind == 1) {
-        // The masks follow the 40-byte header.
-        uint8_t masks[12];
-        if (stream->Read(masks, 12)) {
-            redMask = Get32(masks);
-            greenMask = Get32(masks + 4);
-            blueMask = Get32(masks + 8);
-        }
-    } else {
-        // The 52-, 56-, 108- and 124-byte headers carry them.
-        redMask = Get32(infoHeader + BI_REDMASK);
-        greenMask = Get32(infoHeader + BI_GREENMASK);
-        blueMask = Get32(infoHeader + BI_BLUEMASK);
-    }
+    // Every header kind has its masks in the 124-byte layout by now (Decode).
+    const uint32_t redMask = Get32(infoHeader + BI_REDMASK);
+    const uint32_t greenMask = Get32(infoHeader + BI_GREENMASK);
+    const uint32_t blueMask = Get32(infoHeader + BI_BLUEMASK);
     const uint32_t alphaMask = Get32(infoHeader + BI_ALPHAMASK);
     const bool useAlpha = alphaMask != 0;
 
@@ -473,29 +469,22 @@ int XLibBmp::DecodeBitFields(XBitmapStream* stream, const Target& t)
         error = XBITMAP_ERR_BAD_DEPTH;
         return 0;
     }
+    // The two byte orders of 8-bit channels are copied; any other masks (also 16-bit
+    // ones, whose narrow channels are scaled) go channel by channel. A layout is only
+    // taken when all its masks match.
     enum
     {
-        RGB565,
-        RGB555,
-        RGB444,
         BGRA,
         ABGR,
-        MASKS // any other masks: each channel where its mask says
+        MASKS
     } layout = MASKS;
-    if (bitCount == 16) {
-        if (greenMask == 0x07E0)
-            layout = RGB565;
-        else if (greenMask == 0x03E0)
-            layout = RGB555;
-        else if (greenMask == 0x00F0)
-            layout = RGB444;
-    } else if (redMask == 0x00FF0000) {
+    if (bitCount == 32 && greenMask == 0x0000FF00 && redMask == 0x00FF0000 &&
+        blueMask == 0x000000FF && (alphaMask == 0 || alphaMask == 0xFF000000))
         layout = BGRA;
-    } else if (redMask == 0xFF000000) {
+    else if (bitCount == 32 && redMask == 0xFF000000 && greenMask == 0x00FF0000 &&
+             blueMask == 0x0000FF00 && (alphaMask == 0 || alphaMask == 0x000000FF))
         layout = ABGR;
-    }
-    // Other masks (R, G, B, A byte order among them) are read as they say; without a
-    // mask for each colour there is nothing to read, which is no image.
+    // Without a mask for each colour there is nothing to read, which is no image.
     if (layout == MASKS && (!redMask || !greenMask || !blueMask)) {
         error = XBITMAP_ERR_UNSUPPORTED_VARIANT;
         return 0;
@@ -525,23 +514,6 @@ int XLibBmp::DecodeBitFields(XBitmapStream* stream, const Target& t)
                 d[1] = green.Value(v);
                 d[2] = red.Value(v);
                 d[3] = useAlpha ? alpha.Value(v) : 255;
-            } else if (bitCount == 16) {
-                const uint8_t* s = row.data + 2 * static_cast<size_t>(x);
-                const uint32_t v = Get16(s);
-                if (layout == RGB565) {
-                    d[0] = static_cast<uint8_t>((v & 0x1F) << 3);
-                    d[1] = static_cast<uint8_t>((v >> 3) & 0xFC);
-                    d[2] = static_cast<uint8_t>(s[1] & 0xF8);
-                } else if (layout == RGB555) {
-                    d[0] = static_cast<uint8_t>((v & 0x1F) << 3);
-                    d[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
-                    d[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
-                } else {
-                    d[0] = static_cast<uint8_t>((s[0] & 0x0F) * 17);
-                    d[1] = static_cast<uint8_t>((s[0] >> 4) * 17);
-                    d[2] = static_cast<uint8_t>((s[1] & 0x0F) * 17);
-                }
-                d[3] = 255;
             } else {
                 const uint8_t* s = row.data + 4 * static_cast<size_t>(x);
                 if (layout == BGRA) {

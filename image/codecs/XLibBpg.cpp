@@ -186,16 +186,37 @@ int XLibBpg::DecodeFrame(BpgDecoderHandle handle, XBitmapLoadContext* ctx, uint8
 {
     if (duration)
         *duration = 0;
+    if (!ctx || !bits) {
+        error = XBITMAP_ERR_NOT_OPEN;
+        return 0;
+    }
+    return StartFrame(handle, bytesPerPixel) && ReadStartedFrame(handle, ctx, bits, stride, duration);
+}
+
+int XLibBpg::StartFrame(BpgDecoderHandle handle, int bytesPerPixel)
+{
     if (bytesPerPixel != 3 && bytesPerPixel != 4) {
         error = XBITMAP_ERR_BAD_DEPTH;
         return 0;
     }
-    if (!bpgLib || !handle || !ctx || !bits) {
+    if (!bpgLib || !handle) {
         error = XBITMAP_ERR_NOT_OPEN;
         return 0;
     }
     if (bpgLib->Start(handle, bytesPerPixel == 4 ? 1 : 0) < 0) {
         error = XBITMAP_ERR_DECODE;
+        return 0;
+    }
+    return 1;
+}
+
+int XLibBpg::ReadStartedFrame(BpgDecoderHandle handle, XBitmapLoadContext* ctx, uint8_t* bits,
+                              int stride, double* duration)
+{
+    if (duration)
+        *duration = 0;
+    if (!bpgLib || !handle || !ctx || !bits) {
+        error = XBITMAP_ERR_NOT_OPEN;
         return 0;
     }
     for (int r = 0; r < ctx->height; r++)
@@ -222,7 +243,16 @@ int XAnimBitmap::LoadBpg(XBitmapLoadContext* ctx)
         return 0;
     }
     int result = 0;
+    const uint64_t frameBytes = BitmapBytes(ctx->width, ctx->height, ctx->nativeBpp);
     for (;;) {
+        // A frame that fails to start (also the normal end) ends the list; a started
+        // one that would pass the budget ends it before its bitmap is made.
+        if (!decoder.StartFrame(handle.handle, ctx->nativeBpp / 8)) {
+            if (!result)
+                error = decoder.error; // no frame at all: why
+            break;
+        }
+        CheckBudget(frameBytes);
         std::unique_ptr<XBitmap> frame(new XBitmap());
         // every row is written, or the frame is dropped
         if (!frame->CreateUncleared(ctx->width, ctx->height, ctx->nativeBpp)) {
@@ -230,10 +260,9 @@ int XAnimBitmap::LoadBpg(XBitmapLoadContext* ctx)
             break;
         }
         double seconds = 0;
-        if (!decoder.DecodeFrame(handle.handle, ctx, frame->bits, frame->stride, &seconds,
-                                 ctx->nativeBpp / 8)) {
+        if (!decoder.ReadStartedFrame(handle.handle, ctx, frame->bits, frame->stride, &seconds)) {
             if (!result)
-                error = decoder.error; // no frame at all: why
+                error = decoder.error;
             break;
         }
         if (seconds <= 0)

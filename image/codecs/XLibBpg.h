@@ -55,6 +55,12 @@ public:
     // normal end of an animation).
     int DecodeFrame(BpgDecoderHandle handle, XBitmapLoadContext* ctx, uint8_t* bits, int stride,
                     double* duration, int bytesPerPixel);
+    // DecodeFrame in two steps, so that the animation loader knows a next frame is there
+    // before it makes its bitmap: StartFrame starts the next frame (its codes as
+    // DecodeFrame's), ReadStartedFrame writes its rows and gives its display time.
+    int StartFrame(BpgDecoderHandle handle, int bytesPerPixel);
+    int ReadStartedFrame(BpgDecoderHandle handle, XBitmapLoadContext* ctx, uint8_t* bits,
+                         int stride, double* duration);
 
     int error;
     int reserved;       // cleared with error

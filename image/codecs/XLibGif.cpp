@@ -10,6 +10,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 #include "image/XExifReader.h"
@@ -17,6 +18,19 @@
 namespace {
 
 const XBitmapCodecEntry kGifEntry = {CreateGifDecoder, nullptr, XBFT_GIF};
+
+// The most pixels one byte of image data can yield: a 12-bit code stands for at most
+// 4,096 pixels, the longest string the code table holds.
+const uint64_t kDensestPixelsPerByte = 4096 * 8 / 12;
+
+// Whether the data after the header could paint the logical screen: a screen that
+// needs more than the file could ever carry is refused before its canvas is made.
+bool ScreenFitsData(const GifFileType* gif, XBitmapStream* stream)
+{
+    const uint64_t pixels = uint64_t(gif->SWidth > 0 ? gif->SWidth : 0) *
+                            uint64_t(gif->SHeight > 0 ? gif->SHeight : 0);
+    return DataCanHold(stream, pixels / kDensestPixelsPerByte);
+}
 
 // The library's read call-back: all asked bytes or 0.
 int GifStreamRead(GifFileType* gif, GifByteType* buffer, int count)
@@ -188,6 +202,10 @@ int XLibGif::ReadHeader(XBitmapLoadContext* ctx)
         error = XBITMAP_ERR_FAILED;
         return 0;
     }
+    if (!ScreenFitsData(gifFile, ctx->stream)) {
+        error = XBITMAP_ERR_TRUNCATED;
+        return 0;
+    }
     ctx->width = gifFile->SWidth;
     ctx->height = gifFile->SHeight;
     ctx->nativeBpp = 32;
@@ -264,6 +282,14 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
     const int width = gif->SWidth, height = gif->SHeight;
     const XBitmapPixelFormat format =
         GifPixelFormat(gif.get(), ctx ? ctx->pixelFormat : XBPF_UNKNOWN);
+    if (!ScreenFitsData(gif.get(), stream)) {
+        error = XBITMAP_ERR_TRUNCATED;
+        return 0;
+    }
+    // The canvas and each frame are bitmaps of the screen: every frame needs room in the
+    // budget beside the frames so far and the canvas.
+    const uint64_t screenBytes = BitmapBytes(width, height, 32);
+    CheckBudget(screenBytes);
     XBitmap canvas; // starts transparent black
     if (!canvas.Create(width, height, 32)) {
         error = canvas.error ? canvas.error : XBITMAP_ERR_CREATE;
@@ -274,6 +300,7 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
     int delay = 100, transparentIndex = -1, disposal = 0;
     // A new frame that starts as the canvas is now; null with error set.
     auto canvasFrame = [&]() -> std::unique_ptr<XBitmap> {
+        CheckBudget(2 * screenBytes);
         std::unique_ptr<XBitmap> frame(new XBitmap());
         if (!frame->CopyFrom(canvas)) {
             error = frame->error ? frame->error : XBITMAP_ERR_CREATE;

@@ -418,19 +418,18 @@ int XLibJpeg::ReadHeader(XBitmapLoadContext* ctx)
         }
         headerRead = 1;
 
-        // Every block of a component takes at least one bit of data in the scans that
-        // carry it, and a component may be left out of them: a header that claims more
-        // blocks of its smallest component than the file could ever hold is refused
-        // before the image is made (a 2 KB file claimed 26000 x 26000).
-        uint64_t fewestBlocks = UINT64_MAX;
-        for (int i = 0; i < decompressor->num_components; i++) {
-            const jpeg_component_info& c = decompressor->comp_info[i];
-            const uint64_t blocks = uint64_t(c.width_in_blocks) * c.height_in_blocks;
-            if (blocks < fewestBlocks)
-                fewestBlocks = blocks;
+        // Every block of a component takes at least one bit of data in a scan that
+        // carries it (its DC code), and the first scan, whose header has been read,
+        // carries every block of its components: a header that claims more blocks than
+        // the file could ever hold is refused before the image is made (a 2 KB file
+        // claimed 26000 x 26000, a 71 KB one 46340 x 11585).
+        uint64_t fewestBlocks = 0;
+        for (int i = 0; i < decompressor->comps_in_scan && i < MAX_COMPS_IN_SCAN; i++) {
+            const jpeg_component_info* c = decompressor->cur_comp_info[i];
+            if (c)
+                fewestBlocks += uint64_t(c->width_in_blocks) * c->height_in_blocks;
         }
-        if (decompressor->num_components > 0 &&
-            !DataCanHold(ctx->stream->GetSize(), fewestBlocks / 8)) {
+        if (fewestBlocks > 0 && !DataCanHold(ctx->stream->GetSize(), fewestBlocks / 8)) {
             error = XBITMAP_ERR_TRUNCATED;
             Close();
             return 0;

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "image/XBitmap.h"
+#include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapRowConverter.h"
 
@@ -108,11 +110,37 @@ int XLibJxr::ReadHeader(XBitmapLoadContext* ctx)
         outputFormat = XJXR_FORMAT_BGR24;
         break;
     }
-    ctx->width = width;
-    ctx->height = height;
+    // The image as shown: a quarter turn swaps the sides.
+    const bool turned = (library.orientation & 4) != 0;
+    ctx->width = turned ? height : width;
+    ctx->height = turned ? width : height;
     ctx->anyDepth = 1;
     ctx->canScale = 1;
     return 1;
+}
+
+// Moves the stored rows into the caller's rows as the orientation says: first a quarter
+// turn clockwise (bit 2), then a horizontal (bit 1) and a vertical (bit 0) flip, as the
+// library itself would place them. stored is w x h pixels, packed.
+void XLibJxr::Orient(const uint8_t* stored, int w, int h, uint8_t* target, int targetStride,
+                     int bpp, int orientation)
+{
+    const bool turn = (orientation & 4) != 0;
+    // The library reverses a stored row (x) and a stored column (y) in these cases,
+    // before it swaps the axes for a turn.
+    const bool reverseX = orientation == 2 || orientation == 3 || orientation == 5 || orientation == 7;
+    const bool reverseY = orientation == 1 || orientation == 3 || orientation == 4 || orientation == 5;
+    for (int y = 0; y < h; y++) {
+        const uint8_t* src = stored + static_cast<size_t>(y) * w * bpp;
+        const int sy = reverseY ? h - 1 - y : y;
+        for (int x = 0; x < w; x++, src += bpp) {
+            const int sx = reverseX ? w - 1 - x : x;
+            const int tx = turn ? sy : sx;
+            const int ty = turn ? sx : sy;
+            memcpy(target + static_cast<size_t>(ty) * targetStride + static_cast<size_t>(tx) * bpp,
+                   src, static_cast<size_t>(bpp));
+        }
+    }
 }
 
 int XLibJxr::Decode(XBitmapLoadContext* ctx, uint8_t* targetBits, int targetStride,
@@ -134,17 +162,40 @@ int XLibJxr::Decode(XBitmapLoadContext* ctx, uint8_t* targetBits, int targetStri
         return 0;
     }
     progress = ctx->progress;
-    bits = targetBits;
-    stride = targetStride;
+    const int orientation = library.orientation;
+    const bool turned = (orientation & 4) != 0;
+    const int storedWidth = turned ? ctx->height : ctx->width;
+    const int storedHeight = turned ? ctx->width : ctx->height;
     bytesPerPixel = targetBytesPerPixel;
-    targetWidth = (ctx->width + scale - 1) / scale;
-    targetHeight = (ctx->height + scale - 1) / scale;
+    targetWidth = (storedWidth + scale - 1) / scale;
+    targetHeight = (storedHeight + scale - 1) / scale;
+    // An oriented image is decoded as stored into a block of its own, then turned.
+    XBitmapAutoByte stored;
+    if (orientation != 0) {
+        const uint64_t bytes = uint64_t(targetWidth) * targetHeight * bytesPerPixel;
+        if (bytes > INT32_MAX ||
+            bytes + uint64_t(targetStride) * targetHeight > DecodeMemoryLimit(ctx->frameBudget) ||
+            !stored.Alloc(static_cast<int>(bytes))) {
+            Close();
+            error = XBITMAP_ERR_NO_MEMORY;
+            return 0;
+        }
+        memset(stored.data, 0, static_cast<size_t>(bytes));
+        bits = stored.data;
+        stride = targetWidth * bytesPerPixel;
+    } else {
+        bits = targetBits;
+        stride = targetStride;
+    }
     const int result = JxrDecode(&library, outputFormat, scale, Sink, this, &delivered);
     Close();
     if (result != 0) {
         error = XBITMAP_ERR_FAILED;
         return 0;
     }
+    if (orientation != 0)
+        Orient(stored.data, targetWidth, targetHeight, targetBits, targetStride, bytesPerPixel,
+               orientation);
     return 1;
 }
 

@@ -3,7 +3,9 @@
 // 24-bit BGR, 32-bit BGRA, 8-bit grey or 48-bit RGB fixed point, and the decoder's sink
 // writes the converted rows into the caller's B, G, R (, A) rows. Decodes at 1/1, 1/2,
 // 1/4 or 1/8 of the size (the library's thumbnail decoding), band by band, so memory
-// beyond the caller's rows stays a few rows of the image.
+// beyond the caller's rows stays a few rows of the image; a file whose header turns or
+// flips the picture is decoded as stored into a block of its own and then placed as
+// the header says (the band decoding cannot turn).
 //
 // Runs on the caller's thread; one object serves one load. jxrlib is reached only
 // through XJxrGlue (its headers must not meet <windows.h>).
@@ -36,6 +38,10 @@ public:
     // the target's width and rows. 0, or the library's error -104 when the source
     // stride is too small.
     int JxrPixelSink(int firstRow, int rows, const uint8_t* source, int sourceStride);
+    // Places w x h packed stored pixels into the target as the file's orientation
+    // (XJxrObjects::orientation) shows them.
+    static void Orient(const uint8_t* stored, int w, int h, uint8_t* target, int targetStride,
+                       int bpp, int orientation);
 
     int error;
     XBitmapProgress* progress; // the context's during Decode; not called
@@ -45,7 +51,7 @@ public:
     uint8_t* bits;             // the caller's rows during Decode
     int stride;
     int bytesPerPixel;
-    int targetWidth; // pixels and rows of the caller's rows
+    int targetWidth; // pixels and rows the sink writes (as stored)
     int targetHeight;
 };
 

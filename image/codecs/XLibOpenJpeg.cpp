@@ -8,6 +8,8 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XColorManagement.h"
+#include "image/XColorTransform.h"
 #include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
@@ -117,6 +119,130 @@ bool DeclaredTiles(XBitmapStream* s, bool jp2, uint64_t* tiles, int64_t* bytes)
     return ok;
 }
 
+uint16_t Big16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+// The largest box of the header that is read whole: a palette of 1024 entries of 255
+// columns of 4 bytes, and any colour profile met in practice, stay below it.
+const uint32_t kLargestHeaderBox = 16u << 20;
+
+void ParsePalette(const std::vector<uint8_t>& b, XJp2Channels* ch)
+{
+    if (b.size() < 3)
+        return;
+    const int entries = Big16(b.data());
+    const int columns = b[2];
+    if (entries < 1 || entries > 1024 || columns < 1 || b.size() < 3u + columns)
+        return;
+    std::vector<int> bits(static_cast<size_t>(columns));
+    size_t entryBytes = 0;
+    for (int c = 0; c < columns; c++) {
+        bits[c] = (b[3 + c] & 0x7F) + 1;
+        if (bits[c] > 31)
+            return;
+        entryBytes += static_cast<size_t>(bits[c] + 7) / 8;
+    }
+    if (b.size() < 3u + columns + entryBytes * entries)
+        return;
+    std::vector<uint32_t> values(static_cast<size_t>(entries) * columns);
+    size_t at = 3 + static_cast<size_t>(columns);
+    for (int e = 0; e < entries; e++)
+        for (int c = 0; c < columns; c++) {
+            uint32_t v = 0;
+            for (int k = 0; k < (bits[c] + 7) / 8; k++)
+                v = v << 8 | b[at++];
+            values[static_cast<size_t>(e) * columns + c] = v & ((1u << bits[c]) - 1);
+        }
+    ch->entries = entries;
+    ch->columns = columns;
+    ch->values.swap(values);
+    ch->columnBits.swap(bits);
+}
+
+void ParseMapping(const std::vector<uint8_t>& b, XJp2Channels* ch)
+{
+    if (b.empty() || b.size() % 4 || b.size() / 4 > static_cast<size_t>(kMaxComponents))
+        return;
+    for (size_t i = 0; i < b.size(); i += 4) {
+        ch->component.push_back(Big16(b.data() + i));
+        ch->column.push_back(b[i + 2] == 1 ? b[i + 3] : -1);
+    }
+}
+
+void ParseDefinitions(const std::vector<uint8_t>& b, XJp2Channels* ch)
+{
+    if (b.size() < 2)
+        return;
+    const size_t n = Big16(b.data());
+    if (b.size() < 2 + 6 * n)
+        return;
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t* d = b.data() + 2 + 6 * i;
+        const int channel = Big16(d), type = Big16(d + 2), association = Big16(d + 4);
+        if (channel >= kMaxComponents)
+            continue;
+        if (type == 0 && association >= 1 && association <= 3)
+            ch->colour[association - 1] = channel;
+        else if ((type == 1 || type == 2) && ch->opacity < 0)
+            ch->opacity = channel;
+    }
+    ch->defined = ch->colour[0] >= 0;
+}
+
+// The channels as shown: grey or red, green, blue and the opacity, each an index into
+// the mapped channels (see MapChannels); -1 for none.
+struct ChannelPlan
+{
+    int colours; // 1 grey, 3 colour
+    int order[3];
+    int opacity;
+};
+
+ChannelPlan PlanChannels(const XJp2Channels& ch, int count)
+{
+    ChannelPlan p = {3, {0, 1, 2}, -1};
+    if (count < 3)
+        p = {1, {0, 0, 0}, -1};
+    if (count == 2 || count == 4)
+        p.opacity = count - 1;
+    if (!ch.defined)
+        return p;
+    auto inside = [count](int i) { return i >= 0 && i < count; };
+    if (!inside(ch.colour[0]) || (ch.opacity >= 0 && !inside(ch.opacity)))
+        return p;
+    const bool colour = inside(ch.colour[1]) && inside(ch.colour[2]);
+    p.colours = colour ? 3 : 1;
+    p.order[0] = ch.colour[0];
+    p.order[1] = colour ? ch.colour[1] : ch.colour[0];
+    p.order[2] = colour ? ch.colour[2] : ch.colour[0];
+    p.opacity = ch.opacity;
+    return p;
+}
+
+// Whether the header's mapping fits the image: every mapped component exists, every
+// palette column is there; the channels number at most four.
+bool MappingFits(const XJp2Channels& ch, uint32_t components)
+{
+    if (ch.component.empty())
+        return true;
+    for (size_t i = 0; i < ch.component.size(); i++) {
+        if (ch.component[i] < 0 || static_cast<uint32_t>(ch.component[i]) >= components)
+            return false;
+        if (ch.column[i] >= 0 && (ch.entries == 0 || ch.column[i] >= ch.columns))
+            return false;
+    }
+    return true;
+}
+
+// Whether the bytes are an ICC profile (its signature "acsp" at byte 36).
+bool IsIccProfile(const uint8_t* data, uint32_t size)
+{
+    return data && size >= 132 && size <= static_cast<uint32_t>(INT32_MAX) &&
+           memcmp(data + 36, "acsp", 4) == 0;
+}
+
 int32_t CeilDiv(int64_t a, int64_t b)
 {
     return static_cast<int32_t>((a + b - 1) / b);
@@ -200,6 +326,77 @@ const XBitmapCodecEntry kJ2kEntry = {CreateOpenJpegDecoder, nullptr, XBFT_J2K};
 
 } // namespace
 
+void ReadJp2Channels(XBitmapStream* s, XJp2Channels* ch)
+{
+    *ch = XJp2Channels();
+    if (!s)
+        return;
+    const int start = s->Tell();
+    const int64_t end = s->GetSize();
+    // A box at `at` of the range up to `limit`: its type, content start and end.
+    auto box = [&](int64_t at, int64_t limit, char type[4], int64_t* content, int64_t* next) {
+        uint8_t b[16];
+        if (at + 8 > limit || s->Seek(static_cast<int>(at), XBITMAP_SEEK_BEGIN) != at ||
+            !s->Read(b, 8))
+            return false;
+        uint64_t length = Big32(b);
+        int64_t header = 8;
+        if (length == 1) {
+            if (at + 16 > limit || !s->Read(b + 8, 8))
+                return false;
+            length = uint64_t(Big32(b + 8)) << 32 | Big32(b + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = static_cast<uint64_t>(limit - at);
+        }
+        if (length < static_cast<uint64_t>(header) || length > static_cast<uint64_t>(limit - at))
+            return false;
+        memcpy(type, b + 4, 4);
+        *content = at + header;
+        *next = at + static_cast<int64_t>(length);
+        return true;
+    };
+    char type[4];
+    int64_t content = 0, next = start, headerEnd = -1, headerStart = 0;
+    while (box(next, end, type, &content, &next)) {
+        if (memcmp(type, "jp2h", 4) == 0) {
+            headerStart = content;
+            headerEnd = next;
+            break;
+        }
+        if (memcmp(type, "jp2c", 4) == 0)
+            break;
+    }
+    for (int64_t at = headerStart; headerEnd > 0 && box(at, headerEnd, type, &content, &at);) {
+        const bool palette = memcmp(type, "pclr", 4) == 0;
+        const bool mapping = memcmp(type, "cmap", 4) == 0;
+        const bool definitions = memcmp(type, "cdef", 4) == 0;
+        const bool colour = memcmp(type, "colr", 4) == 0 && !ch->colourSeen;
+        if (!palette && !mapping && !definitions && !colour)
+            continue;
+        const int64_t size = at - content;
+        if (size > kLargestHeaderBox)
+            continue;
+        std::vector<uint8_t> b(static_cast<size_t>(size));
+        if (s->Seek(static_cast<int>(content), XBITMAP_SEEK_BEGIN) != content ||
+            (size > 0 && !s->Read(b.data(), static_cast<int>(size))))
+            break;
+        if (colour) {
+            // Only the first colour specification counts; methods 2 and 3 carry a
+            // profile after the method, precedence and approximation bytes.
+            ch->colourSeen = true;
+            if (b.size() > 3 && (b[0] == 2 || b[0] == 3))
+                ch->icc.assign(b.begin() + 3, b.end());
+        } else if (palette)
+            ParsePalette(b, ch);
+        else if (mapping)
+            ParseMapping(b, ch);
+        else
+            ParseDefinitions(b, ch);
+    }
+    s->Seek(start, XBITMAP_SEEK_BEGIN);
+}
+
 XBitmapDecoder* CreateOpenJpegDecoder()
 {
     return new XLibOpenJpeg();
@@ -275,6 +472,10 @@ int XLibOpenJpeg::ReadHeader(XBitmapLoadContext* ctx)
         return 0;
     }
     parameters.decod_format = format == OPJ_CODEC_JP2 ? 1 : 0;
+    if (format == OPJ_CODEC_JP2)
+        ReadJp2Channels(s, &channels);
+    else
+        channels = XJp2Channels();
     uint64_t tiles = 0;
     int64_t codestreamBytes = 0;
     if (DeclaredTiles(s, format == OPJ_CODEC_JP2, &tiles, &codestreamBytes) &&
@@ -320,6 +521,18 @@ int XLibOpenJpeg::ReadHeader(XBitmapLoadContext* ctx)
             error = XBITMAP_ERR_UNSUPPORTED_VARIANT;
             return 0;
         }
+    }
+    // A mapping the image does not fit is ignored, as if the boxes were absent.
+    if (!MappingFits(channels, image->numcomps)) {
+        channels.component.clear();
+        channels.column.clear();
+    }
+    // The library hands the profile over only at the end of its own full decode: it is
+    // taken from the header box read here.
+    const uint32_t iccSize = static_cast<uint32_t>(channels.icc.size());
+    if (ctx->readIcc && IsIccProfile(channels.icc.data(), iccSize)) {
+        ctx->icc.Free();
+        ctx->icc.Assign(static_cast<int>(channels.icc.size()), channels.icc.data());
     }
     ctx->width = static_cast<int>(first.w);
     ctx->height = static_cast<int>(first.h);
@@ -370,6 +583,22 @@ int XLibOpenJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int
                 error = XBITMAP_ERR_READ;
             break;
         }
+        // The library keeps each component of the tile as 32-bit samples while it
+        // decodes it, and hands over `size` bytes: both beside the target within the
+        // load's memory limit (a 4 KB codestream claimed a 65535 x 8192 tile).
+        uint64_t tileBytes = size;
+        for (OPJ_UINT32 i = 0; i < image->numcomps; i++) {
+            const opj_image_comp_t& comp = image->comps[i];
+            const int64_t w = CeilDiv(tile[2], comp.dx) - int64_t(CeilDiv(tile[0], comp.dx));
+            const int64_t h = CeilDiv(tile[3], comp.dy) - int64_t(CeilDiv(tile[1], comp.dy));
+            if (w > 0 && h > 0)
+                tileBytes += 4 * uint64_t(w) * uint64_t(h);
+        }
+        if (tileBytes + uint64_t(stride) * uint64_t(ctx->height) >
+            DecodeMemoryLimit(ctx->frameBudget)) {
+            error = XBITMAP_ERR_NO_MEMORY;
+            break;
+        }
         if (size > capacity) {
             uint8_t* grown = static_cast<uint8_t*>(realloc(buffer, size));
             if (!grown) {
@@ -388,7 +617,23 @@ int XLibOpenJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int
             break;
     }
     free(buffer);
-    return error ? 0 : 1;
+    if (error)
+        return 0;
+    // The embedded profile, read by ReadHeader, converts the pixels when asked.
+    if (ctx->applyIcc && ctx->icc.data && ctx->icc.size > 0) {
+        XBitmapBuffer target = {};
+        if (ctx->useTargetProfile && ctx->targetProfile.data && ctx->targetProfile.size > 0)
+            target = ctx->targetProfile;
+        XColorTransform transform;
+        const int made = bytesPerPixel == 4
+                             ? CreateProfileTransformBgra(ctx->icc, target, &transform)
+                             : CreateProfileTransformBgr(ctx->icc, target, &transform);
+        if (made) {
+            transform.ApplyToRows(ctx->height, bits, ctx->width, stride);
+            ctx->colorConverted = 1;
+        }
+    }
+    return 1;
 }
 
 // Writes the part of a tile (tile = x0, y0, x1, y1 on the reference grid) that falls
@@ -434,9 +679,14 @@ int XLibOpenJpeg::CopyTile(const uint8_t* data, uint32_t dataSize, const int32_t
     if (left >= right || top >= bottom)
         return 0;
 
-    const bool ycc = n >= 3 && (image->color_space == OPJ_CLRSPC_SYCC ||
-                                (n == 3 && (image->comps[1].dx != first.dx ||
-                                            image->comps[1].dy != first.dy)));
+    // A palette gives colours of its own; sYCC is a matter of the components.
+    const bool mapped = !channels.component.empty();
+    const bool ycc = !mapped && n >= 3 &&
+                     (image->color_space == OPJ_CLRSPC_SYCC ||
+                      (n == 3 && (image->comps[1].dx != first.dx ||
+                                  image->comps[1].dy != first.dy)));
+    const int count = mapped ? static_cast<int>(channels.component.size()) : n;
+    const ChannelPlan plan = PlanChannels(channels, count);
     // Where a target column or row finds its sample in each plane.
     auto column = [&](const TilePlane& p, int64_t x) {
         const int64_t grid = (x + first.x0) * first.dx;
@@ -462,27 +712,34 @@ int XLibOpenJpeg::CopyTile(const uint8_t* data, uint32_t dataSize, const int32_t
             int64_t v[kMaxComponents] = {};
             for (int i = 0; i < n; i++)
                 v[i] = SampleAt(planes[i], columns[i][static_cast<size_t>(x - left)], rows[i]);
-            uint8_t alpha = 255;
-            if (n <= 2) {
-                d[0] = d[1] = d[2] = ToByte(v[0], planes[0].prec);
-                if (n == 2)
-                    alpha = ToByte(v[1], planes[1].prec);
-            } else {
-                if (ycc) {
-                    int64_t rgb[3];
-                    YccToRgb(v[0], v[1], v[2], planes[0].prec, rgb);
-                    v[0] = rgb[0];
-                    v[1] = rgb[1];
-                    v[2] = rgb[2];
+            // The channels: the components, or what the mapping makes of them.
+            int64_t c[kMaxComponents];
+            int prec[kMaxComponents];
+            for (int k = 0; k < count; k++) {
+                const int from = mapped ? channels.component[static_cast<size_t>(k)] : k;
+                const int column = mapped ? channels.column[static_cast<size_t>(k)] : -1;
+                if (column < 0) {
+                    c[k] = v[from];
+                    prec[k] = planes[from].prec;
+                } else {
+                    const int64_t entry = v[from] < channels.entries ? v[from] : channels.entries - 1;
+                    c[k] = channels.values[static_cast<size_t>(entry) * channels.columns + column];
+                    prec[k] = channels.columnBits[static_cast<size_t>(column)];
                 }
-                d[0] = ToByte(v[2], ycc ? planes[0].prec : planes[2].prec);
-                d[1] = ToByte(v[1], ycc ? planes[0].prec : planes[1].prec);
-                d[2] = ToByte(v[0], planes[0].prec);
-                if (n == 4)
-                    alpha = ToByte(v[3], planes[3].prec);
             }
+            if (ycc) {
+                int64_t rgb[3];
+                YccToRgb(c[0], c[1], c[2], prec[0], rgb);
+                c[0] = rgb[0];
+                c[1] = rgb[1];
+                c[2] = rgb[2];
+                prec[1] = prec[2] = prec[0];
+            }
+            d[2] = ToByte(c[plan.order[0]], prec[plan.order[0]]);
+            d[1] = ToByte(c[plan.order[1]], prec[plan.order[1]]);
+            d[0] = ToByte(c[plan.order[2]], prec[plan.order[2]]);
             if (bpp == 4)
-                d[3] = alpha;
+                d[3] = plan.opacity >= 0 ? ToByte(c[plan.opacity], prec[plan.opacity]) : 255;
         }
     }
     return 0;

@@ -78,24 +78,31 @@ bool XLibPnm::SkipWhitespace()
     }
 }
 
+// The next byte after whitespace and "#" comments. False when the data ends first.
+bool XLibPnm::ReadContent(uint8_t* c)
+{
+    for (;;) {
+        if (!stream->Read(c, 1))
+            return false;
+        if (IsSpace(*c))
+            continue;
+        if (*c != '#')
+            return true;
+        do {
+            if (!stream->Read(c, 1))
+                return false;
+        } while (*c != '\n' && *c != '\r');
+    }
+}
+
 // A decimal token: whitespace and "#" comments are skipped, then up to 16 characters
 // are taken until a whitespace character, which is consumed. The end of the data ends a
 // token that has begun; reaching it before a token is a failure.
 bool XLibPnm::ReadToken(int* value)
 {
     uint8_t c;
-    for (;;) {
-        if (!stream->Read(&c, 1))
-            return false;
-        if (IsSpace(c))
-            continue;
-        if (c != '#')
-            break;
-        do {
-            if (!stream->Read(&c, 1))
-                return false;
-        } while (c != '\n' && c != '\r');
-    }
+    if (!ReadContent(&c))
+        return false;
     char text[kMaxTokenChars + 1];
     int n = 0;
     text[n++] = static_cast<char>(c);
@@ -178,6 +185,17 @@ int XLibPnm::ReadHeader(XBitmapLoadContext* ctx)
     return 1;
 }
 
+bool XLibPnm::ReadBit(int* value)
+{
+    uint8_t c;
+    if (!ReadContent(&c))
+        return false;
+    if (c != '0' && c != '1')
+        return false;
+    *value = c - '0';
+    return true;
+}
+
 // One sample scaled to 8 bits.
 bool XLibPnm::ReadSample(int* value)
 {
@@ -240,7 +258,7 @@ int XLibPnm::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
             bool ok;
             if (kind == KIND_BITMAP) {
                 int v = 0;
-                ok = ReadToken(&v);
+                ok = ReadBit(&v);
                 r = g = b = v == 0 ? 255 : 0;
             } else if (kind == KIND_GREYMAP) {
                 ok = ReadSample(&r);

@@ -32,9 +32,14 @@ public:
     int binary;     // P4, P5, P6
 
 private:
+    bool ReadContent(uint8_t* c);
     bool ReadToken(int* value);
     bool SkipWhitespace();
     bool ReadSample(int* value);
+    // One pixel of a plain bitmap: the next "0" or "1" after whitespace and comments
+    // (the digits need no separators). False at the end of the data or on another
+    // character.
+    bool ReadBit(int* value);
     int width;
     int height;
 };

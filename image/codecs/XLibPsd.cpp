@@ -327,14 +327,14 @@ int XLibPsd::ReadHeader(XBitmapLoadContext* ctx)
             error = XBITMAP_ERR_READ;
             return 0;
         }
-    } else if (compression == 1 && header.depth != 16) {
+    } else if (compression == 1) {
         const int64_t table = static_cast<int64_t>(header.channels) * header.rows * (isPsb ? 4 : 2);
         if (table > left || planes > (left - table) * kPackBitsRatio) {
             error = XBITMAP_ERR_READ;
             return 0;
         }
     } else {
-        // ZIP data, and PackBits at 16 bits, are not read.
+        // ZIP data is not read.
         error = XBITMAP_ERR_UNSUPPORTED_VARIANT;
         return 0;
     }

@@ -38,9 +38,16 @@ bool IsDepth(int depth)
     return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
 }
 
+// Greyscale of 16 bits: a grey byte followed by an alpha byte.
+bool IsGreyAlpha(const uint8_t* header)
+{
+    const int type = header[TGA_IMAGE_TYPE];
+    return (type == 3 || type == 11) && header[TGA_DEPTH] == 16;
+}
+
 // The colour of one stored pixel value of the depth into px (B, G, R). Greyscale images
-// look their first byte up in the grey ramp: at 16 bits it is the grey byte, followed
-// by an alpha byte that is not used.
+// look their first byte up in the grey ramp (at 16 bits the grey byte, followed by the
+// alpha byte that Decode takes).
 void PixelColor(const uint8_t* value, int depth, bool grey, const uint8_t* table, uint8_t* px)
 {
     if (grey) {
@@ -113,7 +120,7 @@ int XLibTga::ReadHeader(XBitmapLoadContext* ctx)
         error = XBITMAP_ERR_TRUNCATED;
         return 0;
     }
-    if (header[TGA_DEPTH] == 32) {
+    if (header[TGA_DEPTH] == 32 || IsGreyAlpha(header)) {
         ctx->nativeBpp = 32;
         bytesPerPixel = 4;
     } else {
@@ -194,6 +201,7 @@ int XLibTga::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
     const int depth = header[TGA_DEPTH];
     const int valueBytes = (depth + 7) / 8;
     const bool topDown = (header[TGA_DESCRIPTOR] & 0x20) != 0;
+    const bool greyAlpha = IsGreyAlpha(header);
     const int bpp = bytesPerPixel;
 
     XBitmapAutoByte row(width * valueBytes);
@@ -215,9 +223,10 @@ int XLibTga::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
             if (!stream->Read(row.data, width * valueBytes))
                 return 1;
             for (int x = 0; x < width; x++, d += bpp) {
-                PixelColor(row.data + x * valueBytes, depth, grey, table, d);
+                const uint8_t* value = row.data + x * valueBytes;
+                PixelColor(value, depth, grey, table, d);
                 if (bpp == 4)
-                    d[3] = 255;
+                    d[3] = greyAlpha ? value[1] : 255;
             }
             continue;
         }
@@ -247,7 +256,7 @@ int XLibTga::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int padd
             pending--;
             PixelColor(value, depth, grey, table, d);
             if (bpp == 4)
-                d[3] = 255;
+                d[3] = greyAlpha ? value[1] : 255;
         }
     }
     return 1;

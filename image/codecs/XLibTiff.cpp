@@ -13,6 +13,7 @@
 #include "image/XAnimBitmap.h"
 #include "image/XBitmap.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 #include "image/XColorManagement.h"
@@ -173,7 +174,10 @@ int CheckTiffDirectory(TIFF* tif)
     const uint64_t needed = blockSize * blocks;
     if (needed / blocks != blockSize)
         return XBITMAP_ERR_READ;
-    if (needed <= kAlwaysAllowedBytes)
+    // The bitmap made for the page has 4 bytes per pixel whatever the samples' depth:
+    // a page of 1-bit samples claims 32 times its data's size.
+    const uint64_t outputBytes = uint64_t(t.width) * t.height * 4;
+    if (needed <= kAlwaysAllowedBytes && outputBytes <= kAlwaysAllowedBytes)
         return 0;
     // The bytes of the strips or tiles that lie inside the file.
     const int streamSize = StreamOf(TIFFClientdata(tif))->GetSize();
@@ -272,7 +276,12 @@ int XLibTiff::ReadHeader(XBitmapLoadContext* ctx)
     ctx->height = static_cast<int>(t.height);
     if (ctx->correctAspect)
         TiffCorrectAspect(tiff, &ctx->width);
-    ctx->nativeBpp = t.samples == 4 && t.photometric != PHOTOMETRIC_SEPARATED ? 32 : 24;
+    // Colour with alpha, and grey or palette indices with alpha, keep their alpha.
+    const bool alpha = (t.samples == 4 && t.photometric != PHOTOMETRIC_SEPARATED) ||
+                       (t.samples == 2 && (t.photometric == PHOTOMETRIC_MINISBLACK ||
+                                           t.photometric == PHOTOMETRIC_MINISWHITE ||
+                                           t.photometric == PHOTOMETRIC_PALETTE));
+    ctx->nativeBpp = alpha ? 32 : 24;
     ctx->anyDepth = 1;
     ctx->pixelFormat = TiffPixelFormat(tiff, ctx->pixelFormat);
     return 1;
@@ -378,6 +387,8 @@ int XAnimBitmap::LoadTiff(XBitmapStream* stream, XBitmapLoadContext* ctx)
         const int height = static_cast<int>(t.height);
         if (ctx && ctx->correctAspect)
             TiffCorrectAspect(tif.get(), &width);
+        // The page and, on the library's reader path, its raster of 4 bytes per pixel.
+        CheckBudget(BitmapBytes(width, height, 32) + uint64_t(t.width) * t.height * 4);
         std::unique_ptr<XBitmap> frame(new XBitmap());
         if (!frame->Create(width, height, 32)) {
             error = frame->error ? frame->error : XBITMAP_ERR_CREATE;

@@ -14,6 +14,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XBitmapCodecRegistry.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapStream.h"
 
@@ -26,6 +27,22 @@ const XBitmapCodecEntry kWebPEntry = {CreateWebPDecoder, nullptr, XBFT_WEBP};
 bool HasFragmentsFlag(const uint8_t* data, size_t size)
 {
     return size >= 21 && memcmp(data + 12, "VP8X", 4) == 0 && (data[20] & 0x01) != 0;
+}
+
+// The most pixels one byte of a lossy bitstream can yield: every 16 x 16 macroblock
+// codes at least its two prediction modes, more than a bit together. A lossless
+// bitstream has no such floor (a picture of one colour codes in a few bytes whatever
+// its size): only the budget limits it.
+const uint64_t kDensestLossyPixelsPerByte = 16 * 16 * 8;
+
+// Whether a frame's bitstream could carry the frame's width x height.
+bool FrameFitsData(const uint8_t* data, size_t size, int width, int height)
+{
+    WebPBitstreamFeatures f;
+    if (WebPGetFeatures(data, size, &f) != VP8_STATUS_OK || f.format != 1)
+        return true; // the decode itself refuses a broken bitstream
+    const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
+    return DataCanHold(static_cast<int64_t>(size), pixels / kDensestLossyPixelsPerByte);
 }
 
 XBitmapPixelFormat FormatOf(const WebPBitstreamFeatures& f)
@@ -155,6 +172,15 @@ int XLibWebP::ReadHeader(XBitmapLoadContext* ctx)
         error = XBITMAP_ERR_UNSUPPORTED_VARIANT;
         return 0;
     }
+    if (demuxer) {
+        IteratorScope first;
+        if (WebPDemuxGetFrame(demuxer, 1, &first.iter) &&
+            !FrameFitsData(first.iter.fragment.bytes, first.iter.fragment.size,
+                           first.iter.width, first.iter.height)) {
+            error = XBITMAP_ERR_TRUNCATED;
+            return 0;
+        }
+    }
     const WebPBitstreamFeatures& f = config->input;
     ctx->width = f.width;
     ctx->height = f.height;
@@ -176,8 +202,52 @@ int XLibWebP::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
         error = XBITMAP_ERR_BAD_HEADER;
         return 0;
     }
-    return DecodeFrame(ctx, stride, this, bits, bytesPerPixel, frame.iter.fragment.bytes,
-                       frame.iter.fragment.size, ctx->height);
+    const WebPIterator& it = frame.iter;
+    if (it.x_offset == 0 && it.y_offset == 0 && it.width == ctx->width &&
+        it.height == ctx->height)
+        return DecodeFrame(ctx, stride, this, bits, bytesPerPixel, it.fragment.bytes,
+                           it.fragment.size, ctx->height);
+    // A first frame that does not cover the canvas lies at its offset on the canvas's
+    // background (its colour, alpha 0), as the animation load composes it.
+    if (it.width <= 0 || it.height <= 0 || it.x_offset < 0 || it.y_offset < 0 ||
+        it.width > ctx->width - it.x_offset || it.height > ctx->height - it.y_offset) {
+        error = XBITMAP_ERR_BAD_HEADER;
+        return 0;
+    }
+    const int rowBytes = it.width * bytesPerPixel;
+    XBitmapAutoByte decoded(rowBytes * it.height);
+    if (!decoded.data) {
+        error = XBITMAP_ERR_NO_MEMORY;
+        return 0;
+    }
+    if (!DecodeFrame(ctx, rowBytes, this, decoded.data, bytesPerPixel, it.fragment.bytes,
+                     it.fragment.size, it.height))
+        return 0;
+    const uint32_t background = WebPDemuxGetI(demuxer, WEBP_FF_BACKGROUND_COLOR);
+    const uint8_t fill[4] = {static_cast<uint8_t>(background & 0xFF),
+                             static_cast<uint8_t>((background >> 8) & 0xFF),
+                             static_cast<uint8_t>((background >> 16) & 0xFF), 0};
+    for (int y = 0; y < ctx->height; y++) {
+        uint8_t* row = bits + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < ctx->width; x++)
+            memcpy(row + static_cast<ptrdiff_t>(x) * bytesPerPixel, fill, bytesPerPixel);
+    }
+    // Blending over a transparent canvas leaves the colours of the frame's pixels except
+    // the fully transparent ones, where the background stays.
+    const bool blend = bytesPerPixel == 4 && it.blend_method == WEBP_MUX_BLEND;
+    for (int y = 0; y < it.height; y++) {
+        const uint8_t* src = decoded.data + static_cast<ptrdiff_t>(y) * rowBytes;
+        uint8_t* dst = bits + static_cast<ptrdiff_t>(it.y_offset + y) * stride +
+                       static_cast<ptrdiff_t>(it.x_offset) * bytesPerPixel;
+        if (!blend) {
+            memcpy(dst, src, static_cast<size_t>(rowBytes));
+            continue;
+        }
+        for (int x = 0; x < it.width; x++, src += 4, dst += 4)
+            if (src[3] != 0)
+                memcpy(dst, src, 4);
+    }
+    return 1;
 }
 
 int XLibWebP::DecodeFrame(XBitmapLoadContext* ctx, int stride, XLibWebP* decoder,
@@ -230,6 +300,10 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
     const int bpp = ctx->nativeBpp;
     const int bytes = bpp / 8;
     const COLORREF background = BackgroundColour(WebPDemuxGetI(demux, WEBP_FF_BACKGROUND_COLOR));
+    // The canvas, the block frames are decoded into and each new frame are bitmaps of
+    // the canvas's size: they need room in the budget beside the frames so far.
+    const uint64_t canvasBudgetBytes = BitmapBytes(ctx->width, ctx->height, bpp);
+    CheckBudget(2 * canvasBudgetBytes);
     XBitmap canvas;
     if (!canvas.Create(ctx->width, ctx->height, bpp)) {
         error = canvas.error ? canvas.error : XBITMAP_ERR_CREATE;
@@ -253,7 +327,9 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         }
         const WebPIterator& it = frame.iter;
         const int rowBytes = it.width * bytes;
+        CheckBudget(3 * canvasBudgetBytes);
         if (it.width > canvas.width || it.height > canvas.height ||
+            !FrameFitsData(it.fragment.bytes, it.fragment.size, it.width, it.height) ||
             !XLibWebP::DecodeFrame(ctx, rowBytes, &decoder, decoded.data, bytes,
                                    it.fragment.bytes, it.fragment.size, it.height)) {
             error = XBITMAP_ERR_TRUNCATED;

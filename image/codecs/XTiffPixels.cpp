@@ -10,6 +10,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
+#include "image/XBitmapLimits.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapRowConverter.h"
 #include "image/XCmykConverter.h"
@@ -261,7 +262,10 @@ int DecodeTiffRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int hei
                      XBitmapLoadContext* ctx)
 {
     const uint64_t pixels = static_cast<uint64_t>(t.width) * t.height;
-    if (pixels > SIZE_MAX / 4) {
+    // The raster comes on top of the caller's rows: both within the load's memory limit.
+    if (pixels > SIZE_MAX / 4 ||
+        pixels * 4 + uint64_t(stride) * uint64_t(height) >
+            DecodeMemoryLimit(ctx ? ctx->frameBudget : 0)) {
         *error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
@@ -292,8 +296,11 @@ int DecodeTiffRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int hei
     const int rasterWidth = static_cast<int>(t.width);
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
+    // The library premultiplies colour with unassociated alpha, but leaves grey with
+    // unassociated alpha as it is: only premultiplied pixels are straightened.
     if (!cmyk && bytesPerPixel == 4 &&
-        TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0)
+        TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 &&
+        !(t.samples == 2 && extra[0] == EXTRASAMPLE_UNASSALPHA))
         StraightenAlpha(raster.get(), pixels);
     XCmykConverter* converter = ctx ? ctx->cmykConverter : nullptr;
     if (cmyk && width != rasterWidth) {
@@ -402,6 +409,8 @@ enum RowKind
     ROW_GREY,    // grey samples of 9 bits and more
     ROW_FLOAT,   // 32-bit floating-point R, G, B
     ROW_LAB,     // 8-bit CIE L*a*b*
+    ROW_FLOAT_GREY,    // 32-bit floating-point grey
+    ROW_PALETTE_ALPHA, // 8-bit indices, each followed by an 8-bit alpha sample
 };
 
 uint8_t Clamp255(double v)
@@ -450,6 +459,31 @@ void FloatRow(const uint8_t* src, uint8_t* dst, int count, int bytesPerPixel)
         float v[3];
         memcpy(v, src, sizeof(v));
         PutBgr(dst, v[0] * 255.0, v[1] * 255.0, v[2] * 255.0, bytesPerPixel);
+    }
+}
+
+// Grey samples of 0.0 (black) to 1.0 (white), as the RGB ones.
+void FloatGreyRow(const uint8_t* src, uint8_t* dst, int count, int bytesPerPixel, bool whiteIsZero)
+{
+    for (int i = 0; i < count; i++, src += 4, dst += bytesPerPixel) {
+        float v;
+        memcpy(&v, src, sizeof(v));
+        const double level = whiteIsZero ? (1.0 - v) * 255.0 : v * 255.0;
+        PutBgr(dst, level, level, level, bytesPerPixel);
+    }
+}
+
+// Index and alpha pairs: the palette's colour with the pair's alpha.
+void PaletteAlphaRow(const uint8_t* src, uint8_t* dst, int count, int bytesPerPixel,
+                     const RGBQUAD* palette)
+{
+    for (int i = 0; i < count; i++, src += 2, dst += bytesPerPixel) {
+        const RGBQUAD& c = palette[src[0]];
+        dst[0] = c.rgbBlue;
+        dst[1] = c.rgbGreen;
+        dst[2] = c.rgbRed;
+        if (bytesPerPixel == 4)
+            dst[3] = src[1];
     }
 }
 
@@ -535,7 +569,11 @@ int DecodeTiffStrips(TIFF* tif, const TiffTags& t, int width, int height, uint8_
     const bool grey =
         t.photometric == PHOTOMETRIC_MINISWHITE || t.photometric == PHOTOMETRIC_MINISBLACK;
     RowKind kind;
-    if (t.samples == 1 && grey && t.bits > 8 && t.bits <= 32) {
+    if (t.samples == 1 && grey && t.bits == 32 && t.sampleFormat == SAMPLEFORMAT_IEEEFP) {
+        kind = ROW_FLOAT_GREY;
+    } else if (t.samples == 2 && t.photometric == PHOTOMETRIC_PALETTE && t.bits == 8) {
+        kind = ROW_PALETTE_ALPHA;
+    } else if (t.samples == 1 && grey && t.bits > 8 && t.bits <= 32) {
         kind = ROW_GREY;
     } else if (t.samples == 1 && IsPaletteDepth(t.bits)) {
         kind = ROW_PALETTE;
@@ -549,14 +587,16 @@ int DecodeTiffStrips(TIFF* tif, const TiffTags& t, int width, int height, uint8_
         return 0;
     }
     XBitmapAutoPtr<RGBQUAD> palette;
-    if (kind == ROW_PALETTE && !MakePalette(tif, t, palette)) {
+    if ((kind == ROW_PALETTE || kind == ROW_PALETTE_ALPHA) && !MakePalette(tif, t, palette)) {
         *error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
     TiffRowSource source(tif, t, 1);
     // Deep samples come in the machine's (little-endian) order; the converters read
     // most significant bit first, so 16-, 24- and 32-bit samples are turned around.
-    const int swapBytes = (t.bits == 16 || t.bits == 24 || t.bits == 32) ? t.bits / 8 : 0;
+    const bool floats = kind == ROW_FLOAT || kind == ROW_FLOAT_GREY;
+    const int swapBytes =
+        !floats && (t.bits == 16 || t.bits == 24 || t.bits == 32) ? t.bits / 8 : 0;
     XBitmapAutoByte swapped(swapBytes ? width * swapBytes : 0);
     if (!source.Init() || (swapBytes && !swapped.data)) {
         *error = XBITMAP_ERR_NO_MEMORY;
@@ -571,7 +611,7 @@ int DecodeTiffStrips(TIFF* tif, const TiffTags& t, int width, int height, uint8_
             return 0;
         }
         uint8_t* dst = bits + static_cast<ptrdiff_t>(flips.vertical ? height - 1 - y : y) * stride;
-        if (swapBytes && kind != ROW_FLOAT) {
+        if (swapBytes) {
             for (int i = 0; i < width; i++)
                 for (int b = 0; b < swapBytes; b++)
                     swapped.data[i * swapBytes + b] = src[i * swapBytes + swapBytes - 1 - b];
@@ -595,6 +635,12 @@ int DecodeTiffStrips(TIFF* tif, const TiffTags& t, int width, int height, uint8_
             break;
         case ROW_LAB:
             LabRow(src, t.samples, dst, width, bytesPerPixel);
+            break;
+        case ROW_FLOAT_GREY:
+            FloatGreyRow(src, dst, width, bytesPerPixel, t.photometric == PHOTOMETRIC_MINISWHITE);
+            break;
+        case ROW_PALETTE_ALPHA:
+            PaletteAlphaRow(src, dst, width, bytesPerPixel, palette.data);
             break;
         }
         if (flips.horizontal)

@@ -253,3 +253,77 @@ TEST(CWorkerThreadRender, EmptyCanvasKeepsTheLastView)
     e.CopyView(view);
     EXPECT_EQ(A & 0xFFFFFF, At(view, 5, 5));
 }
+
+// A fitted page leaves the rest of the view as the page before left it (the fit mode does
+// not fill the target). Whatever the filter, the page's own pixels, its edge rows and
+// columns among them, are those of the page scaled (and sharpened) on its own.
+TEST(CWorkerThreadRender, FiltersKeepThePageEdgesWhateverTheViewHeldBefore)
+{
+    imagetest::ScratchDir dir;
+    const std::wstring white = WritePage(dir, L"white.hcs", 400, 300, 0xFFFFFFFF);
+    const std::wstring halves =
+        dir.Write(L"halves.bmp", imagetest::MakeBmp24(64, 64, [](int x, int) {
+                      return x < 32 ? kDark : kLight;
+                  }));
+    const RECT page = {0, 0, 300, 300}; // the square page fitted into 400 x 300
+    const struct
+    {
+        const char* name;
+        int filter;
+        int strong;
+    } cases[] = {{"nearest", 0, 0}, {"smooth", 1, 0}, {"sharpen", 2, 0}, {"strong sharpen", 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto options = [&](int filter) {
+            return [&c, filter](CViewOption& o) {
+                o.nStretchMode = SHOWMODE_FIT;
+                o.bStretchWhenSmall = 1;
+                o.nCanvasWidth = 400;
+                o.nCanvasHeight = 300;
+                o.nFilterMode = filter;
+                o.nInterpolateMode = 0;
+                o.bUseStrongSharpen = c.strong;
+                o.clrBkgnd = kBackground;
+            };
+        };
+        // the reference: the page scaled alone (smoothly for the sharpened cases), then
+        // sharpened as a bitmap of its own
+        XBitmap reference;
+        {
+            RunningEngine e;
+            e.SetOptions(options(c.filter == 2 ? 1 : c.filter));
+            e.SetPages({halves});
+            ASSERT_EQ(0, e.ShowCurrent(0, 1));
+            XBitmap view;
+            e.CopyView(view);
+            ASSERT_TRUE(view.bits);
+            ASSERT_TRUE(reference.Create(300, 300, view.bitsPerPixel));
+            view.hasClipRect = 0;
+            reference.Blit(view, 0, 0, 0, 0, 300, 300, false);
+            if (c.filter == 2) {
+                ASSERT_EQ(1, c.strong ? reference.SharpenStrong() : reference.Sharpen());
+            }
+        }
+        // the white page first, then the page over what it left
+        RunningEngine e;
+        e.SetOptions(options(c.filter));
+        e.SetPages({white, halves});
+        ASSERT_EQ(0, e.ShowCurrent(0, 1));
+        e.SetCurrent(1);
+        ASSERT_EQ(0, e.ShowCurrent(0, 1));
+        XBitmap view;
+        e.CopyView(view);
+        ASSERT_TRUE(view.bits);
+        RECT clip = {};
+        ASSERT_TRUE(view.GetClipRect(&clip));
+        ASSERT_TRUE(EqualRect(&clip, &page));
+        int wrong = 0;
+        for (int y = 0; y < 300; y++)
+            for (int x = 0; x < 300; x++)
+                if (At(view, x, y) != At(reference, x, y) && wrong++ < 5) {
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex
+                                  << At(view, x, y) << " instead of " << At(reference, x, y);
+                }
+        EXPECT_EQ(0, wrong);
+    }
+}

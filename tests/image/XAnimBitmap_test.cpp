@@ -51,7 +51,72 @@ XBitmapDecoder* CreateFrameAddingDecoder()
     return new FrameAddingDecoder();
 }
 
+// A decoder whose header claims a 65536-pixel-wide picture of g_claimedRows rows and
+// counts the decodes it was asked for.
+int g_claimedRows;
+int g_decodes;
+
+class HugeHeaderDecoder : public XBitmapDecoder
+{
+public:
+    int ReadHeader(XBitmapLoadContext* ctx) override
+    {
+        ctx->width = 65536;
+        ctx->height = g_claimedRows;
+        ctx->nativeBpp = 32;
+        return 1;
+    }
+    int Decode(XBitmapLoadContext*, uint8_t*, int, int, int) override
+    {
+        g_decodes++;
+        return 1;
+    }
+    void Close() override {}
+    int GetError() override { return 0; }
+};
+
+XBitmapDecoder* CreateHugeHeaderDecoder()
+{
+    return new HugeHeaderDecoder();
+}
+
 } // namespace
+
+TEST(XAnimBitmap, CheckBudgetRefusesWhatWouldPassTheBudget)
+{
+    XAnimBitmap anim;
+    anim.budget = 1000;
+    anim.AddFrame(NewFrame(10, 10, 32), 10); // 400 bytes
+    EXPECT_NO_THROW(anim.CheckBudget(600));
+    EXPECT_THROW(anim.CheckBudget(601), XBITMAP_ERR);
+    EXPECT_THROW(anim.CheckBudget(UINT64_MAX), XBITMAP_ERR) << "no wrap-around";
+    EXPECT_EQ(1u, anim.GetFrameCount());
+}
+
+TEST(XAnimBitmap, AStillLoadWithoutABudgetKeepsToTheDefaultOne)
+{
+    // Without a caller's budget a still bitmap past the library's default budget is not
+    // made (a header alone made one of gigabytes); one within it is.
+    FrontCodec front({CreateHugeHeaderDecoder, nullptr, XBFT_BMP});
+    Bytes bytes(64, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    const int fitting = static_cast<int>(DefaultFrameBudget() / (65536 * 4));
+    for (const int rows : {fitting + 1, 2}) {
+        SCOPED_TRACE(rows);
+        g_claimedRows = rows;
+        g_decodes = 0;
+        XBitmapMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()));
+        XBitmapLoadContext ctx;
+        ctx.stream = &stream;
+        XBitmap bmp;
+        const bool fits = rows == 2;
+        EXPECT_EQ(fits ? 1 : 0, bmp.Load(&ctx));
+        EXPECT_EQ(fits ? 0 : XBITMAP_ERR_NO_MEMORY, bmp.error);
+        EXPECT_EQ(fits ? 1 : 0, g_decodes);
+        ctx.stream = nullptr;
+    }
+}
 
 TEST(XAnimBitmap, BudgetStopsAfterTheFrameThatPassedIt)
 {

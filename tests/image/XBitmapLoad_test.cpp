@@ -505,6 +505,30 @@ TEST(XBitmapSave, NoEncoderOrAFailedEncoderLeavesNoFile)
     EXPECT_EQ(0, bmp.SaveToFile(dir.Path(L"no\\such\\folder.bmp").c_str(), &tiff));
 }
 
+TEST(XBitmapSave, SaveToNewFileNeverReplacesAFile)
+{
+    ScratchDir dir;
+    XBitmap bmp;
+    ASSERT_EQ(1, bmp.Create(4, 3, 24));
+    const XBitmapSaveOptions bmpOptions = {0, 0, 4, XBFT_BMP};
+    const std::wstring path = dir.Path(L"taken.bmp");
+    dir.WriteFile(L"taken.bmp", "someone's file");
+    EXPECT_EQ(0, bmp.SaveToNewFile(path.c_str(), &bmpOptions));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_EXISTS), GetLastError());
+    const Bytes kept = ReadWholeFile(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "someone's file");
+
+    const std::wstring fresh = dir.Path(L"fresh.bmp");
+    EXPECT_EQ(1, bmp.SaveToNewFile(fresh.c_str(), &bmpOptions));
+    XBitmap back;
+    EXPECT_EQ(1, back.LoadFromFile(nullptr, fresh.c_str()));
+    EXPECT_EQ(4, back.width);
+    // a failed encoder leaves no file behind, as with SaveToFile
+    const XBitmapSaveOptions gif = {90, 0, 0, XBFT_GIF};
+    EXPECT_EQ(0, bmp.SaveToNewFile(dir.Path(L"out.gif").c_str(), &gif));
+    EXPECT_FALSE(FileExistsAt(dir.Path(L"out.gif")));
+}
+
 TEST(XBitmapSave, SaveAsBmpReadsBack)
 {
     ScratchDir dir;

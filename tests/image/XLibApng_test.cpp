@@ -193,8 +193,11 @@ TEST(Apng, FramesStayWithinTheCanvasAndTheBudget)
     ctx.frameBudget = 10 * 4 * 4 * 4; // ten 4 x 4 frames
     XAnimBitmap budgeted;
     EXPECT_EQ(budgeted.Load(&ctx), 1);
-    EXPECT_EQ(budgeted.frames.GetCount(), 11u);
-    EXPECT_EQ(budgeted.error, XBITMAP_ERR_TRUNCATED);
+    // Before each frame is made, the frames so far, the canvas, the frame's 1 x 1 region
+    // and its output (64 + 4 + 64 bytes) must fit: eight frames of 64 bytes do.
+    EXPECT_EQ(budgeted.frames.GetCount(), 8u);
+    EXPECT_EQ(budgeted.error, XBITMAP_ERR_NO_MEMORY);
+    EXPECT_LE(budgeted.byteTotal + 64, 640u);
 
     // A default image beyond the budget is not made at all.
     XBitmapMemoryStream again(many.bytes.data(), static_cast<int>(many.bytes.size()));

@@ -27,7 +27,7 @@ struct BmpSpec
     std::vector<uint32_t> palette; // 0xRRGGBB
     uint32_t colorsUsed = 0;
     uint32_t masks[4] = {}; // red, green, blue, alpha (in the header when it has room)
-    Bytes afterPalette;     // e.g. the 12 mask bytes of a 40-byte bit-field file
+    Bytes afterHeader;      // the 12 mask bytes of a 40-byte bit-field file (before the palette)
     Bytes pixels;           // the stored rows, as they lie in the file
 };
 
@@ -36,7 +36,7 @@ Bytes MakeBmp(const BmpSpec& s)
     const bool core = s.headerSize == 12;
     const int paletteBytes = static_cast<int>(s.palette.size()) * (core ? 3 : 4);
     const uint32_t offset =
-        14 + s.headerSize + paletteBytes + static_cast<int>(s.afterPalette.size());
+        14 + s.headerSize + paletteBytes + static_cast<int>(s.afterHeader.size());
     Bytes b;
     PutText(b, "BM");
     Put32(b, offset + static_cast<uint32_t>(s.pixels.size()));
@@ -65,6 +65,7 @@ Bytes MakeBmp(const BmpSpec& s)
         info.resize(static_cast<size_t>(s.headerSize), 0);
     }
     b.insert(b.end(), info.begin(), info.end());
+    b.insert(b.end(), s.afterHeader.begin(), s.afterHeader.end());
     for (uint32_t c : s.palette) {
         Put8(b, c);
         Put8(b, c >> 8);
@@ -72,7 +73,6 @@ Bytes MakeBmp(const BmpSpec& s)
         if (!core)
             Put8(b, 0x77); // the fourth byte is not used
     }
-    b.insert(b.end(), s.afterPalette.begin(), s.afterPalette.end());
     b.insert(b.end(), s.pixels.begin(), s.pixels.end());
     return b;
 }
@@ -226,7 +226,7 @@ TEST(XLibBmp, EveryDepth)
         c.spec.width = 2;
         c.spec.height = 1;
         c.spec.pixels = {0x1F, 0x00, 0x00, 0xFC}; // blue; red (top bit ignored)
-        c.expect = {{0xFF0000F8, 0xFFF80000}};
+        c.expect = {{0xFF0000FF, 0xFFFF0000}};     // 5 bits scaled: 31 is 255
         cases.push_back(c);
     }
     {
@@ -258,19 +258,31 @@ TEST(XLibBmp, BitFields)
         uint32_t expect;
     };
     const uint32_t B = 0xFF; // the blue mask of B, G, R files
+    // A channel of n bits scaled to 8 as peers scale it: v * 255 / (2^n - 1), rounded.
+    auto scale = [](uint32_t v, int bits) { return (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); };
+    auto argb = [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; };
     const Case cases[] = {
         {"5-6-5 masks after a 40-byte header", 40, 16, 0xF800, 0x07E0, 0x1F, 0, {0xE0, 0x07},
-         0xFF00FC00},
-        {"5-6-5 red", 40, 16, 0xF800, 0x07E0, 0x1F, 0, {0x00, 0xF8}, 0xFFF80000},
-        {"5-5-5", 56, 16, 0x7C00, 0x03E0, 0x1F, 0, {0x1F, 0x00}, 0xFF0000F8},
+         argb(255, 0, 255, 0)},
+        {"5-6-5 red", 40, 16, 0xF800, 0x07E0, 0x1F, 0, {0x00, 0xF8}, 0xFFFF0000},
+        {"5-6-5 mid values", 40, 16, 0xF800, 0x07E0, 0x1F, 0, {0x21, 0x84}, // 16, 33, 1
+         argb(255, scale(16, 5), scale(33, 6), scale(1, 5))},
+        {"5-5-5", 56, 16, 0x7C00, 0x03E0, 0x1F, 0, {0x1F, 0x00}, 0xFF0000FF},
         {"4-4-4", 56, 16, 0x0F00, 0x00F0, 0x0F, 0, {0x21, 0x03}, 0xFF332211},
-        {"masks of a 52-byte header", 52, 16, 0xF800, 0x07E0, 0x1F, 0, {0x1F, 0x00}, 0xFF0000F8},
+        {"2-3-1 with a 1-bit alpha", 56, 16, 0x30, 0x0E, 0x01, 0x40, {0x5B, 0x00}, // a1 r1 g5 b1
+         argb(255, scale(1, 2), scale(5, 3), 255)},
+        {"masks of a 52-byte header", 52, 16, 0xF800, 0x07E0, 0x1F, 0, {0x1F, 0x00}, 0xFF0000FF},
         {"B, G, R, A with an alpha mask", 56, 32, 0xFF0000, 0xFF00, B, 0xFF000000, {1, 2, 3, 0x40},
          0x40030201},
         {"B, G, R, A without an alpha mask", 40, 32, 0xFF0000, 0xFF00, B, 0, {1, 2, 3, 0x40},
          0xFF030201},
         {"A, B, G, R", 108, 32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF, {0x40, 1, 2, 3}, 0x40030201},
-        // Other masks were read as nothing: success with every pixel (0, 0, 0, 0).
+        // The layout was picked from the red mask alone: these were read as B, G, R, A
+        // and A, B, G, R.
+        {"red at bits 16-23, the others swapped", 56, 32, 0xFF0000, 0xFF, 0xFF00, 0,
+         {1, 2, 3, 0x40}, 0xFF030102},
+        {"red at the top byte, alpha at 16-23", 108, 32, 0xFF000000, 0xFF, 0xFF00, 0xFF0000,
+         {1, 2, 3, 4}, 0x03040102},
         {"R, G, B, A", 56, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, {1, 2, 3, 0x40}, 0x40010203},
         {"R, G, B, A after a 40-byte header (no alpha)", 40, 32, 0xFF, 0xFF00, 0xFF0000, 0,
          {1, 2, 3, 0x40}, 0xFF010203},
@@ -280,27 +292,35 @@ TEST(XLibBmp, BitFields)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BmpSpec s;
-        s.headerSize = c.headerSize;
-        s.width = 1;
-        s.height = 1;
-        s.bitCount = c.bitCount;
-        s.compression = 3;
-        if (c.headerSize == 40) {
-            Put32(s.afterPalette, c.red);
-            Put32(s.afterPalette, c.green);
-            Put32(s.afterPalette, c.blue);
-        } else {
-            s.masks[0] = c.red;
-            s.masks[1] = c.green;
-            s.masks[2] = c.blue;
-            s.masks[3] = c.alphaMask;
+        for (const bool withTable : {false, true}) {
+            // A colour table (allowed beside bit fields) changes nothing: it lies after
+            // the masks of a 40-byte header.
+            BmpSpec s;
+            s.headerSize = c.headerSize;
+            s.width = 1;
+            s.height = 1;
+            s.bitCount = c.bitCount;
+            s.compression = 3;
+            if (withTable) {
+                s.palette = {0x123456, 0x654321};
+                s.colorsUsed = 2;
+            }
+            if (c.headerSize == 40) {
+                Put32(s.afterHeader, c.red);
+                Put32(s.afterHeader, c.green);
+                Put32(s.afterHeader, c.blue);
+            } else {
+                s.masks[0] = c.red;
+                s.masks[1] = c.green;
+                s.masks[2] = c.blue;
+                s.masks[3] = c.alphaMask;
+            }
+            s.pixels = c.pixel;
+            s.pixels.resize(4, 0);
+            XBitmap bmp;
+            ASSERT_EQ(1, LoadBytes(bmp, MakeBmp(s))) << bmp.error;
+            EXPECT_EQ(c.expect, Pixel(bmp, 0, 0)) << "table " << withTable;
         }
-        s.pixels = c.pixel;
-        s.pixels.resize(4, 0);
-        XBitmap bmp;
-        ASSERT_EQ(1, LoadBytes(bmp, MakeBmp(s))) << bmp.error;
-        EXPECT_EQ(c.expect, Pixel(bmp, 0, 0));
     }
     BmpSpec odd;
     odd.headerSize = 56;

@@ -397,10 +397,52 @@ TEST(XLibGif, BudgetEndsTheAnimation)
     for (int i = 0; i < 10; i++)
         g.Image(0, 0, 1, 1, {static_cast<uint8_t>(i & 3)});
     g.End();
+    // Each frame and the canvas take 40,000 bytes: the budget is checked before a frame
+    // is made, so the load ends while the canvas and its frames still fit.
+    const struct
+    {
+        int64_t budget;
+        size_t frames;
+    } cases[] = {
+        {3 * 40000, 2},
+        {3 * 40000 - 1, 1},
+        {40000, 0}, // the canvas alone: no frame fits beside it
+        {39999, 0}, // not even the canvas is made
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        XAnimBitmap anim;
+        XBitmapLoadContext ctx;
+        ctx.frameBudget = c.budget;
+        EXPECT_EQ(0, fixtures::LoadAnim(anim, g.bytes, nullptr, &ctx));
+        EXPECT_EQ(XBITMAP_ERR_NO_MEMORY, anim.error);
+        EXPECT_EQ(c.frames, anim.GetFrameCount());
+        if (c.frames > 0) { // the frames and the canvas stayed within the budget
+            EXPECT_LE(anim.byteTotal + 40000, static_cast<uint64_t>(c.budget));
+        }
+    }
+}
+
+TEST(XLibGif, AScreenTheDataCannotPaintIsRefusedBeforeItsCanvas)
+{
+    // A screen of 65535 x 65535 (17 GB of canvas) over one pixel of data: refused by the
+    // still and the animation load alike, before either makes a bitmap.
+    GifWriter huge(65535, 65535, kMap4);
+    huge.Image(0, 0, 1, 1, {1});
+    huge.End();
+    XBitmap still;
+    EXPECT_EQ(0, imagetest::LoadBytes(still, huge.bytes));
+    EXPECT_EQ(XBITMAP_ERR_TRUNCATED, still.error);
     XAnimBitmap anim;
-    XBitmapLoadContext ctx;
-    ctx.frameBudget = 3 * 40000;
-    EXPECT_EQ(0, fixtures::LoadAnim(anim, g.bytes, nullptr, &ctx));
-    EXPECT_EQ(XBITMAP_ERR_NO_MEMORY, anim.error);
-    EXPECT_EQ(4u, anim.GetFrameCount());
+    EXPECT_EQ(0, fixtures::LoadAnim(anim, huge.bytes));
+    EXPECT_EQ(XBITMAP_ERR_TRUNCATED, anim.error);
+    EXPECT_EQ(0u, anim.GetFrameCount());
+
+    // A screen the same data could paint loads: 20 x 20 from a few dozen bytes.
+    GifWriter small(20, 20, kMap4);
+    small.Image(0, 0, 1, 1, {1});
+    small.End();
+    ASSERT_EQ(1, fixtures::LoadAnim(anim, small.bytes));
+    EXPECT_EQ(1u, anim.GetFrameCount());
+    EXPECT_EQ(20, anim.frames[0].bitmap->width);
 }

@@ -499,6 +499,24 @@ TEST(LibJpeg, HostileFilesAreRefusedWithACode)
         EXPECT_EQ(dec.ReadHeader(&load.ctx), 0);
         EXPECT_EQ(dec.GetError(), XBITMAP_ERR_TRUNCATED);
     }
+    // A baseline 4:2:0 file whose one scan carries all three components, raised to a
+    // size of 128 luma blocks per byte of the file: its chroma alone would fit the file,
+    // all the blocks of the scan cannot (a 71 KB file claimed 46340 x 11585).
+    {
+        Bytes big = MakeJpeg(TwoColourRgb(48, 40));
+        const size_t sof = FindMarker(big, 0xC0);
+        ASSERT_LT(sof, big.size());
+        int side = 1;
+        while (uint64_t(side) * side < 128 * big.size())
+            side++;
+        side *= 8;
+        big[sof + 5] = big[sof + 7] = static_cast<uint8_t>(side >> 8);
+        big[sof + 6] = big[sof + 8] = static_cast<uint8_t>(side & 0xFF);
+        MemoryLoad load(big);
+        XLibJpeg dec;
+        EXPECT_EQ(dec.ReadHeader(&load.ctx), 0);
+        EXPECT_EQ(dec.GetError(), XBITMAP_ERR_TRUNCATED);
+    }
     // The whole-image arrays of a progressive file stay within the load's memory limit.
     {
         MemoryLoad load(BusyProgressive(512, 512));

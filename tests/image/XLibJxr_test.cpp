@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "image/XBitmap.h"
@@ -34,6 +35,51 @@ TEST(XLibJxr, MatchesJxrDecApp)
     ASSERT_EQ(1, LoadBytes(bgr, Fixture("jxr/bgr24.jxr"), L"x.jxr", 24));
     ASSERT_EQ(1, LoadBytes(rgb, Fixture("jxr/rgb24.jxr"), L"x.jxr", 24));
     EXPECT_TRUE(SamePixels(bgr, rgb));
+}
+
+TEST(XLibJxr, TheContainersOrientationIsApplied)
+{
+    // The orientation of the container (tag 0xBC02, which the library takes over the
+    // codestream's, as JxrDecApp does) was ignored. Each value against the stored
+    // picture turned by the format's rule: a quarter turn clockwise first, then the
+    // horizontal and vertical flips.
+    const Bytes stored = Fixture("jxr/bgr24.jxr");
+    ASSERT_FALSE(stored.empty());
+    XBitmap plain;
+    ASSERT_EQ(1, LoadBytes(plain, stored, L"x.jxr", 24));
+    const int w = plain.width, h = plain.height;
+    const uint8_t kEntry[8] = {0x02, 0xBC, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00}; // LONG, 1
+    const auto at = std::search(stored.begin(), stored.end(), kEntry, kEntry + 8);
+    ASSERT_NE(stored.end(), at);
+    const size_t value = static_cast<size_t>(at - stored.begin()) + 8;
+    ASSERT_EQ(0, stored[value]) << "the fixture is stored upright";
+    for (int o = 1; o < 8; o++) {
+        SCOPED_TRACE(o);
+        Bytes file = stored;
+        file[value] = static_cast<uint8_t>(o);
+        XBitmap bmp;
+        ASSERT_EQ(1, LoadBytes(bmp, file, L"x.jxr", 24)) << bmp.error;
+        const bool turn = (o & 4) != 0;
+        ASSERT_EQ(turn ? h : w, bmp.width);
+        ASSERT_EQ(turn ? w : h, bmp.height);
+        int wrong = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                int tx = turn ? h - 1 - y : x, ty = turn ? x : y;
+                if (o & 2)
+                    tx = bmp.width - 1 - tx;
+                if (o & 1)
+                    ty = bmp.height - 1 - ty;
+                wrong += Pixel(bmp, tx, ty) != Pixel(plain, x, y);
+            }
+        EXPECT_EQ(0, wrong);
+    }
+    // A value past the last orientation is refused.
+    Bytes bad = stored;
+    bad[value] = 8;
+    XBitmap refused;
+    EXPECT_EQ(0, LoadBytes(refused, bad, L"x.jxr", 24));
+    EXPECT_NE(0, refused.error);
 }
 
 TEST(XLibJxr, NativeDepthFollowsTheFile)

@@ -76,6 +76,8 @@ TEST(XLibPnm, EveryKind)
          {{0xFF102030}},
          XBPF_RGB16BPP},
         {"P1: 0 is white", Text("P1\n3 2\n0 1 0\n1 1 0\n"), {{W, K, W}, {K, K, W}}, XBPF_BW},
+        {"P1: the digits need no separators, comments may come between",
+         Text("P1\n3 2\n010\n1# a comment\n10"), {{W, K, W}, {K, K, W}}, XBPF_BW},
         {"P4: 10 wide takes 2 bytes a row; a first byte of 0x0A is data",
          Concat(Text("P4\n10 2\n"), {0x0A, 0xFF, 0x80, 0x40}),
          {{W, W, W, W, K, W, K, W, K, K}, {K, W, W, W, W, W, W, W, W, K}},
@@ -109,6 +111,7 @@ TEST(XLibPnm, RefusedFiles)
         {"no width", Concat(Text("P5\n0 1\n255\n"), Bytes(30, 0)), XBITMAP_ERR_BAD_HEADER},
         {"the header ends before the height", Text("P2\n# only a comment and a width\n12 "),
          XBITMAP_ERR_BAD_HEADER},
+        {"P1 with a digit other than 0 and 1", Text("P1\n2 1\n02\n"), XBITMAP_ERR_READ},
         {"P3 with too few samples", Text("P3\n2 2\n255\n1 2 3 4 5 6 7 8 9 10\n"), XBITMAP_ERR_READ},
         {"P6 cut short", Concat(Text("P6\n4 4\n255\n"), Bytes(30, 7)), XBITMAP_ERR_READ},
         // A maxval of 0 read no byte per sample: 42 bytes made a 2 GB image.

@@ -180,11 +180,30 @@ TEST(XLibPsd, MatchesImageMagick)
     }
 }
 
-TEST(XLibPsd, SixteenBitPackBitsIsRefused)
+TEST(XLibPsd, SixteenBitPackBits)
 {
+    // PackBits packs the rows' bytes whatever the depth: 16-bit samples were refused.
+    // Each sample shows its high byte.
+    PsdSpec s;
+    s.depth = 16;
+    s.compression = 1;
+    for (int c = 0; c < 3; c++)
+        s.planes.push_back(Plane(s, [c](int i) { return i % 2 ? 0x11 : (i / 2) * 9 + c * 70; }));
     XBitmap bmp;
-    EXPECT_EQ(0, Load(bmp, Fixture("psd/rgb16-rle.psd"), 32));
-    EXPECT_EQ(XBITMAP_ERR_UNSUPPORTED_VARIANT, bmp.error);
+    ASSERT_EQ(1, Load(bmp, MakePsd(s), 32)) << bmp.error;
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 4; x++) {
+            const uint32_t i = static_cast<uint32_t>(y * 4 + x);
+            const uint32_t r = i * 9, g = i * 9 + 70, b = i * 9 + 140;
+            EXPECT_EQ(0xFF000000u | r << 16 | g << 8 | b, Pixel(bmp, x, y)) << x << "," << y;
+        }
+    // ImageMagick's file of the kind decodes to its reference.
+    const Bytes file = Fixture("psd/rgb16-rle.psd");
+    if (file.empty())
+        return;
+    XBitmap im;
+    ASSERT_EQ(1, Load(im, file, 32)) << im.error;
+    ExpectMatches(im, ReferenceFixture("psd/rgb16-rle.ref.pam"), 0, "rgb16-rle");
 }
 
 TEST(XLibPsd, CmykThroughTheConverter)

@@ -121,6 +121,7 @@ TEST(XLibTga, VariantsDecodeToTheSameImage)
         TgaSpec spec;
         uint32_t (*expect)(int, int);
         int bpp;
+        uint32_t alpha = 0xFF; // of every pixel when bpp is 32
     };
     std::vector<Case> cases;
     auto colour = [](int x, int y) { return Colour(x, y); };
@@ -217,26 +218,29 @@ TEST(XLibTga, VariantsDecodeToTheSameImage)
         c.spec.data.insert(c.spec.data.end(), px.begin(), px.end());
         cases.push_back(c);
     }
-    // 16-bit greyscale is a grey byte and an alpha byte: it decoded as 5-5-5 colour.
+    // 16-bit greyscale is a grey byte and an alpha byte: it decoded as 5-5-5 colour, and
+    // then without its alpha.
     {
-        Case c{"greyscale of 16 bits (grey, alpha)", {}, Grey, 24};
+        Case c{"greyscale of 16 bits (grey, alpha)", {}, Grey, 32};
         c.spec.imageType = 3;
         c.spec.depth = 16;
         c.spec.data = Pixels(false, [](Bytes& b, int x, int y) {
             Put8(b, Colour(x, y));
             Put8(b, 0x80);
         });
+        c.alpha = 0x80;
         cases.push_back(c);
     }
     {
-        Case c{"run-length greyscale of 16 bits", {}, Grey, 24};
+        Case c{"run-length greyscale of 16 bits", {}, Grey, 32};
         c.spec.imageType = 11;
         c.spec.depth = 16;
         c.spec.data = Pixels(false, [](Bytes& b, int x, int y) {
             Put8(b, 0x80); // a run of one
             Put8(b, Colour(x, y));
-            Put8(b, 0xFF);
+            Put8(b, 0x40);
         });
+        c.alpha = 0x40;
         cases.push_back(c);
     }
     {
@@ -281,7 +285,9 @@ TEST(XLibTga, VariantsDecodeToTheSameImage)
         EXPECT_EQ(c.bpp, bmp.bitsPerPixel);
         ExpectImage(bmp, c.expect);
         if (c.bpp == 32) {
-            EXPECT_EQ(0xFFu, Pixel(bmp, 1, 1) >> 24);
+            for (int y = 0; y < H; y++)
+                for (int x = 0; x < W; x++)
+                    EXPECT_EQ(c.alpha, Pixel(bmp, x, y) >> 24) << x << "," << y;
         }
     }
 }

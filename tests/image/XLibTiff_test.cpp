@@ -362,6 +362,86 @@ TEST(XLibTiff, FloatRgbIsClampedAndNanIsBlack)
     EXPECT_EQ(0xFF19334Cu, Pixel(bmp, 3, 1));
 }
 
+TEST(XLibTiff, FloatGreyAndGreyOrPaletteWithAlpha)
+{
+    // Float grey was read as integers; grey and palette indices with an alpha sample
+    // lost the alpha or were refused. Four pixels each, in the still and the
+    // animation load.
+    struct Case
+    {
+        const char* what;
+        Page page;
+        uint32_t expect[4]; // 0xAARRGGBB
+    };
+    auto level = [](double v) { return 0xFF000000u | static_cast<uint32_t>(v * 255.0) * 0x010101u; };
+    std::vector<Case> cases;
+    {
+        Case c{"32-bit float grey", {}, {level(0.0), level(0.25), level(0.5), level(1.0)}};
+        c.page.samples = 1;
+        c.page.bits = 32;
+        c.page.photometric = PHOTOMETRIC_MINISBLACK;
+        c.page.sampleFormat = SAMPLEFORMAT_IEEEFP;
+        c.page.height = 1;
+        c.page.fill = [](uint32_t, int, uint8_t* row) {
+            const float v[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+            memcpy(row, v, sizeof(v));
+        };
+        cases.push_back(c);
+    }
+    {
+        // Unassociated alpha: the grey stays as stored.
+        Case c{"8-bit grey and alpha", {}, {0x80C8C8C8u, 0xFF0A0A0Au, 0x00000000u, 0x40FFFFFFu}};
+        c.page.samples = 2;
+        c.page.bits = 8;
+        c.page.photometric = PHOTOMETRIC_MINISBLACK;
+        c.page.height = 1;
+        c.page.tags = [](TIFF* t) {
+            uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        };
+        c.page.fill = [](uint32_t, int, uint8_t* row) {
+            const uint8_t v[8] = {200, 0x80, 10, 0xFF, 0, 0, 255, 0x40};
+            memcpy(row, v, sizeof(v));
+        };
+        cases.push_back(c);
+    }
+    {
+        Case c{"8-bit palette and alpha", {}, {0x80010203u, 0xFF040506u, 0x00010203u, 0x40040506u}};
+        c.page.samples = 2;
+        c.page.bits = 8;
+        c.page.photometric = PHOTOMETRIC_PALETTE;
+        c.page.height = 1;
+        c.page.tags = [](TIFF* t) {
+            static uint16_t r[256], g[256], b[256];
+            r[1] = 1 * 257, g[1] = 2 * 257, b[1] = 3 * 257;
+            r[2] = 4 * 257, g[2] = 5 * 257, b[2] = 6 * 257;
+            TIFFSetField(t, TIFFTAG_COLORMAP, r, g, b);
+            uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        };
+        c.page.fill = [](uint32_t, int, uint8_t* row) {
+            const uint8_t v[8] = {1, 0x80, 2, 0xFF, 1, 0, 2, 0x40};
+            memcpy(row, v, sizeof(v));
+        };
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(4u, c.page.width);
+        const Bytes file = MakeTiff(c.page);
+        XBitmap bmp;
+        ASSERT_EQ(1, Decode(bmp, file, 0)) << bmp.error;
+        EXPECT_EQ(c.page.samples == 2 ? 32 : 24, bmp.bitsPerPixel);
+        XAnimBitmap anim;
+        ASSERT_EQ(1, fixtures::LoadAnim(anim, file)) << anim.error;
+        for (int x = 0; x < 4; x++) {
+            const uint32_t want = bmp.bitsPerPixel == 32 ? c.expect[x] : c.expect[x] & 0xFFFFFFu;
+            EXPECT_EQ(want, Pixel(bmp, x, 0)) << x;
+            EXPECT_EQ(c.expect[x], Pixel(*anim.frames[0].bitmap, x, 0)) << x;
+        }
+    }
+}
+
 TEST(XLibTiff, CmykThroughTheFormulaAndTheProfile)
 {
     // C, M, Y, K as stored (ink amounts); the decoder turns them into inverted bytes.
@@ -526,29 +606,48 @@ TEST(XLibTiff, VariantsItCannotShowFailWithACode)
 
 TEST(XLibTiff, ADeclaredSizeTheDataCannotFillIsRefusedBeforeAllocating)
 {
-    // 60000 x 60000 RGB in one deflate strip of a few bytes: 10 GB declared.
-    Page p;
-    p.width = 60000;
-    p.height = 2;
-    p.tags = [](TIFF* t) { TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE); };
-    p.fill = [](uint32_t, int, uint8_t* row) { memset(row, 0, 180000); };
-    Bytes file = MakeTiff(p);
-    // Raise the height field (inline SHORT or LONG at the first IFD) to 60000.
-    const uint32_t ifd = file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24;
-    const int entries = file[ifd] | file[ifd + 1] << 8;
-    for (int i = 0; i < entries; i++) {
-        uint8_t* e = file.data() + ifd + 2 + 12 * i;
-        if ((e[0] | e[1] << 8) == TIFFTAG_IMAGELENGTH || (e[0] | e[1] << 8) == TIFFTAG_ROWSPERSTRIP) {
-            e[8] = 0x60;
-            e[9] = 0xEA; // 60000
+    // One deflate strip of a few bytes whose page is then raised to a size it cannot fill:
+    // 60000 x 60000 RGB (10 GB declared), and 65535 x 8192 of 1-bit samples, whose data
+    // would be 64 MB but whose bitmap 2 GB.
+    const struct
+    {
+        uint32_t width;
+        uint16_t samples, bits, photometric;
+        uint16_t height; // written into the header
+    } cases[] = {
+        {60000, 3, 8, PHOTOMETRIC_RGB, 60000},
+        {65535, 1, 1, PHOTOMETRIC_MINISBLACK, 8192},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Page p;
+        p.width = c.width;
+        p.height = 2;
+        p.samples = c.samples;
+        p.bits = c.bits;
+        p.photometric = c.photometric;
+        p.tags = [](TIFF* t) { TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE); };
+        const size_t rowBytes = (size_t(c.width) * c.samples * c.bits + 7) / 8;
+        p.fill = [rowBytes](uint32_t, int, uint8_t* row) { memset(row, 0, rowBytes); };
+        Bytes file = MakeTiff(p);
+        // Raise the height field (inline SHORT or LONG at the first IFD).
+        const uint32_t ifd = file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24;
+        const int entries = file[ifd] | file[ifd + 1] << 8;
+        for (int i = 0; i < entries; i++) {
+            uint8_t* e = file.data() + ifd + 2 + 12 * i;
+            const int tag = e[0] | e[1] << 8;
+            if (tag == TIFFTAG_IMAGELENGTH || tag == TIFFTAG_ROWSPERSTRIP) {
+                e[8] = static_cast<uint8_t>(c.height);
+                e[9] = static_cast<uint8_t>(c.height >> 8);
+            }
         }
+        XBitmap bmp;
+        EXPECT_EQ(0, Decode(bmp, file));
+        EXPECT_EQ(XBITMAP_ERR_READ, bmp.error);
+        XAnimBitmap anim;
+        EXPECT_EQ(0, fixtures::LoadAnim(anim, file));
+        EXPECT_EQ(XBITMAP_ERR_READ, anim.error);
     }
-    XBitmap bmp;
-    EXPECT_EQ(0, Decode(bmp, file));
-    EXPECT_EQ(XBITMAP_ERR_READ, bmp.error);
-    XAnimBitmap anim;
-    EXPECT_EQ(0, fixtures::LoadAnim(anim, file));
-    EXPECT_EQ(XBITMAP_ERR_READ, anim.error);
 }
 
 TEST(XLibTiff, EmbeddedProfileIsApplied)

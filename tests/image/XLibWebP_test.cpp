@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <webp/decode.h>
 #include <webp/encode.h>
 
 #include <cstring>
@@ -36,6 +37,61 @@ Bytes EncodeLossless(int w, int h, uint32_t argb)
     Bytes b(out, out + n);
     WebPFree(out);
     return b;
+}
+
+void Put24(Bytes& b, uint32_t v)
+{
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v >> 16));
+}
+
+// A frame of an animation written here: its offset (even), its flags byte (bit 1: no
+// blending, bit 0: dispose) and a whole WebP file whose bitstream chunk it takes.
+struct AnimFrame
+{
+    int x, y;
+    uint8_t flags;
+    Bytes file;
+};
+
+// An animated file with alpha: VP8X, ANIM (background B, G, R, A as a little-endian
+// word) and one ANMF chunk per frame, the frame's size read from its bitstream.
+Bytes MakeAnimation(int canvasWidth, int canvasHeight, uint32_t background,
+                    const std::vector<AnimFrame>& frames)
+{
+    Bytes body;
+    imagetest::PutText(body, "WEBP");
+    imagetest::PutText(body, "VP8X");
+    imagetest::Put32(body, 10);
+    body.insert(body.end(), {0x12, 0, 0, 0}); // alpha and animation
+    Put24(body, canvasWidth - 1);
+    Put24(body, canvasHeight - 1);
+    imagetest::PutText(body, "ANIM");
+    imagetest::Put32(body, 6);
+    imagetest::Put32(body, background);
+    imagetest::Put16(body, 0);
+    for (const AnimFrame& f : frames) {
+        WebPBitstreamFeatures features;
+        EXPECT_EQ(VP8_STATUS_OK, WebPGetFeatures(f.file.data(), f.file.size(), &features));
+        const Bytes chunk(f.file.begin() + 12, f.file.end()); // past "RIFF", size, "WEBP"
+        imagetest::PutText(body, "ANMF");
+        imagetest::Put32(body, static_cast<uint32_t>(16 + chunk.size()));
+        Put24(body, f.x / 2);
+        Put24(body, f.y / 2);
+        Put24(body, features.width - 1);
+        Put24(body, features.height - 1);
+        Put24(body, 50);
+        body.push_back(f.flags);
+        body.insert(body.end(), chunk.begin(), chunk.end());
+        if (chunk.size() % 2)
+            body.push_back(0);
+    }
+    Bytes file;
+    imagetest::PutText(file, "RIFF");
+    imagetest::Put32(file, static_cast<uint32_t>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
 }
 
 } // namespace
@@ -173,4 +229,57 @@ TEST(XLibWebP, Saves)
     EXPECT_EQ(0, wide.SaveToFile(c.c_str(), &lossy));
     EXPECT_EQ(XBITMAP_ERR_FAILED, wide.error);
     EXPECT_FALSE(imagetest::FileExistsAt(c));
+}
+
+TEST(XLibWebP, AStillLoadOfAnAnimationDrawsTheFirstFrameAtItsOffset)
+{
+    // A 4 x 2 frame at (2, 4) of an 8 x 8 canvas, blended and not: the still load shows
+    // what the animation load's first frame shows, the canvas's background (its colour,
+    // alpha 0) around the frame.
+    const uint32_t background = 0xFF0A14C8; // B 0xC8, G 0x14, R 0x0A
+    const uint32_t colour = 0xFF112233;
+    for (const uint8_t flags : {0x00, 0x02}) {
+        SCOPED_TRACE(flags);
+        const Bytes file =
+            MakeAnimation(8, 8, background, {{2, 4, flags, EncodeLossless(4, 2, colour)}});
+        XBitmap still;
+        ASSERT_EQ(1, imagetest::LoadBytes(still, file));
+        XAnimBitmap anim;
+        ASSERT_EQ(1, fixtures::LoadAnim(anim, file));
+        ASSERT_EQ(1u, anim.GetFrameCount());
+        ASSERT_EQ(8, still.width);
+        ASSERT_EQ(8, still.height);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const bool inside = x >= 2 && x < 6 && y >= 4 && y < 6;
+                const uint32_t want = inside ? colour : 0x000A14C8u;
+                EXPECT_EQ(want, Pixel(still, x, y)) << x << "," << y;
+                EXPECT_EQ(want, Pixel(*anim.frames[0].bitmap, x, y)) << x << "," << y;
+            }
+    }
+}
+
+TEST(XLibWebP, ALossySizeItsBitstreamCannotHoldIsRefused)
+{
+    // A lossy 16 x 16 picture whose key frame header is raised to 16383 x 16383: a
+    // picture of a gigabyte from a hundred bytes is refused before anything is made.
+    std::vector<uint8_t> bgr(16 * 16 * 3, 0x80);
+    uint8_t* out = nullptr;
+    const size_t n = WebPEncodeBGR(bgr.data(), 16, 16, 16 * 3, 50, &out);
+    Bytes file(out, out + n);
+    WebPFree(out);
+    ASSERT_EQ(0, memcmp(file.data() + 12, "VP8 ", 4));
+    // The frame tag (3 bytes) and the start code (3) come before the 14-bit sizes.
+    ASSERT_EQ(0x9D, file[23]);
+    for (int at : {26, 28}) {
+        file[at] = 0xFF;
+        file[at + 1] = 0x3F;
+    }
+    XBitmap still;
+    EXPECT_EQ(0, imagetest::LoadBytes(still, file));
+    EXPECT_EQ(XBITMAP_ERR_TRUNCATED, still.error);
+    XAnimBitmap anim;
+    EXPECT_EQ(0, fixtures::LoadAnim(anim, file));
+    EXPECT_EQ(XBITMAP_ERR_TRUNCATED, anim.error);
+    EXPECT_EQ(0u, anim.GetFrameCount());
 }

@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "shell/CMainWindow.h"
 
 #include "tests/shell/PageFixtures.h"
 #include "tests/shell/ProgramDriver.h"
@@ -14,26 +17,6 @@
 using namespace shelltest;
 
 namespace {
-
-// Presses and releases the key with the modifiers held around it.
-void Type(WORD key, std::initializer_list<WORD> modifiers = {})
-{
-    std::vector<INPUT> inputs;
-    auto add = [&inputs](WORD vk, bool up) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    for (WORD m : modifiers)
-        add(m, false);
-    add(key, false);
-    add(key, true);
-    for (auto m = modifiers.end(); m != modifiers.begin();)
-        add(*--m, true);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
 
 bool IsFullScreen(HWND window)
 {
@@ -110,12 +93,6 @@ void ExtraButton(DWORD button, std::initializer_list<WORD> modifiers = {})
     for (wchar_t c : WindowText(window))
         title += c < 128 ? static_cast<char>(c) : '?';
     return ::testing::AssertionFailure() << "title \"" << title << "\"";
-}
-
-bool Near(COLORREF a, COLORREF b)
-{
-    return abs(GetRValue(a) - GetRValue(b)) <= 12 && abs(GetGValue(a) - GetGValue(b)) <= 12 &&
-           abs(GetBValue(a) - GetBValue(b)) <= 12;
 }
 
 // The view colour and the window's place for the page tests (an 800 x 600 window).
@@ -463,4 +440,115 @@ TEST(MainWindowInput, PageDownPastTheLastPageFollowsTheEndAction)
         }
         EXPECT_EQ(0, program.Close(window));
     }
+}
+
+namespace {
+
+// The maximised rectangle on this desktop: the work area (less the strip an auto-hiding
+// taskbar asks for).
+RECT MaximizedRect()
+{
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return ComputeMaximizedRectOnDesktop(work);
+}
+
+bool HasRect(HWND window, const RECT& expected)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return EqualRect(&rect, &expected) != FALSE;
+}
+
+// Left clicks at a point of the window (window coordinates): one, or two for a double click.
+void Click(HWND window, int x, int y, int clicks = 1)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    SetCursorPos(rect.left + x, rect.top + y);
+    std::vector<INPUT> inputs;
+    for (int i = 0; i < clicks; i++)
+        for (DWORD flag : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = flag;
+            inputs.push_back(input);
+        }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+} // namespace
+
+// M, the title bar's maximise button and a double click on the caption each maximise the
+// window onto the work area; the same again restores the rectangle it had.
+TEST(MainWindowInput, MaximiseFillsTheWorkAreaAndRestores)
+{
+    const RECT normal = {100, 80, 700, 580};
+    const RECT maximized = MaximizedRect();
+    const struct
+    {
+        const char* name;
+        std::function<void(HWND)> act;
+    } ways[] = {
+        {"M", [](HWND) { Type('M'); }},
+        // the maximise button: the second from the right of the 32-pixel title bar
+        {"button", [](HWND window) {
+             RECT rect = {};
+             GetWindowRect(window, &rect);
+             Click(window, rect.right - rect.left - 4 - 46 - 23, 4 + 16);
+         }},
+        {"caption double click", [](HWND window) { Click(window, 250, 4 + 16, 2); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ReleaseCopy copy;
+        copy.Settings(kNormalWindow);
+        Program program;
+        HWND window = StartFocused(program, copy);
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(WaitFor([&] { return HasRect(window, normal); }));
+        way.act(window);
+        RECT rect = {};
+        EXPECT_TRUE(WaitFor([&] { return HasRect(window, maximized); }))
+            << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
+            << rect.right - rect.left << " x " << rect.bottom - rect.top;
+        way.act(window);
+        EXPECT_TRUE(WaitFor([&] { return HasRect(window, normal); }))
+            << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
+            << rect.right - rect.left << " x " << rect.bottom - rect.top;
+        EXPECT_EQ(0, program.Close(window));
+        EXPECT_EQ(0, copy.Setting(L"maximizeStatus"));
+    }
+}
+
+// Sharpening a fitted page leaves its edges as they are: the view beside a page holds what
+// the page before left there, and that must not reach the page.
+TEST(MainWindowInput, SharpenedPageKeepsItsEdges)
+{
+    ReleaseCopy copy;
+    copy.Settings(std::string(kPageSettings) + "nFilterMode=2\r\nnStretchModeN=1\r\n"
+                                               "bStretchWhenSmall=1\r\nbShowExif=0\r\n");
+    const COLORREF grey = RGB(126, 126, 126);
+    WritePage(copy, 1, RGB(255, 255, 255), 400, 300);
+    WritePage(copy, 2, grey, 300, 400);
+    Program program;
+    HWND window = StartFocused(program, copy, copy.Path(L"pages\\p01.png"));
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(TitleShows(window, L"p01.png [1/2]"));
+    ASSERT_TRUE(WaitFor([&] { return ScreenPixel(window, kMidX, kMidY) == RGB(255, 255, 255); }));
+    Type(VK_NEXT);
+    ASSERT_TRUE(TitleShows(window, L"p02.png [2/2]"));
+    ASSERT_TRUE(WaitFor([&] { return ScreenPixel(window, kMidX, kMidY) == grey; }));
+    // the page's columns through the middle row, from its left edge to its right edge
+    int left = kMidX, right = kMidX;
+    while (left > 0 && ScreenPixel(window, left - 1, kMidY) != kView)
+        left--;
+    while (right < 799 && ScreenPixel(window, right + 1, kMidY) != kView)
+        right++;
+    ASSERT_GT(right - left, 100);
+    for (int x : {left, left + 1, right - 1, right})
+        EXPECT_EQ(grey, ScreenPixel(window, x, kMidY)) << "column " << x << " of " << left
+                                                       << ".." << right << ": " << std::hex
+                                                       << ScreenPixel(window, x, kMidY);
+    EXPECT_EQ(0, program.Close(window));
 }

@@ -6,8 +6,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
+#include "foundation/XWindowHelpers.h"
+#include "skin/XSkinText.h"
+#include "skin/XSkinValues.h"
 #include "tests/shell/PageFixtures.h"
 #include "tests/shell/ProgramDriver.h"
 
@@ -24,13 +29,6 @@ constexpr COLORREF kView = 0x202020;
 // A point in the middle of the canvas (window coordinates of the 800 x 600 window).
 constexpr int kMidX = 400;
 constexpr int kMidY = 290;
-
-bool Near(COLORREF a, COLORREF b, int tolerance = 12)
-{
-    return abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
-           abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
-           abs(GetBValue(a) - GetBValue(b)) <= tolerance;
-}
 
 // A release copy with a folder "pages" of three pages p01..p03.
 struct PagesCopy
@@ -242,8 +240,9 @@ TEST(MainWindowOpenProgram, ExtractedFilesGoAtExitAndAfterAKill)
 TEST(MainWindowOpenProgram, ArchivesThatCannotOpenGiveTheMessageAndTheBackground)
 {
     PagesCopy pages;
+    // a zip cut inside its first header holds no page at all; a text is no archive
     const std::string zip = ZipOf(PageEntries(3));
-    pages.copy.Write(L"truncated.zip", zip.substr(0, zip.size() / 3));
+    pages.copy.Write(L"truncated.zip", zip.substr(0, 20));
     pages.copy.Write(L"text.cbz", "Just a few words, not an archive at all.\r\n");
     for (const wchar_t* name : {L"truncated.zip", L"text.cbz"}) {
         SCOPED_TRACE(std::string(name, name + wcslen(name)));
@@ -261,6 +260,161 @@ TEST(MainWindowOpenProgram, ArchivesThatCannotOpenGiveTheMessageAndTheBackground
             << std::hex << ScreenPixel(window, kMidX, kMidY);
         EXPECT_EQ(0, program.Close(window));
     }
+}
+
+TEST(MainWindowOpenProgram, DamagedArchiveThatStillHoldsPagesListsThem)
+{
+    PagesCopy pages;
+    // cut inside the data of the second page: the first page and the second's header are
+    // whole, the rest is gone
+    const std::string zip = ZipOf(PageEntries(3));
+    const size_t second = zip.find("PK\x03\x04", 4);
+    const size_t third = zip.find("PK\x03\x04", second + 4);
+    ASSERT_NE(std::string::npos, third);
+    pages.copy.Write(L"damaged.cbz", zip.substr(0, third - 10));
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"damaged.cbz")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(Shows(window, L"damaged.cbz \x2029> p01.png [1/", PageColour(1)));
+    EXPECT_EQ(0, program.Close(window));
+}
+
+namespace {
+
+// The width in pixels of a text in the skin's default font (the information panel's).
+int DefaultFontTextWidth(const wchar_t* text)
+{
+    int height = 0;
+    const CStringW face = GetGuiFontName(&height);
+    HFONT font = XSkinCreateFont(MulDiv(height, 96, XSkinScreenDpi()), 0, face, 0, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    return size.cx;
+}
+
+// The left and right ends of the first row of light text in the information panel (the
+// panel's text colour is #E8E8E8 over a dark panel and the page below), or {-1, -1}.
+std::pair<int, int> FirstInfoRow(HWND window)
+{
+    // the panel's text area: left of its buttons, below the title bar
+    const int left = 3, right = 3 + 8 + 240, top = 35, bottom = 35 + 60;
+    RECT rect;
+    GetWindowRect(window, &rect);
+    HDC screen = GetDC(nullptr);
+    const auto light = [&](int x, int y) {
+        const COLORREF c = GetPixel(screen, rect.left + x, rect.top + y);
+        return GetRValue(c) > 0x90 && GetGValue(c) > 0x90 && GetBValue(c) > 0x90;
+    };
+    int first = -1;
+    for (int y = top; y < bottom && first < 0; y++)
+        for (int x = left; x < right && first < 0; x++)
+            if (light(x, y))
+                first = y;
+    std::pair<int, int> ends(-1, -1);
+    for (int y = first; first >= 0 && y < first + 10; y++)
+        for (int x = left; x < right; x++)
+            if (light(x, y)) {
+                ends.first = ends.first < 0 ? x : std::min(ends.first, x);
+                ends.second = std::max(ends.second, x);
+            }
+    ReleaseDC(nullptr, screen);
+    return ends;
+}
+
+} // namespace
+
+TEST(MainWindowOpenProgram, InformationPanelShowsItsRowsWithoutTags)
+{
+    PagesCopy pages;
+    pages.copy.Settings(std::string(kViewSettings) + "bShowExif=1\r\nbUseSmallExifFont=0\r\n");
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"pages\\p01.png")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    // the first row is "File: p01.png [1/3]" and nothing after it: a tag drawn as text
+    // ("<br/>") would make it wider by the tag's width
+    const int expected = DefaultFontTextWidth(L"File: p01.png [1/3]");
+    const int tag = DefaultFontTextWidth(L"<br/>");
+    ASSERT_GT(tag, 8);
+    std::pair<int, int> row;
+    EXPECT_TRUE(WaitFor([&] {
+        row = FirstInfoRow(window);
+        return row.first >= 0 && abs(row.second - row.first + 1 - expected) <= 3;
+    })) << "row " << row.first << ".." << row.second << ", text " << expected << ", tag " << tag;
+    EXPECT_EQ(0, program.Close(window));
+}
+
+namespace {
+
+// The bands of rows with light text in the top message panel (360 x 44, centred at the top
+// of the canvas): one per line of its text.
+int MessageLines(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    HDC screen = GetDC(nullptr);
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 35 + 16; y < 35 + 16 + 44; y++) {
+        bool light = false;
+        for (int x = 400 - 170; x < 400 + 170 && !light; x++) {
+            const COLORREF c = GetPixel(screen, rect.left + x, rect.top + y);
+            light = GetRValue(c) > 0xA0 && GetGValue(c) > 0xA0 && GetBValue(c) > 0xA0;
+        }
+        if (light && !inBand)
+            bands++;
+        inBand = light;
+    }
+    ReleaseDC(nullptr, screen);
+    return bands;
+}
+
+} // namespace
+
+// "Cannot open the archive:" ends in a line break in the language file: the file name
+// shows on a line of its own.
+TEST(MainWindowOpenProgram, LineBreakOfAMessageReachesTheScreen)
+{
+    PagesCopy pages;
+    pages.copy.Write(L"text.cbz", "Just a few words, not an archive at all.\r\n");
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"text.cbz")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    int lines = 0;
+    EXPECT_TRUE(WaitFor([&] { return (lines = MessageLines(window)) == 2; })) << lines;
+    EXPECT_EQ(0, program.Close(window));
+}
+
+// The common Linux zip writes UTF-8 names without the UTF-8 flag: the page's name shows as
+// it was written, in the title and in the information panel.
+TEST(MainWindowOpenProgram, UnflaggedUtf8NamesInAZip)
+{
+    PagesCopy pages;
+    pages.copy.Settings(std::string(kViewSettings) + "bShowExif=1\r\nbUseSmallExifFont=0\r\n");
+    pages.copy.Write(L"names.cbz",
+                     ZipOf({{"\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.png",
+                             PageBytes(PageColour(1))}}));
+    const std::wstring name = L"\x00DCn\x00EF" L"c\x00F6" L"d\x00E9.png";
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"names.cbz")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(Shows(window, L"names.cbz \x2029> " + name + L" [1/1]", PageColour(1)));
+    const int expected = DefaultFontTextWidth((L"File: " + name + L" [1/1]").c_str());
+    std::pair<int, int> row;
+    EXPECT_TRUE(WaitFor([&] {
+        row = FirstInfoRow(window);
+        return row.first >= 0 && abs(row.second - row.first + 1 - expected) <= 3;
+    })) << "row " << row.first << ".." << row.second << ", text " << expected;
+    EXPECT_EQ(0, program.Close(window));
 }
 
 namespace {
@@ -359,5 +513,29 @@ TEST(MainWindowOpenProgram, RewrittenPageIsShownAgain)
     // Another program saves the shown file with other pixels.
     pages.copy.Write(L"pages\\p02.png", PageBytes(PageColour(4)));
     EXPECT_TRUE(Shows(window, L"p02.png [2/3]", PageColour(4)));
+    EXPECT_EQ(0, program.Close(window));
+}
+
+TEST(MainWindowOpenProgram, BracketKeysWalkTheFoldersAndSlidesEndOnTheNewPage)
+{
+    PagesCopy pages;
+    pages.copy.Settings(std::string(kViewSettings) + "nPageTurnEffect=3\r\n");
+    CreateDirectoryW(pages.copy.Path(L"pages2").c_str(), nullptr);
+    pages.copy.Write(L"pages2\\q01.png", PageBytes(PageColour(4)));
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"pages\\p01.png")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    // The slide in both directions ends on the new page.
+    PostMessageW(window, WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_TRUE(Shows(window, L"p02.png [2/3]", PageColour(2)));
+    PostMessageW(window, WM_KEYDOWN, VK_PRIOR, 0);
+    EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    // "]" and "[": the next and previous folder.
+    PostMessageW(window, WM_KEYDOWN, VK_OEM_6, 0);
+    EXPECT_TRUE(Shows(window, L"q01.png [1/1]", PageColour(4)));
+    PostMessageW(window, WM_KEYDOWN, VK_OEM_4, 0);
+    EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
     EXPECT_EQ(0, program.Close(window));
 }

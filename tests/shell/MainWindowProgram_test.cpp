@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "foundation/XHttp.h"
 #include "shell/CMainWindow.h"
@@ -212,7 +214,17 @@ TEST(MainWindowProgram, BadSkinsShowTheirBoxAndLoseNothing)
         EXPECT_EQ(0, program.WaitExit());
         EXPECT_EQ(2, copy.Setting(L"maximizeStatus")) << "the saved mode stays";
         EXPECT_EQ(100, copy.Setting(L"wnd_l"));
-        (void)before;
+        // Every value stored before is stored still.
+        for (const char* line = before.c_str(); *line;) {
+            const char* end = strstr(line, "\r\n");
+            const std::string entry(line, end ? end - line : strlen(line));
+            line = end ? end + 2 : line + entry.size();
+            const size_t equal = entry.find('=');
+            if (equal == std::string::npos)
+                continue;
+            const std::wstring key(entry.begin(), entry.begin() + equal);
+            EXPECT_EQ(atoi(entry.c_str() + equal + 1), copy.Setting(key.c_str())) << entry;
+        }
     }
 }
 

@@ -173,8 +173,13 @@ TEST_F(InfoPanel, PositionSizeImageAndProfile)
 {
     CBucketInfo info;
     info.fileSize = 2048;
-    info.width = 640;
-    info.height = 480;
+    // a reduced decode of a 640 x 480 file: the row gives the file's size
+    info.width = 160;
+    info.height = 120;
+    info.fullWidth = 640;
+    info.fullHeight = 480;
+    info.imageWidth = 640;
+    info.imageHeight = 480;
     info.fileType = XBFT_JPEG;
     info.hasIccProfile = 1;
     info.iccProfileKind = XICC_ADOBE_RGB;
@@ -187,6 +192,12 @@ TEST_F(InfoPanel, PositionSizeImageAndProfile)
     EXPECT_FALSE(Has(one, L",sRGB"));
     EXPECT_TRUE(Has(one, L"Size: "));
     EXPECT_EQ(0.0, latitude);
+
+    // a decoder that states no size: the full size of the decoded image
+    info.imageWidth = info.imageHeight = 0;
+    EXPECT_TRUE(Has(Markup(info), L"Image: 640x480 ("));
+    info.fullWidth = info.fullHeight = 0;
+    EXPECT_FALSE(Has(Markup(info), L"Image: ")) << "no size, no row";
 }
 
 TEST_F(InfoPanel, ExifRowsAndTheirNumbers)

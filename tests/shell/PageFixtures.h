@@ -43,6 +43,61 @@ inline std::string PageBytes(COLORREF colour, int width = 320, int height = 240,
     return ReadFileBytes(path);
 }
 
+// An animated GIF of width x height whose frames are solid colours (at most four), each
+// shown delayMs, looping for ever. The image data is written with a clear code before the
+// code width would grow, so every code is a plain palette index.
+inline std::string AnimatedGifBytes(const std::vector<COLORREF>& colours, int width, int height,
+                                    int delayMs)
+{
+    std::string gif = "GIF89a";
+    const auto put16 = [&gif](int v) {
+        gif += static_cast<char>(v & 0xFF);
+        gif += static_cast<char>((v >> 8) & 0xFF);
+    };
+    put16(width);
+    put16(height);
+    gif += static_cast<char>(0xF1); // global table of 4 entries
+    gif += '\0';
+    gif += '\0';
+    for (int i = 0; i < 4; i++) {
+        const COLORREF c = i < static_cast<int>(colours.size()) ? colours[i] : 0;
+        gif += static_cast<char>(GetRValue(c));
+        gif += static_cast<char>(GetGValue(c));
+        gif += static_cast<char>(GetBValue(c));
+    }
+    gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    const int minCodeSize = 7; // 8-bit codes: clear 128, end 129, first new entry 130
+    for (size_t frame = 0; frame < colours.size(); frame++) {
+        gif += std::string("\x21\xF9\x04\x04", 4); // graphic control: keep the frame
+        put16(delayMs / 10);
+        gif += '\0';
+        gif += '\0';
+        gif += ',';
+        put16(0);
+        put16(0);
+        put16(width);
+        put16(height);
+        gif += '\0';
+        gif += static_cast<char>(minCodeSize);
+        std::string codes;
+        const int pixels = width * height;
+        for (int i = 0; i < pixels; i++) {
+            if (i % 100 == 0)
+                codes += static_cast<char>(0x80);
+            codes += static_cast<char>(frame);
+        }
+        codes += static_cast<char>(0x81);
+        for (size_t at = 0; at < codes.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, codes.size() - at);
+            gif += static_cast<char>(n);
+            gif += codes.substr(at, n);
+        }
+        gif += '\0';
+    }
+    gif += ';';
+    return gif;
+}
+
 inline Bytes ToBytes(const std::string& text)
 {
     return Bytes(text.begin(), text.end());

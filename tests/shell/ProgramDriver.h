@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,26 @@ private:
     PROCESS_INFORMATION m_pi = {};
 };
 
+// Presses and releases the key with the modifiers held around it.
+inline void Type(WORD key, std::initializer_list<WORD> modifiers = {})
+{
+    std::vector<INPUT> inputs;
+    auto add = [&inputs](WORD vk, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    for (WORD m : modifiers)
+        add(m, false);
+    add(key, false);
+    add(key, true);
+    for (auto m = modifiers.end(); m != modifiers.begin();)
+        add(*--m, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 // The texts of a dialog's children, joined with "|".
 inline std::wstring DialogTexts(HWND dialog)
 {
@@ -241,6 +262,14 @@ inline std::wstring WindowText(HWND window)
     wchar_t text[512] = L"";
     GetWindowTextW(window, text, 512);
     return text;
+}
+
+// Two colours alike within the tolerance in each channel (screen colours after scaling).
+inline bool Near(COLORREF a, COLORREF b, int tolerance = 12)
+{
+    return abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+           abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
 // The colour of the screen at a point of the window (window coordinates), 0x00BBGGRR.

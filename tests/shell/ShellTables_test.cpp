@@ -21,6 +21,9 @@
 #include "shell/CommandLineSwitches.h"
 #include "shell/IDialogServices.h"
 #include "tests/foundation/ScratchFolder.h"
+#include "tests/shell/RecordingServices.h"
+
+using shelltest::RecordingServices;
 
 namespace {
 
@@ -86,32 +89,6 @@ TEST(ShellConfigIni, ControlIdHeaderSearchOrder)
 
 namespace {
 
-class RecordingServices : public IDialogServices
-{
-public:
-    std::vector<std::wstring> calls;
-    std::vector<std::wstring> files;
-    bool showFileList = false;
-
-    void RegisterFileAssociations(bool allUsers, bool take) override
-    {
-        calls.push_back(std::wstring(L"reg ") + (allUsers ? L"all" : L"user") + (take ? L" take" : L""));
-    }
-    void UnregisterFileAssociations(bool allUsers) override
-    {
-        calls.push_back(std::wstring(L"unreg ") + (allUsers ? L"all" : L"user"));
-    }
-    void RegisterDefaultProgram() override { calls.push_back(L"default"); }
-    void UnregisterDefaultProgram() override { calls.push_back(L"undefault"); }
-    void RunBatchConversion(const CAtlArray<CStringW>& list, bool show, HWND) override
-    {
-        calls.push_back(L"transform");
-        for (size_t i = 0; i < list.GetCount(); i++)
-            files.push_back(list[i].GetString());
-        showFileList = show;
-    }
-};
-
 // A named mapping holding the bytes (no NUL added), and its event's name.
 struct Mapping
 {
@@ -166,6 +143,7 @@ TEST(ShellSwitches, TransformTakesQuotedPaths)
     ASSERT_EQ(1u, one.files.size());
     EXPECT_EQ(L"C:\\my pictures\\a b.jpg", one.files[0]);
     EXPECT_FALSE(one.showFileList);
+    EXPECT_FALSE(one.closeWhenDone) << "the switch's dialog stays open after a batch";
 
     RecordingServices none;
     line = L"/transform";

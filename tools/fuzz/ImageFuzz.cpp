@@ -3,9 +3,10 @@
 // time:
 //
 //   image_fuzz --seeds DIR --work DIR --repro DIR [--seed N] [--first I] [--count N]
-//              [--time-ms T] [--memory-mb M] [--budget-mb B]
-//   image_fuzz --replay FILE [--budget-mb B]    loads one file (a reproducer) and says
-//                                               what each load gave
+//              [--time-ms T] [--memory-mb M] [--budget-mb B[,B...]]
+//   image_fuzz --replay FILE [--budget-mb B[,B...]]   loads one file (a reproducer) under
+//                                                     each budget and says what each
+//                                                     load gave
 //
 // File i of a run is seed file (h % seeds) of DIR with 1 to 3 mutations, h a hash of the
 // run's seed and i, so that any file of a run can be made again from its number. Each
@@ -13,7 +14,9 @@
 // detection) with WORK\current.txt naming it, then loaded through XBitmap::LoadFromFile
 // (every other file with the embedded preview of a raw or DNG file asked for, and
 // decoded in place of the image, and with the orientation applied by the decoders that
-// can) and XAnimBitmap::Load with a frame budget of B MiB.
+// can) and XAnimBitmap::Load, both with a frame budget of B MiB; with several budgets
+// file i takes budget i % count. A budget of 0 sets none: the loads keep to the
+// library's default budget (an eighth of the memory), as a caller without one does.
 //
 // Findings. A load that fails without an error code, or that reports success without
 // pixels, is copied to the reproducer folder and the run goes on. A file that takes
@@ -348,8 +351,27 @@ struct Options
     uint64_t seed = 1;
     uint64_t first = 0;
     uint64_t count = 1000;
-    int64_t budget = 256ll << 20;
+    // The frame budgets the files are loaded under, one after the other by file number;
+    // 0 leaves the context's budget unset, so the library's default applies.
+    std::vector<int64_t> budgets = {256ll << 20};
 };
+
+// "256,0" as budgets in bytes; false for an empty or malformed list.
+bool ParseBudgets(const wchar_t* text, std::vector<int64_t>* budgets)
+{
+    budgets->clear();
+    for (const wchar_t* p = text; *p;) {
+        wchar_t* end = nullptr;
+        const uint64_t mb = _wcstoui64(p, &end, 10);
+        if (end == p || mb > (1ull << 40))
+            return false;
+        budgets->push_back(static_cast<int64_t>(mb << 20));
+        if (*end != L',' && *end != 0)
+            return false;
+        p = *end ? end + 1 : end;
+    }
+    return !budgets->empty();
+}
 
 // What each load of a replayed file gave.
 bool g_verbose = false;
@@ -428,8 +450,10 @@ bool ParseArgs(int argc, wchar_t** argv, Options* o)
             g_timeLimitMs = static_cast<DWORD>(_wcstoui64(v, nullptr, 10));
         else if (key == L"--memory-mb")
             g_memoryLimit = _wcstoui64(v, nullptr, 10) << 20;
-        else if (key == L"--budget-mb")
-            o->budget = static_cast<int64_t>(_wcstoui64(v, nullptr, 10) << 20);
+        else if (key == L"--budget-mb") {
+            if (!ParseBudgets(v, &o->budgets))
+                return false;
+        }
         else
             return false;
     }
@@ -443,13 +467,20 @@ int wmain(int argc, wchar_t** argv)
     Options o;
     if (!ParseArgs(argc, argv, &o)) {
         fprintf(stderr, "usage: image_fuzz --seeds DIR --work DIR --repro DIR [--seed N] "
-                        "[--first I] [--count N] [--time-ms T] [--memory-mb M] [--budget-mb B]\n");
+                        "[--first I] [--count N] [--time-ms T] [--memory-mb M] "
+                        "[--budget-mb B[,B...]] (0: the library's default)\n");
         return 2;
     }
     if (!o.replay.empty()) {
         g_verbose = true;
-        const char* finding = LoadBoth(o.replay, o.budget, 0);
-        printf("%s\n", finding ? finding : "no finding");
+        const char* finding = nullptr;
+        for (const int64_t budget : o.budgets) {
+            printf("budget %lld MiB%s:\n", static_cast<long long>(budget >> 20),
+                   budget ? "" : " (the library's default)");
+            const char* found = LoadBoth(o.replay, budget, 0);
+            printf("%s\n", found ? found : "no finding");
+            finding = finding ? finding : found;
+        }
         return finding ? 1 : 0;
     }
     g_work = o.work;
@@ -491,7 +522,7 @@ int wmain(int argc, wchar_t** argv)
         }
 
         g_fileStart.store(static_cast<int64_t>(Now()));
-        const char* finding = LoadBoth(current, o.budget, i);
+        const char* finding = LoadBoth(current, o.budgets[i % o.budgets.size()], i);
         g_fileStart.store(0);
         done++;
         if (finding) {
