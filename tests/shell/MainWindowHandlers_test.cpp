@@ -223,6 +223,14 @@ struct HandlerWindow
         live.window.OpenPath(path.c_str());
         return live.Count() > 0;
     }
+    // Opens a page "p01.png" of its own folder (its path in page).
+    bool OpenPage()
+    {
+        page = folder.WriteFile(L"p01.png", PageBytes(PageColour(1)));
+        return Open(page);
+    }
+    ScratchFolder folder;
+    std::wstring page;
     LiveWindow live;
     RecordingServices services;
 };
@@ -456,10 +464,8 @@ TEST(MainWindowHandlers, FitWindowGivesThePageItsSize)
 
 TEST(MainWindowHandlers, DialogsGetWhatTheyNeedAndCancelChangesNothing)
 {
-    ScratchFolder folder;
-    const std::wstring page = folder.WriteFile(L"p01.png", PageBytes(PageColour(1), 320, 240));
     HandlerWindow w;
-    ASSERT_TRUE(w.Open(page));
+    ASSERT_TRUE(w.OpenPage());
     CMainWindow& window = w.live.window;
     RecordingServices& services = w.services;
 
@@ -498,10 +504,8 @@ TEST(MainWindowHandlers, DialogsGetWhatTheyNeedAndCancelChangesNothing)
 
 TEST(MainWindowHandlers, SettingsDialogAppliesWhatItChanged)
 {
-    ScratchFolder folder;
-    const std::wstring page = folder.WriteFile(L"p01.png", PageBytes(PageColour(1)));
     HandlerWindow w;
-    ASSERT_TRUE(w.Open(page));
+    ASSERT_TRUE(w.OpenPage());
     CMainWindow& window = w.live.window;
     RecordingServices& services = w.services;
     CAtlArray<CStringW> trace;
@@ -564,12 +568,11 @@ TEST(MainWindowHandlers, BookmarkEditorOpensTheChosenBookmark)
 
 TEST(MainWindowHandlers, ExternalProgramGetsThePageAndAMissingOneLeadsToTheSettings)
 {
-    ScratchFolder folder;
-    const std::wstring page = folder.WriteFile(L"p01.png", PageBytes(PageColour(1)));
-    const std::wstring record = folder / L"args.txt";
-    SetEnvironmentVariableW(L"PN_ARGS_RECORD", record.c_str());
     HandlerWindow w;
-    ASSERT_TRUE(w.Open(page));
+    const std::wstring record = w.folder / L"args.txt";
+    SetEnvironmentVariableW(L"PN_ARGS_RECORD", record.c_str());
+    ASSERT_TRUE(w.OpenPage());
+    const std::wstring& page = w.page;
 
     const std::wstring recorder = WinePath(PN_ARGS_RECORDER);
     g_settings.sExtProg0 = recorder.c_str();
@@ -585,7 +588,7 @@ TEST(MainWindowHandlers, ExternalProgramGetsThePageAndAMissingOneLeadsToTheSetti
     EXPECT_EQ(L"\"" + recorder + L"\" \"" + page + L"\"\n", line);
 
     // Not there: the box, then the settings page of the external program.
-    g_settings.sExtProg0 = (folder / L"missing.exe").c_str();
+    g_settings.sExtProg0 = (w.folder / L"missing.exe").c_str();
     std::wstring box;
     dialogtest::Script missing;
     AnswerBox(missing, &box);
@@ -637,10 +640,9 @@ TEST(MainWindowHandlers, SkinReloadKeepsThePageAndRotationTurnsIt)
 
 TEST(MainWindowHandlers, ClipboardTakesThePageItsPathAndTheInformationText)
 {
-    ScratchFolder folder;
-    const std::wstring page = folder.WriteFile(L"p01.png", PageBytes(PageColour(1)));
     HandlerWindow w;
-    ASSERT_TRUE(w.Open(page));
+    ASSERT_TRUE(w.OpenPage());
+    const std::wstring& page = w.page;
     CMainWindow& window = w.live.window;
     const auto clipboardText = [&window]() -> std::wstring {
         std::wstring text;
@@ -670,4 +672,70 @@ TEST(MainWindowHandlers, ClipboardTakesThePageItsPathAndTheInformationText)
     window.OnCommand(CMD_COPY_EXIFINFO);
     EXPECT_EQ(std::wstring(window.GetInfoText()), clipboardText());
     EXPECT_NE(std::wstring::npos, clipboardText().find(L"p01.png"));
+}
+
+TEST(MainWindowHandlers, SoundBlockOfAPhotoIsWrittenForPlaying)
+{
+    ScratchFolder folder;
+    // A RIFF/WAVE block of 8-bit silence after the JPEG's end.
+    std::string wave = "RIFF";
+    const std::string format("fmt \x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0", 24);
+    const std::string samples(200, '\x80');
+    const uint32_t riffSize = static_cast<uint32_t>(4 + format.size() + 8 + samples.size());
+    wave.append(reinterpret_cast<const char*>(&riffSize), 4);
+    wave += "WAVE" + format + "data";
+    const uint32_t dataSize = static_cast<uint32_t>(samples.size());
+    wave.append(reinterpret_cast<const char*>(&dataSize), 4);
+    wave += samples;
+    const std::wstring photo =
+        folder.WriteFile(L"shot.jpg", PageBytes(PageColour(1), 320, 240, true) + wave);
+    const std::wstring played = std::wstring(GetTempFolder()) + L"pn_playnshot.wav";
+    DeleteFileW(played.c_str());
+    HandlerWindow w;
+    ASSERT_TRUE(w.Open(photo));
+    XSkinControl* button = w.live.window.GetSkinRoot().GetControl(CMD_PLAY_SOUNDNSHOT);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->IsShown()) << "the sound button shows for such a photo";
+    w.live.window.OnCommand(CMD_PLAY_SOUNDNSHOT);
+    EXPECT_EQ(wave, ReadFileBytes(played));
+    PlaySoundW(nullptr, nullptr, 0);
+    DeleteFileW(played.c_str());
+}
+
+TEST(MainWindowHandlers, AlwaysOnTopAnimInfoAndDeletingAllBookmarks)
+{
+    HandlerWindow w;
+    ASSERT_TRUE(w.OpenPage());
+    const std::wstring& page = w.page;
+    CMainWindow& window = w.live.window;
+
+    window.OnCommand(CMD_ALWAYSONTOP);
+    EXPECT_EQ(Text(L"TEXT_MSG_ALWAYSONTOP_ON"), w.live.Message());
+    EXPECT_EQ(WS_EX_TOPMOST, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    window.OnCommand(CMD_ALWAYSONTOP);
+    EXPECT_EQ(Text(L"TEXT_MSG_ALWAYSONTOP_OFF"), w.live.Message());
+    EXPECT_EQ(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    // The info panel's switch flips the run-time flag and the panel with it.
+    XSkinControl* panel = window.GetSkinRoot().GetControl(STATIC_ANIMINFOPANEL);
+    ASSERT_TRUE(panel);
+    const int hidden = g_appState.bHideAnimInfo;
+    window.OnCommand(CMD_SHOWHIDE_ANIMINFO);
+    EXPECT_EQ(hidden == 0 ? 1 : 0, g_appState.bHideAnimInfo);
+    EXPECT_EQ(g_appState.bHideAnimInfo == 0, panel->IsShown());
+    window.OnCommand(CMD_SHOWHIDE_ANIMINFO);
+    EXPECT_EQ(hidden, g_appState.bHideAnimInfo);
+
+    // Deleting all bookmarks asks first: No keeps them, Yes empties the list.
+    g_settings.bookmarkList.RemoveAll();
+    g_settings.bookmarkList.Add(page.c_str());
+    for (int button : {XMessageBox::ID_BUTTON2, XMessageBox::ID_BUTTON1}) {
+        dialogtest::Script script;
+        script.Then([] { return DialogWith(XMessageBox::ID_BUTTON2) != nullptr; }).Do([button] {
+            HWND box = DialogWith(XMessageBox::ID_BUTTON2);
+            PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+        });
+        script.Run([&] { window.OnCommand(CMD_BOOKMARK_DELALL); });
+        EXPECT_EQ(button == XMessageBox::ID_BUTTON2 ? 1u : 0u, g_settings.bookmarkList.GetCount());
+    }
 }
