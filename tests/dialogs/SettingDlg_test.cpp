@@ -831,3 +831,38 @@ TEST_F(SettingDlgTest, DialogAndPagesAreTranslated)
         });
     });
 }
+
+// Forgetting the remembered archive pages acts and saves at once; Esc does not bring them back.
+TEST_F(SettingDlgTest, ForgettingArchivePagesActsAtOnceAndSurvivesEsc)
+{
+    const CStringW hash = L"0123456789abcdef0123456789abcdef";
+    const auto remembered = [&] {
+        for (size_t i = 0; i < g_settings.archivePosList.GetCount(); i++)
+            if (g_settings.archivePosList[i].sArchiveHash == hash)
+                return true;
+        return false;
+    };
+    CArchivePosition position;
+    position.sArchiveHash = hash;
+    position.sEntryHash = L"fedcba9876543210fedcba9876543210";
+    g_settings.archivePosList.RemoveAll(); // the record keeps its lists across SetDefaults
+    g_settings.archivePosList.Add(position);
+    g_settings.Save();
+    g_settings.archivePosList.RemoveAll();
+    g_settings.Load();
+    ASSERT_TRUE(remembered());
+
+    CSettingDlg dlg;
+    g_lastSettingsPage = SETTINGTAB_BOOKMARK;
+    Run(dlg, [&](Script& s) {
+        s.Do([&] {
+            Click(Item(dlg.PageWindow(SETTINGTAB_BOOKMARK), IDC_BTN_CLEAR_FILE_POS_IN_ARCHIVE));
+        });
+        s.Then([&] { return !remembered(); })
+            .Then([&] { return FindDialog(L"Pixelnest") == nullptr; }) // the notice closed
+            .Do([&] { PressKey(dlg.m_hWnd, VK_ESCAPE); });
+    });
+    EXPECT_FALSE(remembered());
+    g_settings.Load();
+    EXPECT_FALSE(remembered()) << "the store was written at once";
+}
