@@ -1,13 +1,16 @@
 // The program's implementation of IDialogServices.
 //
-// The batch conversion and the settings dialog run. The file-type registration and the
-// other dialogs are not part of the program yet: until they are, each of their calls only
-// leaves a line in the debug trace, changes nothing and reports the dialog as cancelled
-// (IDCANCEL), and the switches that lead here end the process as they will then.
+// The batch conversion, the settings dialog, the bookmark editor and the wallpaper composer
+// run. The file-type registration and the print dialog are not part of the program yet:
+// until they are, each of their calls only leaves a line in the debug trace, changes
+// nothing and reports the dialog as cancelled (IDCANCEL), and the switches that lead here
+// end the process as they will then.
 #include "shell/IDialogServices.h"
 
+#include "dialogs/CBookmarkDlg.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
+#include "dialogs/CWallpaperDlg.h"
 #include "foundation/XTrace.h"
 
 namespace {
@@ -51,11 +54,11 @@ public:
     }
     INT_PTR RunBookmarkEditor(HWND owner, int* chosenIndex) override
     {
-        (void)owner;
+        CBookmarkDlg dialog;
+        const INT_PTR result = dialog.DoModal(owner);
         if (chosenIndex)
-            *chosenIndex = -1;
-        XTrace(L"@@rbookmark editor - not available in this build");
-        return IDCANCEL;
+            *chosenIndex = result == IDOK ? dialog.nSelectedIndex : -1;
+        return result == IDOK ? IDOK : IDCANCEL;
     }
     INT_PTR RunPrintDialog(HWND owner, const XBitmap* image, const CStringW& documentName,
                            CPrintInfo& options) override
@@ -68,10 +71,10 @@ public:
     }
     INT_PTR RunWallpaperDialog(HWND owner, CWorkerHost* workerHost) override
     {
-        (void)owner;
-        (void)workerHost;
-        XTrace(L"@@rwallpaper dialog - not available in this build");
-        return IDCANCEL;
+        CWallpaperDlg dialog;
+        dialog.pWorkerHost = workerHost;
+        dialog.DoModal(owner);
+        return IDCANCEL; // the composer only closes; Apply acts while it is open
     }
 };
 
