@@ -6,6 +6,7 @@
 // (IDCANCEL), and the switches that lead here end the process as they will then.
 #include "shell/IDialogServices.h"
 
+#include "dialogs/CAboutDlg.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
 #include "foundation/XTrace.h"
@@ -72,6 +73,11 @@ public:
         (void)workerHost;
         XTrace(L"@@rwallpaper dialog - not available in this build");
         return IDCANCEL;
+    }
+    INT_PTR RunAboutBox(HWND owner) override
+    {
+        CAboutDlg dialog;
+        return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
     }
 };
 
