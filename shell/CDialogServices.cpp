@@ -1,12 +1,13 @@
 // The program's implementation of IDialogServices.
 //
-// The batch conversion, the settings dialog, the bookmark editor and the wallpaper composer
-// run. The file-type registration and the print dialog are not part of the program yet:
-// until they are, each of their calls only leaves a line in the debug trace, changes
-// nothing and reports the dialog as cancelled (IDCANCEL), and the switches that lead here
-// end the process as they will then.
+// The batch conversion, the settings dialog, the bookmark editor, the wallpaper composer
+// and the about box run. The file-type registration and the print dialog are not part of
+// the program yet: until they are, each of their calls only leaves a line in the debug
+// trace, changes nothing and reports the dialog as cancelled (IDCANCEL), and the switches
+// that lead here end the process as they will then.
 #include "shell/IDialogServices.h"
 
+#include "dialogs/CAboutDlg.h"
 #include "dialogs/CBookmarkDlg.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
@@ -75,6 +76,11 @@ public:
         dialog.pWorkerHost = workerHost;
         dialog.DoModal(owner);
         return IDCANCEL; // the composer only closes; Apply acts while it is open
+    }
+    INT_PTR RunAboutBox(HWND owner) override
+    {
+        CAboutDlg dialog;
+        return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
     }
 };
 

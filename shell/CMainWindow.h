@@ -202,6 +202,8 @@ public:
     void ApplyAlwaysOnTop(int showMessage);
     // The launchers of the wallpaper composer, the print dialog and the external program.
     void ShowWallpaperDialog();
+    // The about box, modal; the modal-dialog flag is set while it runs.
+    void ShowAboutBox();
     void Print();
     void LaunchExternalProgram();
 

@@ -65,6 +65,14 @@ void CMainWindow::ShowSettingsDialog(int page)
     }
 }
 
+void CMainWindow::ShowAboutBox()
+{
+    ShowCursorNow();
+    modalDialog = 1;
+    dialogServices->RunAboutBox(m_hWnd);
+    modalDialog = 0;
+}
+
 void CMainWindow::ShowTransformDialog()
 {
     if (currentPath.IsEmpty()) {

@@ -60,6 +60,7 @@ const Expectation kExpected[] = {
     {CMD_TOGGLE_TWOPAGEMODE, L"ToggleTwoPageMode();UpdatePanels()"},
     {CMD_SHOWMODE_FITWIDTH, L"SetShowMode(32858)"},
     {CMD_SETTING, L"ShowSettingsDialog(-1)"},
+    {CMD_ABOUT, L"ShowAboutBox()"},
     {CMD_STOREFILE, L"CopyToPhotoFolder(0,1)"},
     {CMD_MOVEFILE, L"CopyToPhotoFolder(1,1)"},
     {CMD_FILTER_STRETCHWHENSMALL, L"ResetZoomState();ShowMessage({TEXT_MSG_STRETCHWHENSMALL_ON});UpdatePanels();ShowImage(0,0,0,-1)"},
@@ -189,7 +190,7 @@ const Expectation kExpected[] = {
 
 // Ids whose handlers belong to parts of the program not joined yet: accepted, no action.
 const UINT kNotRouted[] = {
-    CMD_ABOUT, CMD_PAGESELECT, CMD_UPDATE, CMD_CHECK_UPDATE,
+    CMD_PAGESELECT, CMD_UPDATE, CMD_CHECK_UPDATE,
 };
 
 // The key shim: the keys listed as held report down.
