@@ -287,9 +287,10 @@ int XAnimBitmap::LoadGif(XBitmapStream* stream, XBitmapLoadContext* ctx)
         return 0;
     }
     // The canvas and each frame are bitmaps of the screen: every frame needs room in the
-    // budget beside the frames so far and the canvas.
+    // budget beside the frames so far and the canvas, the first one too (no canvas is
+    // made for an animation without room for a frame).
     const uint64_t screenBytes = BitmapBytes(width, height, 32);
-    CheckBudget(screenBytes);
+    CheckBudget(2 * screenBytes);
     XBitmap canvas; // starts transparent black
     if (!canvas.Create(width, height, 32)) {
         error = canvas.error ? canvas.error : XBITMAP_ERR_CREATE;

@@ -301,9 +301,10 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
     const int bytes = bpp / 8;
     const COLORREF background = BackgroundColour(WebPDemuxGetI(demux, WEBP_FF_BACKGROUND_COLOR));
     // The canvas, the block frames are decoded into and each new frame are bitmaps of
-    // the canvas's size: they need room in the budget beside the frames so far.
+    // the canvas's size: they need room in the budget beside the frames so far, the
+    // first frame too (nothing is made for an animation without room for a frame).
     const uint64_t canvasBudgetBytes = BitmapBytes(ctx->width, ctx->height, bpp);
-    CheckBudget(2 * canvasBudgetBytes);
+    CheckBudget(3 * canvasBudgetBytes);
     XBitmap canvas;
     if (!canvas.Create(ctx->width, ctx->height, bpp)) {
         error = canvas.error ? canvas.error : XBITMAP_ERR_CREATE;

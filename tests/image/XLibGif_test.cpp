@@ -406,8 +406,7 @@ TEST(XLibGif, BudgetEndsTheAnimation)
     } cases[] = {
         {3 * 40000, 2},
         {3 * 40000 - 1, 1},
-        {40000, 0}, // the canvas alone: no frame fits beside it
-        {39999, 0}, // not even the canvas is made
+        {2 * 40000 - 1, 0}, // no frame fits beside the canvas: neither is made
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.budget);

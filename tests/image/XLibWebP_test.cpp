@@ -283,3 +283,28 @@ TEST(XLibWebP, ALossySizeItsBitstreamCannotHoldIsRefused)
     EXPECT_EQ(XBITMAP_ERR_TRUNCATED, anim.error);
     EXPECT_EQ(0u, anim.GetFrameCount());
 }
+
+TEST(XLibWebP, TheBudgetIsCheckedBeforeEachFrameIsMade)
+{
+    // Three frames on an 8 x 8 canvas of 256 bytes: the canvas, the decode block and the
+    // new frame must fit beside the frames so far: a budget of four canvases holds two
+    // frames, five all three, and one below three canvases none.
+    const Bytes frame = EncodeLossless(8, 8, 0xFF336699);
+    const Bytes file =
+        MakeAnimation(8, 8, 0, {{0, 0, 2, frame}, {0, 0, 2, frame}, {0, 0, 2, frame}});
+    const struct
+    {
+        int64_t budget;
+        size_t frames;
+        int result;
+    } cases[] = {{4 * 256, 2, 0}, {5 * 256, 3, 1}, {3 * 256 - 1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        XAnimBitmap anim;
+        XBitmapLoadContext ctx;
+        ctx.frameBudget = c.budget;
+        EXPECT_EQ(c.result, fixtures::LoadAnim(anim, file, nullptr, &ctx));
+        EXPECT_EQ(c.frames, anim.GetFrameCount());
+        EXPECT_EQ(c.result ? 0 : XBITMAP_ERR_NO_MEMORY, anim.error);
+    }
+}
