@@ -188,6 +188,14 @@ TEST(MainWindowInput, ShiftF10OpensTheContextMenuAndTheChosenItemActs)
     Program program;
     HWND window = StartFocused(program, copy);
     ASSERT_NE(nullptr, window);
+    // The menu opens where the window is when the key is handled: press it once the window
+    // stands at the rectangle of setting.ini (a full run once saw the menu 21 pixels above
+    // the centre of the window's final rectangle).
+    ASSERT_TRUE(WaitFor([&] {
+        RECT r = {};
+        GetWindowRect(window, &r);
+        return r.left == 100 && r.top == 80 && r.right == 700 && r.bottom == 580;
+    })) << "the window at its saved rectangle";
     Type(VK_F10, {VK_SHIFT});
     HWND menu = nullptr;
     ASSERT_TRUE(WaitFor([&] {
