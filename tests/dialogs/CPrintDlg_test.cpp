@@ -49,6 +49,7 @@ void FreeDevMode()
 }
 
 const wchar_t kPrinterName[] = L"Pixelnest Test Printer";
+const wchar_t kSecondPrinterName[] = L"Pixelnest Test Printer 2";
 const wchar_t kDriverName[] = L"Pixelnest Test PostScript";
 const wchar_t kPortName[] = L"PNTEST:";
 const wchar_t kSpoolerKey[] = L"Software\\Wine\\Printing\\Spooler";
@@ -94,11 +95,13 @@ const char kPpd[] = "*PPD-Adobe: \"4.3\"\n"
 // died half-way left in the prefix).
 void RemoveTestPrinter()
 {
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &printer, &access)) {
-        DeletePrinter(printer);
-        ClosePrinter(printer);
+    for (const wchar_t* name : {kPrinterName, kSecondPrinterName}) {
+        HANDLE printer = nullptr;
+        PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (OpenPrinterW(const_cast<wchar_t*>(name), &printer, &access)) {
+            DeletePrinter(printer);
+            ClosePrinter(printer);
+        }
     }
     DeletePrinterDriverW(nullptr, nullptr, const_cast<wchar_t*>(kDriverName));
     HKEY key;
@@ -201,17 +204,7 @@ public:
         driver.pDefaultDataType = const_cast<wchar_t*>(L"RAW");
         m_ok = AddPrinterDriverExW(nullptr, 3, (BYTE*)&driver,
                                    APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY) != FALSE;
-        PRINTER_INFO_2W info = {};
-        info.pPrinterName = const_cast<wchar_t*>(kPrinterName);
-        info.pPortName = const_cast<wchar_t*>(kPortName);
-        info.pDriverName = const_cast<wchar_t*>(kDriverName);
-        info.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
-        info.pDatatype = const_cast<wchar_t*>(L"RAW");
-        info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-        HANDLE printer = m_ok ? AddPrinterW(nullptr, 2, (BYTE*)&info) : nullptr;
-        m_ok = printer != nullptr;
-        if (printer)
-            ClosePrinter(printer);
+        m_ok = m_ok && Add(kPrinterName);
         FreeDevMode();
     }
     ~TestPrinter()
@@ -225,6 +218,11 @@ public:
     bool Installed() const
     {
         return m_ok;
+    }
+    // Another printer of the same driver on the same port.
+    bool AddSecond() const
+    {
+        return Add(kSecondPrinterName);
     }
 
     // The next job renders into the subfolder name of the scratch folder.
@@ -263,6 +261,21 @@ public:
     }
 
 private:
+    static bool Add(const wchar_t* name)
+    {
+        PRINTER_INFO_2W info = {};
+        info.pPrinterName = const_cast<wchar_t*>(name);
+        info.pPortName = const_cast<wchar_t*>(kPortName);
+        info.pDriverName = const_cast<wchar_t*>(kDriverName);
+        info.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
+        info.pDatatype = const_cast<wchar_t*>(L"RAW");
+        info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+        HANDLE printer = AddPrinterW(nullptr, 2, (BYTE*)&info);
+        if (printer)
+            ClosePrinter(printer);
+        return printer != nullptr;
+    }
+
     std::unique_ptr<ScratchFolder> m_folder;
     std::wstring m_unixFolder;
     std::wstring m_job;
@@ -500,5 +513,60 @@ TEST(CPrintDlg, APageTooLargeForMemoryPrintsNothingAndSaysSo)
     });
     EXPECT_EQ(IDOK, p.Run(script));
     EXPECT_FALSE(printer.JobDone()) << "no job reached the spooler";
+}
+TEST(CPrintDlg, TheDeviceModeStaysForTheRunAndGoesWithAnotherPrinter)
+{
+    TestPrinter printer;
+    ASSERT_TRUE(printer.Installed());
+    ASSERT_TRUE(printer.AddSecond());
+    ASSERT_TRUE(SetDefaultPrinterW(kPrinterName));
+    const DEVMODEW* kept = nullptr;
+    {
+        PrintDialog p;
+        Script script;
+        script.Then([&] { return p.Ready(); }).Do([&] {
+            // the default printer is chosen, with its defaults as the process's device mode;
+            // a landscape sheet, as its properties dialog would leave it
+            EXPECT_EQ(std::wstring(kPrinterName), std::wstring(p.dlg.sPrinterName));
+            DEVMODEW* mode = (DEVMODEW*)g_appState.printSettings;
+            ASSERT_NE(nullptr, mode);
+            EXPECT_EQ(std::wstring(kPrinterName), std::wstring(mode->dmDeviceName));
+            mode->dmOrientation = DMORIENT_LANDSCAPE;
+            mode->dmFields |= DM_ORIENTATION;
+            kept = mode;
+            Click(p.Item(IDC_BTN_CLOSE));
+        });
+        EXPECT_EQ(IDOK, p.Run(script));
+    }
+    PrintDialog p;
+    Script script;
+    script.Then([&] { return p.Ready(); })
+        .Do([&] {
+            // the next dialog of the run prints with it: a landscape sheet and preview
+            EXPECT_EQ(kept, g_appState.printSettings);
+            EXPECT_EQ(842, p.dlg.nPhysWidth);
+            EXPECT_EQ(595, p.dlg.nPhysHeight);
+            const SIZE sheet =
+                PreviewSheetSize(p.dlg.Layout(), p.dlg.bmpPreview.width, p.dlg.bmpPreview.height);
+            EXPECT_GT(sheet.cx, sheet.cy);
+            // the other printer from the list by key: its own defaults
+            HWND combo = p.Item(IDC_COMBO_PRINTER);
+            const LRESULT current = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+            const LRESULT other =
+                SendMessageW(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)kSecondPrinterName);
+            ASSERT_NE(CB_ERR, other);
+            SetFocus(combo);
+            PressKey(combo, other > current ? VK_DOWN : VK_UP);
+        })
+        .Then([&] { return p.dlg.sPrinterName == kSecondPrinterName; })
+        .Do([&] {
+            const DEVMODEW* mode = (const DEVMODEW*)g_appState.printSettings;
+            ASSERT_NE(nullptr, mode);
+            EXPECT_EQ(std::wstring(kSecondPrinterName), std::wstring(mode->dmDeviceName));
+            EXPECT_EQ(595, p.dlg.nPhysWidth);
+            EXPECT_EQ(842, p.dlg.nPhysHeight);
+            Click(p.Item(IDC_BTN_CLOSE));
+        });
+    EXPECT_EQ(IDOK, p.Run(script));
 }
 #endif
