@@ -226,6 +226,11 @@ void CPrintDlg::FillPrinters()
 void CPrintDlg::EnsureDevMode()
 {
     const CStringW printer = ComboText(hPrinterCombo);
+    // A kept mode belongs to the printer it was made for (its name, cut to the field's
+    // size): another printer's driver never gets it.
+    const DEVMODEW* kept = SharedDevMode();
+    if (kept && wcsncmp(kept->dmDeviceName, printer, CCHDEVICENAME - 1) != 0)
+        FreeSharedDevMode();
     if (SharedDevMode() || printer.IsEmpty())
         return;
     PrinterHandle handle(printer);

@@ -568,5 +568,18 @@ TEST(CPrintDlg, TheDeviceModeStaysForTheRunAndGoesWithAnotherPrinter)
             Click(p.Item(IDC_BTN_CLOSE));
         });
     EXPECT_EQ(IDOK, p.Run(script));
+
+    // The next dialog shows the default printer again: the second printer's mode is not
+    // handed to it.
+    PrintDialog again;
+    Script third;
+    third.Then([&] { return again.Ready(); }).Do([&] {
+        EXPECT_EQ(std::wstring(kPrinterName), std::wstring(again.dlg.sPrinterName));
+        const DEVMODEW* mode = (const DEVMODEW*)g_appState.printSettings;
+        ASSERT_NE(nullptr, mode);
+        EXPECT_EQ(std::wstring(kPrinterName), std::wstring(mode->dmDeviceName));
+        Click(again.Item(IDC_BTN_CLOSE));
+    });
+    EXPECT_EQ(IDOK, again.Run(third));
 }
 #endif
