@@ -111,6 +111,7 @@ void RemoveTestPrinter()
     }
 }
 
+#ifdef PN_GHOSTSCRIPT
 // A page as Ghostscript rendered it (top row first).
 struct Page
 {
@@ -173,7 +174,6 @@ template <typename PixelAt> RECT InkBox(int w, int h, PixelAt at)
     return box;
 }
 
-#ifdef PN_GHOSTSCRIPT
 // The test printer, installed for the test's lifetime: wine's PostScript driver with the
 // PPD above, on a port that the spooler pipes into Ghostscript. Every job writes its pages
 // as page1.ppm, page2.ppm, ... into a scratch folder and then the file "done".
@@ -581,5 +581,13 @@ TEST(CPrintDlg, TheDeviceModeStaysForTheRunAndGoesWithAnotherPrinter)
         Click(again.Item(IDC_BTN_CLOSE));
     });
     EXPECT_EQ(IDOK, again.Run(third));
+}
+#endif
+
+#ifndef PN_GHOSTSCRIPT
+TEST(CPrintDlg, PrintsOnTheTestPrinter)
+{
+    GTEST_SKIP() << "no Ghostscript at configure time (tools/setup.sh installs it): the test "
+                    "printer's tests are left out";
 }
 #endif
