@@ -91,10 +91,48 @@ const char kPpd[] = "*PPD-Adobe: \"4.3\"\n"
                     "*DefaultPaperDimension: A4\n"
                     "*PaperDimension A4/A4: \"595 842\"\n";
 
-// Removes the test printer, its driver and its port's spooler value (also what a test that
-// died half-way left in the prefix).
+// The spooler's folder of job files, and where SpoolBlocked puts it aside.
+std::wstring SpoolFolder(const wchar_t* suffix = L"")
+{
+    wchar_t system[MAX_PATH] = L"";
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\spool\\printers" + suffix;
+}
+
+// While it lives, a file stands where the spooler's job folder was: the spooler can start
+// no job (StartDoc fails).
+class SpoolBlocked
+{
+public:
+    SpoolBlocked()
+    {
+        m_ok = MoveFileW(SpoolFolder().c_str(), SpoolFolder(L".pn-test-away").c_str()) != FALSE;
+        if (m_ok)
+            CloseHandle(CreateFileW(SpoolFolder().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
+                                    nullptr));
+    }
+    ~SpoolBlocked() { Restore(); }
+    SpoolBlocked(const SpoolBlocked&) = delete;
+    SpoolBlocked& operator=(const SpoolBlocked&) = delete;
+    bool Blocked() const { return m_ok; }
+    // Puts the job folder back (also after a test that died half-way).
+    static void Restore()
+    {
+        if (GetFileAttributesW(SpoolFolder(L".pn-test-away").c_str()) == INVALID_FILE_ATTRIBUTES)
+            return;
+        DeleteFileW(SpoolFolder().c_str());
+        MoveFileW(SpoolFolder(L".pn-test-away").c_str(), SpoolFolder().c_str());
+    }
+
+private:
+    bool m_ok = false;
+};
+
+// Removes the test printer, its driver and its port's spooler value, and unblocks the
+// spooler (also what a test that died half-way left in the prefix).
 void RemoveTestPrinter()
 {
+    SpoolBlocked::Restore();
     for (const wchar_t* name : {kPrinterName, kSecondPrinterName}) {
         HANDLE printer = nullptr;
         PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -487,10 +525,11 @@ TEST(CPrintDlg, PrintsCopiesInBandsWhereTheLayoutSays)
     }
 }
 
-TEST(CPrintDlg, APageTooLargeForMemoryPrintsNothingAndSaysSo)
+TEST(CPrintDlg, APageTooLargeForMemoryOrARefusedJobPrintsNothingAndSaysSo)
 {
     TestPrinter printer;
     ASSERT_TRUE(printer.Installed());
+    std::unique_ptr<SpoolBlocked> blocked;
     PrintDialog p;
     Script script;
     script.Then([&] { return p.Ready(); }).Do([&] {
@@ -502,6 +541,17 @@ TEST(CPrintDlg, APageTooLargeForMemoryPrintsNothingAndSaysSo)
     script.Do([&] {
         EXPECT_EQ(CPrintDlg::PRINT_NO_MEMORY, p.dlg.lastPrintResult);
         EXPECT_TRUE(IsWindowVisible(p.dlg.m_hWnd));
+        // the spooler refuses the job
+        p.dlg.nPhysWidth = 595;
+        blocked.reset(new SpoolBlocked);
+        ASSERT_TRUE(blocked->Blocked());
+        Click(p.Item(IDC_BTN_PRINT));
+    });
+    CloseMessageBox(script);
+    script.Do([&] {
+        EXPECT_EQ(CPrintDlg::PRINT_FAILED, p.dlg.lastPrintResult);
+        EXPECT_TRUE(IsWindowVisible(p.dlg.m_hWnd));
+        blocked.reset();
         // the printer went away while the dialog was open
         RemoveTestPrinter();
         Click(p.Item(IDC_BTN_PRINT));
