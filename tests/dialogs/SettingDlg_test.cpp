@@ -991,12 +991,22 @@ TEST_F(SettingDlgTest, NewAssocPageSwitchesToTheClassicPage)
         s.Do([&] {
             EXPECT_TRUE(IsWindowVisible(dlg.m_assocNewPage.m_hWnd));
             EXPECT_FALSE(IsWindowVisible(dlg.m_assocPage.m_hWnd));
-            // the texts by the system's version: this build's code decides which set shows
+            // the texts by the system's version: the Windows 10 set from version code 17 on
+            // (tests/scripts/own-prefix-test.sh runs this as Windows 8)
             const bool ten = GetWindowsVersion() >= 17;
-            EXPECT_EQ(std::wstring(g_language.GetText(ten ? L"IDC_STATIC_ASSOC_DESC4_10"
-                                                          : L"IDC_STATIC_ASSOC_DESC4",
-                                                      L"IDD_SETTING_ASSOC_NEW")),
-                      WindowText(Item(dlg.m_assocNewPage.m_hWnd, IDC_STATIC_ASSOC_DESC4)));
+            const struct
+            {
+                int id;
+                const wchar_t* key;
+            } texts[] = {{IDC_STATIC_ASSOC_DESC2, L"IDC_STATIC_ASSOC_DESC2"},
+                         {IDC_STATIC_ASSOC_DESC3, L"IDC_STATIC_ASSOC_DESC3"},
+                         {IDC_STATIC_ASSOC_DESC4, L"IDC_STATIC_ASSOC_DESC4"}};
+            for (const auto& t : texts) {
+                const std::wstring key = std::wstring(t.key) + (ten ? L"_10" : L"");
+                EXPECT_EQ(std::wstring(g_language.GetText(key.c_str(), L"IDD_SETTING_ASSOC_NEW")),
+                          WindowText(Item(dlg.m_assocNewPage.m_hWnd, t.id)))
+                    << key;
+            }
             Click(Item(dlg.m_assocNewPage.m_hWnd, IDC_BTN_SHOW_CLASSIC_ASSOC_UI));
         });
         s.Then([&] { return IsWindowVisible(dlg.m_assocPage.m_hWnd) != FALSE; }).Do([&] {

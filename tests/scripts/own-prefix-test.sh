@@ -26,8 +26,8 @@ run_tests() { # program filter count
 
 # the registration of the real program, the shell's lookup and "start" of a picture
 run_tests shell_tests.exe 'OwnPrefix.*' 1
-# the association page's launch button as on Windows 8 (the other versions take the
-# silent path, tested in the shared prefix)
+# the Windows 8 association page as on Windows 8: its own texts and the launch button's
+# box (the shared prefix reports Windows 10: the other texts and the silent launch)
 sh "$S/tools/wine-run.sh" reg add 'HKCU\Software\Wine' /v Version /d win8 /f
-run_tests dialogs_tests.exe 'SettingDlgTest.NewAssocPageLaunch*' 1
+run_tests dialogs_tests.exe 'SettingDlgTest.NewAssocPage*' 2
 echo "own-prefix-test: passed"
