@@ -72,9 +72,9 @@ HWND CSettingDlg::PageWindow(int index) const
         return m_etcPage.m_hWnd;
     case SETTINGTAB_LANG:
         return m_langPage.m_hWnd;
+    case SETTINGTAB_ASSOC:
+        return m_useNewAssocPage ? m_assocNewPage.m_hWnd : m_assocPage.m_hWnd;
     default:
-        // SETTINGTAB_ASSOC: the association pages (classic and Windows 8, chosen by
-        // m_useNewAssocPage) are not part of the dialog yet; their tab stays hidden.
         return nullptr;
     }
 }
@@ -127,6 +127,9 @@ void CSettingDlg::CreatePages()
     place(m_generalPage.Create(m_hWnd));
     place(m_viewPage.Create(m_hWnd));
     place(m_bookmarkPage.Create(m_hWnd));
+    m_assocNewPage.m_owner = this;
+    place(m_assocNewPage.Create(m_hWnd));
+    place(m_assocPage.Create(m_hWnd));
     place(m_imageProcPage.Create(m_hWnd));
     place(m_customKeyPage.Create(m_hWnd));
     place(m_customMousePage.Create(m_hWnd));
@@ -162,6 +165,8 @@ LRESULT CSettingDlg::OnOK(WORD, WORD, HWND, BOOL&)
     m_generalPage.Apply();
     m_viewPage.Apply();
     m_bookmarkPage.Apply();
+    if (m_useNewAssocPage == 0)
+        m_assocPage.Apply();
     m_imageProcPage.Apply();
     m_etcPage.Apply();
     m_customKeyPage.Apply();

@@ -12,6 +12,8 @@
 #include "atl/XAtl.h"
 #include "atl/XAtlWin.h"
 #include "data/resource.h"
+#include "dialogs/CSettingAssocDlg.h"
+#include "dialogs/CSettingAssocNewDlg.h"
 #include "dialogs/CSettingBookmark.h"
 #include "dialogs/CSettingCustomKeyDlg.h"
 #include "dialogs/CSettingCustomMouseDlg.h"
@@ -76,6 +78,8 @@ public:
     CSettingGeneralDlg m_generalPage;
     CSettingViewDlg m_viewPage;
     CSettingBookmark m_bookmarkPage;
+    CSettingAssocNewDlg m_assocNewPage;
+    CSettingAssocDlg m_assocPage;
     CSettingImageProcDlg m_imageProcPage;
     CSettingCustomKeyDlg m_customKeyPage;
     CSettingCustomMouseDlg m_customMousePage;

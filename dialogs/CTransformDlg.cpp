@@ -89,7 +89,9 @@ void CTransformDlg::BuildLayout()
 
     XAlignNode* root = AddPanel(nullptr, 5, 5, 5);
     // the column of the list and the option panel
-    XAlignNode* column = AddWindow(root, XALIGN_LEFT, nullptr, panelWidth, 0);
+    // the panel keeps its designed width inside the window margins it gets
+    XAlignNode* column = AddWindow(root, XALIGN_LEFT, nullptr,
+                                   panelWidth + m_windowMargins.left + m_windowMargins.right, 0);
     if (bShowFileList) {
         XAlignNode* files = AddWindow(column, XALIGN_TOP, nullptr, 0, 200);
         AddWindow(files, XALIGN_TOP, GetDlgItem(IDC_STATIC_FILELIST), 0, 25);
@@ -120,9 +122,8 @@ void CTransformDlg::BuildLayout()
 LRESULT CTransformDlg::OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     bHandled = FALSE;
-    if (!m_dialog)
-        return 0; // before the layout exists
-    UpdateLayout();
+    if (m_dialog)
+        UpdateLayout(); // once the layout exists
     RECT window;
     GetWindowRect(&window);
     g_settings.transfDlg_w = window.right - window.left;

@@ -333,7 +333,8 @@ void CFileList::Sort(bool keepCurrent)
     const int count = GetCount();
     const int method = g_settings.nSortMethod;
     if (method >= 0 && method < static_cast<int>(ARRAYSIZE(kCompare)))
-        SortItems(data, count, kCompare[method], GetSortDepth(g_appState.nProcessorCount));
+        SortItems(data, count, kCompare[method],
+                  count < kThreadedSortMinItems ? 0 : GetSortDepth(g_appState.nProcessorCount));
     XTrace(L"@@rafter QuickSortAndMerge - %ums", GetTickCount() - start);
     if (keepCurrent) {
         for (int i = 0; i < count; i++) {

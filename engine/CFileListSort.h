@@ -38,6 +38,10 @@ int __cdecl CompareItemsByExtension(const void* a, const void* b);
 // The depth of a sort on a machine with that many processors: 0 for one (a single sort in
 // the calling thread), 1 for two or three, 2 for four to seven, 3 for eight or more.
 int GetSortDepth(int processorCount);
+// CFileList::Sort sorts fewer items than this on the calling thread whatever the depth:
+// starting a thread costs more than a short list's whole sort (far more under wine, where
+// one start takes milliseconds).
+const int kThreadedSortMinItems = 1024;
 
 // Sorts the elements first .. last (inclusive) of the array in place. Depth 0 (or less)
 // sorts them with qsort on the calling thread; a depth d above 0 (at most 5 is used) sorts

@@ -187,7 +187,7 @@ TEST_F(FileListSortTest, ThreadDepthFollowsTheProcessorCount)
         int threads;
     } cases[] = {{1, 0, 0}, {2, 1, 2}, {3, 1, 2}, {4, 2, 6}, {7, 2, 6}, {8, 3, 14}, {16, 3, 14}};
     std::vector<std::wstring> sorted;
-    const std::vector<std::wstring> paths = ScrambledPaths(200, sorted);
+    const std::vector<std::wstring> paths = ScrambledPaths(kThreadedSortMinItems, sorted);
     std::vector<std::wstring> added;
     for (const std::wstring& path : paths)
         added.push_back(path.substr(5));
@@ -209,7 +209,7 @@ TEST_F(FileListSortTest, ThreadDepthFollowsTheProcessorCount)
     }
 }
 
-TEST_F(FileListSortTest, OneItemIsNeitherSplitNorMerged)
+TEST_F(FileListSortTest, OneItemOrAShortListIsSortedOnThisThread)
 {
     const CSortServices counting = {CountingStart, FailingAllocate, free};
     ServicesScope scope(counting);
@@ -220,6 +220,14 @@ TEST_F(FileListSortTest, OneItemIsNeitherSplitNorMerged)
     EXPECT_EQ(0, s_startAttempts);
     EXPECT_EQ(0, s_allocations);
     EXPECT_EQ(0, list.GetCurrentIndex());
+
+    // A list one short of the threaded size is sorted on this thread, in order.
+    std::vector<std::wstring> sorted;
+    CFileList shorter;
+    AddPaths(shorter, ScrambledPaths(kThreadedSortMinItems - 1, sorted));
+    shorter.Sort(false);
+    EXPECT_EQ(0, s_startAttempts);
+    EXPECT_EQ(sorted, NamesOf(shorter));
 }
 
 // A thread that cannot be started has its half sorted by the caller; a merge without memory
@@ -227,7 +235,7 @@ TEST_F(FileListSortTest, OneItemIsNeitherSplitNorMerged)
 TEST_F(FileListSortTest, FailedThreadsAndMergesStillSort)
 {
     std::vector<std::wstring> sorted;
-    const std::vector<std::wstring> paths = ScrambledPaths(300, sorted);
+    const std::vector<std::wstring> paths = ScrambledPaths(kThreadedSortMinItems + 100, sorted);
     struct Case
     {
         const char* what;

@@ -54,10 +54,8 @@ CImageMan::CImageMan()
       cachedBytes(0), quit(0), isPreview(0)
 {
     cmykConverter = new (std::nothrow) XCmykConverter();
-    if (cmykConverter && !cmykConverter->CreateFromFile(GetAppFolder() + L"data\\cmyk.icc")) {
-        delete cmykConverter;
-        cmykConverter = nullptr;
-    }
+    if (cmykConverter) // the transform is made by the first CMYK image
+        cmykConverter->CreateOnFirstUse(GetAppFolder() + L"data\\cmyk.icc");
     if (checkerTile.Create(32, 32, 24)) {
         checkerTile.Fill(RGB(255, 255, 255));
         const RECT topLeft = {0, 0, 16, 16};
@@ -419,6 +417,38 @@ bool CImageMan::FreeCache()
             return true;
     }
     return false;
+}
+
+bool CImageMan::MakeRoomFor(int64_t bytes)
+{
+    const int64_t limit = int64_t(LimitMegabytes()) * kMiB;
+    auto imagesFit = [&] {
+        XAutoLock hold(lock);
+        return cachedBytes + bytes <= limit;
+    };
+    bool fits = imagesFit();
+    if (!fits) {
+        int order[IMAGEMAN_BUCKET_COUNT];
+        int count = 0;
+        {
+            XAutoLock hold(lock);
+            count = EvictionOrder(order);
+        }
+        for (int i = 0; i < count && !fits; i++) {
+            RemoveBucket(order[i]);
+            fits = imagesFit();
+        }
+    }
+    // The blocks of the images freed here (and of the slot the store replaces) wait in
+    // the pool: the decode that could have taken them is done.
+    bool emptyPool = false;
+    if (PooledBytes() > 0) {
+        XAutoLock hold(lock);
+        emptyPool = cachedBytes + PooledBytes() + bytes > limit;
+    }
+    if (emptyPool)
+        XBitmapPool::Instance().Empty();
+    return fits;
 }
 
 void CImageMan::DropReduced()

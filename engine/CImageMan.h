@@ -198,7 +198,7 @@ public:
     CImageBucket buckets[IMAGEMAN_BUCKET_COUNT];
     int ringIndex;       // the slot the next finished load is stored into
     XBitmap checkerTile; // 32 x 32, 24 bpp: white with grey (200) squares top left and bottom right
-    XCmykConverter* cmykConverter; // owned; null when "data\cmyk.icc" cannot be used
+    XCmykConverter* cmykConverter; // owned; its transform made by the first CMYK image
     int useReducedSize;  // the next load asks for a decode of at least reducedWidth x reducedHeight
     int reducedWidth;
     int reducedHeight;
@@ -233,6 +233,12 @@ private:
     // Empties the bitmap pool (full-size cache), then runs RemoveBucket from the oldest slot
     // on until the images fit the limit; false when the order is used up first.
     bool FreeCache();
+    // Before a decoded image of `bytes` is stored: runs RemoveBucket in FreeCache's order
+    // until the images and `bytes` fit the limit, then empties the bitmap pool (full-size
+    // cache) when the images, the pool and `bytes` together would not, so that storing it
+    // never takes the cache past its limit. False when the order is used up first (the
+    // image is stored all the same).
+    bool MakeRoomFor(int64_t bytes);
     // Empties one filled slot; false for a slot number of 200 or more or a free slot.
     bool RemoveBucket(int slot);
     void DropReduced();

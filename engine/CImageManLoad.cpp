@@ -154,8 +154,10 @@ void CImageMan::LoadImage(CImageLoadRequest* request)
                 first->MirrorHorizontal();
         }
 
-        // 11. Store into the ring.
+        // 11. Store into the ring, room made for the image first: the cache never passes
+        // its limit (unless this image alone, beside the spared newest, does).
         const int64_t bytes = FrameBytesOf(*image);
+        MakeRoomFor(bytes);
         CImageRef replaced; // freed after the lock is left
         XAutoLock hold(lock);
         CImageBucket& b = buckets[ringIndex];

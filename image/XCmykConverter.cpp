@@ -18,6 +18,7 @@ XCmykConverter::~XCmykConverter()
 
 int XCmykConverter::CreateFromFile(const wchar_t* path)
 {
+    pendingPath.clear();
     delete transform;
     transform = new (std::nothrow) XColorTransform();
     if (!transform)
@@ -31,8 +32,24 @@ int XCmykConverter::CreateFromFile(const wchar_t* path)
     return 1;
 }
 
+void XCmykConverter::CreateOnFirstUse(const wchar_t* path)
+{
+    Free();
+    pendingPath = path ? path : L"";
+}
+
+bool XCmykConverter::HasTransform()
+{
+    if (!transform && !pendingPath.empty()) {
+        const std::wstring path = pendingPath;
+        CreateFromFile(path.c_str()); // clears pendingPath: one attempt
+    }
+    return transform && transform->transform;
+}
+
 void XCmykConverter::Free()
 {
+    pendingPath.clear();
     delete transform;
     transform = nullptr;
     FreeRows();
@@ -67,7 +84,7 @@ int XCmykConverter::Reserve(int pixels)
 
 int XCmykConverter::ConvertRow(int pixels, uint8_t* bgrOut, const uint8_t* cmykIn)
 {
-    if (!transform || !transform->transform)
+    if (!HasTransform())
         return 0;
     transform->ApplyToRow(cmykIn, bgrOut, pixels);
     return 1;
@@ -75,7 +92,7 @@ int XCmykConverter::ConvertRow(int pixels, uint8_t* bgrOut, const uint8_t* cmykI
 
 int XCmykConverter::ConvertRowToBgra(uint8_t* bgraOut, const uint8_t* cmykIn, int pixels)
 {
-    if (!transform || !transform->transform || !Reserve(pixels))
+    if (!HasTransform() || !Reserve(pixels))
         return 0;
     transform->ApplyToRow(cmykIn, outRow, pixels);
     WriteBgra(bgraOut, nullptr, 1, pixels);
@@ -85,7 +102,7 @@ int XCmykConverter::ConvertRowToBgra(uint8_t* bgraOut, const uint8_t* cmykIn, in
 bool XCmykConverter::TransformPlanes(const uint8_t* c, const uint8_t* m, const uint8_t* y,
                                      const uint8_t* k, int step, int pixels)
 {
-    if (!transform || !transform->transform || !Reserve(pixels))
+    if (!HasTransform() || !Reserve(pixels))
         return false;
     uint8_t* in = inRow;
     for (int i = 0, s = 0; i < pixels; i++, s += step) {

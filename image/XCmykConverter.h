@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class XColorTransform;
 
@@ -23,7 +24,11 @@ public:
     // Makes the transform CMYK profile file -> built-in sRGB (inverted CMYK in, B, G, R
     // out). 0, and no transform, when the file cannot be read or used.
     int CreateFromFile(const wchar_t* path);
-    // Deletes the transform and frees both buffers.
+    // Remembers the profile file; CreateFromFile runs on the first conversion (making the
+    // transform takes long, and most images are not CMYK). Without a usable file the
+    // conversions then return 0, as without a profile.
+    void CreateOnFirstUse(const wchar_t* path);
+    // Deletes the transform (and forgets a remembered file) and frees both buffers.
     void Free();
     // Frees both buffers (capacity 0) and keeps the transform.
     void FreeRows();
@@ -57,8 +62,11 @@ public:
     uint8_t* inRow;             // capacity * 4 bytes
     uint8_t* outRow;            // capacity * 4 bytes
     int capacity;               // pixels both buffers hold
+    std::wstring pendingPath;   // of CreateOnFirstUse until the first conversion
 
 private:
+    // Makes the remembered transform, once; whether a transform is there.
+    bool HasTransform();
     // Interleaves the planes into inRow (step 1 or 2 bytes per sample) and transforms
     // it into outRow; false without a transform or buffers.
     bool TransformPlanes(const uint8_t* c, const uint8_t* m, const uint8_t* y, const uint8_t* k,

@@ -1,13 +1,17 @@
 // The program's implementation of IDialogServices.
 //
-// The batch conversion and the settings dialog run. The file-type registration and the
-// other dialogs are not part of the program yet: until they are, each of their calls only
-// leaves a line in the debug trace, changes nothing and reports the dialog as cancelled
-// (IDCANCEL), and the switches that lead here end the process as they will then.
+// The file-type registration, the batch conversion, the settings dialog, the bookmark
+// editor, the wallpaper composer and the about box run. The print dialog is not part of
+// the program yet: until it is, its call only leaves a line in the debug trace, changes
+// nothing and reports the dialog as cancelled (IDCANCEL).
 #include "shell/IDialogServices.h"
 
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CBookmarkDlg.h"
+#include "dialogs/CFileTypeInfo.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
+#include "dialogs/CWallpaperDlg.h"
 #include "foundation/XTrace.h"
 
 namespace {
@@ -17,22 +21,15 @@ class CDialogServices : public IDialogServices
 public:
     void RegisterFileAssociations(bool allUsers, bool takeExtensions) override
     {
-        XTrace(L"@@rRegisterFileAssociations(%d, %d) - not available in this build",
-               allUsers ? 1 : 0, takeExtensions ? 1 : 0);
+        ::RegisterFileAssociations(allUsers, takeExtensions);
     }
     void UnregisterFileAssociations(bool allUsers) override
     {
-        XTrace(L"@@rUnregisterFileAssociations(%d) - not available in this build",
-               allUsers ? 1 : 0);
+        ::UnregisterFileAssociations(allUsers);
     }
-    void RegisterDefaultProgram() override
-    {
-        XTrace(L"@@rRegisterDefaultProgram - not available in this build");
-    }
-    void UnregisterDefaultProgram() override
-    {
-        XTrace(L"@@rUnregisterDefaultProgram - not available in this build");
-    }
+    // A failure is traced by the registration itself; the switch ends the same way.
+    void RegisterDefaultProgram() override { ::RegisterDefaultProgram(); }
+    void UnregisterDefaultProgram() override { ::UnregisterDefaultProgram(); }
     INT_PTR RunBatchConversion(const CAtlArray<CStringW>& files, bool showFileList,
                                bool closeWhenDone, HWND owner) override
     {
@@ -51,11 +48,11 @@ public:
     }
     INT_PTR RunBookmarkEditor(HWND owner, int* chosenIndex) override
     {
-        (void)owner;
+        CBookmarkDlg dialog;
+        const INT_PTR result = dialog.DoModal(owner);
         if (chosenIndex)
-            *chosenIndex = -1;
-        XTrace(L"@@rbookmark editor - not available in this build");
-        return IDCANCEL;
+            *chosenIndex = result == IDOK ? dialog.nSelectedIndex : -1;
+        return result == IDOK ? IDOK : IDCANCEL;
     }
     INT_PTR RunPrintDialog(HWND owner, const XBitmap* image, const CStringW& documentName,
                            CPrintInfo& options) override
@@ -68,10 +65,15 @@ public:
     }
     INT_PTR RunWallpaperDialog(HWND owner, CWorkerHost* workerHost) override
     {
-        (void)owner;
-        (void)workerHost;
-        XTrace(L"@@rwallpaper dialog - not available in this build");
-        return IDCANCEL;
+        CWallpaperDlg dialog;
+        dialog.pWorkerHost = workerHost;
+        dialog.DoModal(owner);
+        return IDCANCEL; // the composer only closes; Apply acts while it is open
+    }
+    INT_PTR RunAboutBox(HWND owner) override
+    {
+        CAboutDlg dialog;
+        return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
     }
 };
 

@@ -156,6 +156,8 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
 
 CMainWindow::~CMainWindow()
 {
+    DetachSnapper();
+    XWindowSnapper::ClearSharedLists();
     ResetSkinControls();
     skinRoot.Reset();
 }
@@ -182,6 +184,8 @@ bool CMainWindow::Create(const wchar_t* commandLine)
     }
     UpdateFrameControls();
     UpdatePanels();
+    if (g_settings.bUseSnap)
+        AttachSnapper();
 
     engineStarted = engine->Start() ? 1 : 0;
 
@@ -229,6 +233,7 @@ void CMainWindow::OpenInitialPath()
 
 LRESULT CMainWindow::OnDestroy()
 {
+    DetachSnapper();
     CloseOpenProgress(nullptr);
     fileMonitor.Stop();
     folderMonitor.Stop();
@@ -257,6 +262,17 @@ void CMainWindow::SaveSettingsAndBroadcast()
     g_settings.Save();
     if (g_settings.bShareSetting)
         BroadcastOptionSaved(m_hWnd);
+}
+
+void CMainWindow::AttachSnapper()
+{
+    if (m_hWnd)
+        snapper.Attach(m_hWnd);
+}
+
+void CMainWindow::DetachSnapper()
+{
+    snapper.Detach();
 }
 
 // ---- hand-over from a second instance ---------------------------------------------------

@@ -15,7 +15,9 @@
 #include "engine/CArchiveInfo.h"
 #include "engine/CDirectoryChangeMonitor.h"
 #include "engine/CFileChangeMonitor.h"
+#include "foundation/IXWebBrowserEventReceiver.h"
 #include "shell/CShuffleOrder.h"
+#include "shell/XWindowSnapper.h"
 #include "skin/XSkinRoot.h"
 
 #include <windows.h>
@@ -73,7 +75,10 @@ class IFileOperations;
 
 // The main window is also the archive library's event receiver while it lists an archive
 // (IVorEvent): progress with the cancellable progress window, and the password question.
+// As the receiver of its hosted browsers' events (IXWebBrowserEventReceiver) it keeps every
+// handler's default, which does nothing.
 class CMainWindow : public ATL::CWindowImpl<CMainWindow, ATL::CWindow, CMainWindowTraits>,
+                    public IXWebBrowserEventReceiver,
                     public IVorEvent
 {
 public:
@@ -98,6 +103,11 @@ public:
     // Saves the settings and tells every other main window to reload them (when the
     // settings share them).
     void SaveSettingsAndBroadcast();
+    // Window snapping on or off (creation and skin reload attach it with bUseSnap; the
+    // settings dialog's change of bUseSnap calls these). Both may be called in any state.
+    void AttachSnapper();
+    void DetachSnapper();
+    const XWindowSnapper& GetSnapper() const { return snapper; }
 
     // The message loop's first look at a message: custom keys and mouse buttons. true
     // when it took the message.
@@ -192,6 +202,8 @@ public:
     void ApplyAlwaysOnTop(int showMessage);
     // The launchers of the wallpaper composer, the print dialog and the external program.
     void ShowWallpaperDialog();
+    // The about box, modal; the modal-dialog flag is set while it runs.
+    void ShowAboutBox();
     void Print();
     void LaunchExternalProgram();
 
@@ -496,6 +508,7 @@ private:
     int scrollX;              // scroll offsets of the image
     int scrollY;
     CStringW startCommandLine; // opened by OpenInitialPath
+    XWindowSnapper snapper;
     // The skin's controls bound by LoadSkin (null when the skin lacks one or it is of
     // another class), and the bar heights taken from the layout.
     XSkinStatic* canvas;

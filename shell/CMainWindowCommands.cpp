@@ -494,6 +494,9 @@ LRESULT CMainWindow::OnCommand(UINT id)
     case CMD_SETTING:
         PN_CALL(ShowSettingsDialog, -1);
         break;
+    case CMD_ABOUT:
+        PN_CALL(ShowAboutBox);
+        break;
     case CMD_STOREFILE_SETTING:
         PN_CALL(ShowSettingsDialog, 8);
         break;

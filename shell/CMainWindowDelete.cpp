@@ -59,6 +59,7 @@ void CMainWindow::DeleteCurrent(int permanent)
     ResetZoomState();
     ShowBackgroundIfEmpty();
     ShowImage(0, 0, 0, -1);
+    FitWindowToImage(0);
 }
 
 int CMainWindow::DeleteFileOrArchive(int permanent, HWND owner)

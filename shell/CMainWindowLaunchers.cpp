@@ -44,8 +44,10 @@ void CMainWindow::ShowSettingsDialog(int page)
         return;
     }
     if (g_settings.bUseSnap != oldUseSnap) {
-        // The window snapper is attached here when it is on, detached when off, once it is
-        // part of the program.
+        if (g_settings.bUseSnap)
+            AttachSnapper();
+        else
+            DetachSnapper();
     }
     SaveSettingsAndBroadcast();
     if (g_settings.bShowBorder != oldShowBorder) {
@@ -61,6 +63,14 @@ void CMainWindow::ShowSettingsDialog(int page)
         workerHost->SetBackground(g_settings.GetBackgroundImagePath());
         ShowImage(0, 0, 0, -1);
     }
+}
+
+void CMainWindow::ShowAboutBox()
+{
+    ShowCursorNow();
+    modalDialog = 1;
+    dialogServices->RunAboutBox(m_hWnd);
+    modalDialog = 0;
 }
 
 void CMainWindow::ShowTransformDialog()

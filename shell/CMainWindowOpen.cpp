@@ -252,6 +252,14 @@ int CMainWindow::OpenFileOrArchive(const wchar_t* path, int addAsImage)
         ShowMessage(L"%s%s", g_language.GetText(L"TEXT_MSG_CANTOPENARCHIVE", L"TEXT"),
                     static_cast<const wchar_t*>(GetFileName(path)));
         break;
+    case ARCHIVE_ERR_ENCRYPTION:
+        // no password would help: none is asked for
+        XMessageBox::Show(m_hWnd, g_language.GetText(L"TEXT_MSG_UNREADABLE_ENCRYPTION", L"TEXT"),
+                          appName, XMessageBox::SET_OK);
+        break;
+    case ARCHIVE_ERR_DAMAGED:
+        ShowMessage(L"%s", g_language.GetText(L"TEXT_MSG_BROKENARCHIVE", L"TEXT"));
+        break;
     default:
         ShowMessage(L"%s%s", g_language.GetText(L"TEXT_MSG_CANTOPENARCHIVE", L"TEXT"),
                     static_cast<const wchar_t*>(GetFileName(path)));

@@ -300,6 +300,7 @@ int CMainWindow::LoadSkin()
 
 void CMainWindow::ReloadSkin()
 {
+    DetachSnapper();
     ResetSkinControls();
     skinRoot.Reset();
     LoadSkin();
@@ -310,6 +311,8 @@ void CMainWindow::ReloadSkin()
     ShowImage(0, 0, 0, -1);
     UpdatePanels();
     OnActivateApp(GetActiveWindow() == m_hWnd);
+    if (g_settings.bUseSnap)
+        AttachSnapper();
 }
 
 int CMainWindow::IsTitleBarLocked() const

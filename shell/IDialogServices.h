@@ -73,6 +73,10 @@ public:
     // engine host, from which the dialog fetches a copy of the displayed image (not owned;
     // it outlives the call; may be null, then the dialog has no image to place).
     virtual INT_PTR RunWallpaperDialog(HWND owner, CWorkerHost* workerHost) = 0;
+
+    // Runs the about box modally, owned by owner (the main window: a setup the box starts
+    // closes it).
+    virtual INT_PTR RunAboutBox(HWND owner) = 0;
 };
 
 // The program's implementation, made on first use.

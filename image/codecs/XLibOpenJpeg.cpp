@@ -382,7 +382,7 @@ void ReadJp2Channels(XBitmapStream* s, XJp2Channels* ch)
             (size > 0 && !s->Read(b.data(), static_cast<int>(size))))
             break;
         if (colour) {
-            // Only the first colour specification counts; methods 2 and 3 carry a
+            // Only the first "colr" box counts; methods 2 and 3 carry a
             // profile after the method, precedence and approximation bytes.
             ch->colourSeen = true;
             if (b.size() > 3 && (b[0] == 2 || b[0] == 3))

@@ -41,12 +41,12 @@ struct XJp2Channels
     int colour[3] = {-1, -1, -1};
     int opacity = -1;
     bool defined = false; // a cdef box was read
-    // The ICC profile of the first colour specification box, when it gives one.
+    // The ICC profile of the first "colr" (colour) box, when it gives one.
     std::vector<uint8_t> icc;
     bool colourSeen = false;
 };
 
-// Reads the colour specification, palette, component mapping and channel definition
+// Reads the "colr" (colour), palette, component mapping and channel definition
 // boxes of a JP2 file's
 // header box from the stream's position (the file's start), leaving the stream where it
 // was. A box that makes no sense is ignored as if it were absent.

@@ -106,6 +106,30 @@ struct IteratorScope
     ~IteratorScope() { WebPDemuxReleaseIterator(&iter); }
 };
 
+// XAnimBitmap::LoadWebP of a file of one frame, its header read by decoder: the frame is
+// decoded straight into its bitmap, with no canvas and no working block (XLibWebP::Decode
+// places a frame that does not cover the canvas on its background).
+int LoadWebPStill(XAnimBitmap& anim, XBitmapLoadContext* ctx, XLibWebP* decoder, int delay)
+{
+    anim.CheckBudget(BitmapBytes(ctx->width, ctx->height, ctx->nativeBpp));
+    std::unique_ptr<XBitmap> still(new XBitmap());
+    if (!still->CreateUncleared(ctx->width, ctx->height, ctx->nativeBpp)) {
+        anim.error = still->error ? still->error : XBITMAP_ERR_CREATE;
+        return 0;
+    }
+    if (!decoder->Decode(ctx, still->bits, still->stride, still->padding,
+                         still->bytesPerPixel)) {
+        anim.error = decoder->error ? decoder->error : XBITMAP_ERR_READ;
+        return 0;
+    }
+    still->fileType = XBFT_WEBP;
+    still->imageWidth = ctx->width;
+    still->imageHeight = ctx->height;
+    still->pixelFormat = ctx->pixelFormat;
+    anim.AddFrameChecked(still.release(), delay, true);
+    return 1;
+}
+
 } // namespace
 
 XBitmapDecoder* CreateWebPDecoder()
@@ -287,11 +311,13 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         return 0;
     }
     WebPDemuxer* demux = decoder.demuxer;
-    int count = 0;
+    int count = 0, firstDelay = 0;
     {
         IteratorScope first;
-        if (demux && WebPDemuxGetFrame(demux, 1, &first.iter))
+        if (demux && WebPDemuxGetFrame(demux, 1, &first.iter)) {
             count = first.iter.num_frames;
+            firstDelay = first.iter.duration;
+        }
     }
     if (count <= 0) {
         error = XBITMAP_ERR_BAD_HEADER;
@@ -299,6 +325,12 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
     }
     const int bpp = ctx->nativeBpp;
     const int bytes = bpp / 8;
+    if (count == 1)
+        return LoadWebPStill(*this, ctx, &decoder, firstDelay > 0 ? firstDelay : 100);
+    // The library's worker thread would be started and joined inside every frame's
+    // decode, dear where thread creation is (under wine it costs more than a small
+    // frame's filtering gains): frames decode on this thread.
+    decoder.config->options.use_threads = 0;
     const COLORREF background = BackgroundColour(WebPDemuxGetI(demux, WEBP_FF_BACKGROUND_COLOR));
     // The canvas, the block frames are decoded into and each new frame are bitmaps of
     // the canvas's size: they need room in the budget beside the frames so far, the
@@ -311,7 +343,6 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         return 0;
     }
     canvas.FillWithAlpha(background, 0);
-    const size_t canvasBytes = static_cast<size_t>(canvas.stride) * canvas.height;
     // Every frame is decoded into one block of the canvas's size (a frame lies inside
     // the canvas), so that only the kept frames are new bitmaps.
     XBitmapAutoByte decoded(canvas.stride * canvas.height);
@@ -336,8 +367,9 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
             error = XBITMAP_ERR_TRUNCATED;
             break;
         }
+        // The frame starts as the canvas (every byte copied, none cleared first).
         std::unique_ptr<XBitmap> full(new XBitmap());
-        if (!full->Create(canvas.width, canvas.height, bpp)) {
+        if (!full->CopyFrom(canvas)) {
             error = full->error ? full->error : XBITMAP_ERR_CREATE;
             break;
         }
@@ -345,7 +377,6 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         full->imageWidth = canvas.width;
         full->imageHeight = canvas.height;
         full->pixelFormat = ctx->pixelFormat;
-        memcpy(full->bits, canvas.bits, canvasBytes);
         uint8_t* at = full->bits + static_cast<ptrdiff_t>(it.y_offset) * full->stride +
                       static_cast<ptrdiff_t>(it.x_offset) * bytes;
         if (bpp == 32 && it.blend_method == WEBP_MUX_BLEND)

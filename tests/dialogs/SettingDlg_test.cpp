@@ -7,7 +7,10 @@
 #include "foundation/XAppGlobals.h"
 #include "foundation/XAppPaths.h"
 #include "foundation/XMessageBox.h"
+#include "dialogs/CFileTypeInfo.h"
+#include "foundation/XWindowsVersion.h"
 #include "tests/dialogs/DialogDriver.h"
+#include "tests/dialogs/RegistryScratch.h"
 #include "tests/engine/SettingsTestStore.h"
 #include "tests/foundation/TestWindows.h"
 
@@ -865,4 +868,189 @@ TEST_F(SettingDlgTest, ForgettingArchivePagesActsAtOnceAndSurvivesEsc)
     EXPECT_FALSE(remembered());
     g_settings.Load();
     EXPECT_FALSE(remembered()) << "the store was written at once";
+}
+
+namespace {
+
+UINT CheckImage(HWND list, int index)
+{
+    return (UINT)SendMessageW(list, LVM_GETITEMSTATE, index, LVIS_STATEIMAGEMASK);
+}
+
+void SetCheckImage(HWND list, int index, UINT image)
+{
+    LVITEMW state = {};
+    state.stateMask = LVIS_STATEIMAGEMASK;
+    state.state = image;
+    SendMessageW(list, LVM_SETITEMSTATE, index, (LPARAM)&state);
+}
+
+int AssocRow(const wchar_t* extension)
+{
+    for (int i = 0; i < FILE_ASSOC_COUNT; i++)
+        if (wcscmp(g_fileAssocTable[i].extension, extension) == 0)
+            return i;
+    return -1;
+}
+
+std::wstring ClassesDefault(const wchar_t* extension)
+{
+    return RegistryScratch::Read(HKEY_CURRENT_USER, std::wstring(L"Software\\Classes\\.") + extension,
+                                 nullptr);
+}
+
+} // namespace
+
+// The classic association page: checks from the registry, select-all and apply-now register
+// every type for the current user, and a type unchecked afterwards is unregistered by OK.
+TEST_F(SettingDlgTest, ClassicAssocPageRegistersCheckedTypesAtOnceAndWithOk)
+{
+    RegistryScratch registry;
+    ASSERT_TRUE(registry.MapAll());
+    const std::wstring gifChoice = GetUserChoiceKeyPath(L".gif").GetString();
+    ASSERT_TRUE(RegistryScratch::Write(HKEY_CURRENT_USER, L"Software\\Classes\\.png", nullptr,
+                                       L"Pixelnest.png"));
+    ASSERT_TRUE(RegistryScratch::Write(HKEY_CURRENT_USER, L"Software\\Classes\\.gif", nullptr,
+                                       L"Pixelnest.gif"));
+    ASSERT_TRUE(RegistryScratch::Write(HKEY_CURRENT_USER, gifChoice, L"ProgId", L"Other.gif"));
+
+    CSettingDlg dlg;
+    dlg.m_useNewAssocPage = 0;
+    g_lastSettingsPage = SETTINGTAB_ASSOC;
+    const auto list = [&] { return Item(dlg.m_assocPage.m_hWnd, IDC_LIST_ASSOC); };
+    const auto applyNow = [&] { return Item(dlg.m_assocPage.m_hWnd, IDC_BTN_APPLY_NOW); };
+    Run(dlg, [&](Script& s) {
+        s.Do([&] {
+            EXPECT_EQ(dlg.m_assocPage.m_hWnd, dlg.PageWindow(SETTINGTAB_ASSOC));
+            EXPECT_TRUE(IsWindowVisible(dlg.m_assocPage.m_hWnd));
+            EXPECT_FALSE(IsWindowVisible(dlg.m_assocNewPage.m_hWnd));
+            EXPECT_EQ(FILE_ASSOC_COUNT, (int)SendMessageW(list(), LVM_GETITEMCOUNT, 0, 0));
+            EXPECT_EQ(0x2000u, CheckImage(list(), AssocRow(L"png")));
+            EXPECT_EQ(0x1000u, CheckImage(list(), AssocRow(L"gif"))) << "another program's choice";
+            EXPECT_EQ(0x1000u, CheckImage(list(), AssocRow(L"jpg")));
+            EXPECT_EQ(0, dlg.m_assocPage.m_dirty);
+            EXPECT_FALSE(IsWindowEnabled(applyNow()));
+            Click(Item(dlg.m_assocPage.m_hWnd, IDC_BTN_IMAGE_SELECT));
+        });
+        s.Then([&] { return IsWindowEnabled(applyNow()) != FALSE; }).Do([&] {
+            EXPECT_EQ(1, dlg.m_assocPage.m_dirty);
+            Click(applyNow());
+        });
+        s.Then([&] { return !IsWindowEnabled(applyNow()); }).Do([&] {
+            EXPECT_EQ(0, dlg.m_assocPage.m_dirty);
+            for (const CFileAssocEntry& entry : g_fileAssocTable)
+                EXPECT_EQ(L"Pixelnest." + std::wstring(entry.extension),
+                          ClassesDefault(entry.extension));
+            EXPECT_FALSE(RegistryScratch::Exists(HKEY_CURRENT_USER, gifChoice));
+            // the settings page writes no perceived type
+            EXPECT_EQ(L"<none>", RegistryScratch::Read(HKEY_CURRENT_USER,
+                                                       L"Software\\Classes\\.jpg", L"PerceivedType"));
+            SetCheckImage(list(), AssocRow(L"jpg"), 0x1000);
+        });
+        s.Then([&] { return dlg.m_assocPage.m_dirty == 1; }).Do([&] {
+            EXPECT_TRUE(IsWindowEnabled(applyNow()));
+            Click(dlg.GetDlgItem(IDOK));
+        });
+    });
+    EXPECT_EQ(L"<none>", ClassesDefault(L"jpg"));
+    EXPECT_FALSE(RegistryScratch::Exists(HKEY_CURRENT_USER, L"Software\\Classes\\Pixelnest.jpg"));
+    EXPECT_EQ(L"Pixelnest.png", ClassesDefault(L"png"));
+}
+
+// Esc applies nothing, and a page never changed applies nothing with OK either.
+TEST_F(SettingDlgTest, ClassicAssocPageChangesNothingWithoutAChange)
+{
+    RegistryScratch registry;
+    ASSERT_TRUE(registry.MapAll());
+    for (End end : {End::Ok, End::Esc}) {
+        CSettingDlg dlg;
+        dlg.m_useNewAssocPage = 0;
+        g_lastSettingsPage = SETTINGTAB_ASSOC;
+        Run(dlg, [&](Script& s) {
+            s.Do([&] {
+                if (end == End::Esc)
+                    Click(Item(dlg.m_assocPage.m_hWnd, IDC_BTN_IMAGE_SELECT));
+            });
+            s.Then([&] { return end == End::Ok || dlg.m_assocPage.m_dirty == 1; })
+                .Do([&] { EndDialogBy(dlg, end); });
+        });
+        EXPECT_EQ(L"<none>", ClassesDefault(L"jpg"));
+    }
+}
+
+// The Windows 8 page's switch button brings the classic page into the same place, and OK
+// then applies its boxes.
+TEST_F(SettingDlgTest, NewAssocPageSwitchesToTheClassicPage)
+{
+    RegistryScratch registry;
+    ASSERT_TRUE(registry.MapAll());
+    CSettingDlg dlg;
+    dlg.m_useNewAssocPage = 1;
+    g_lastSettingsPage = SETTINGTAB_ASSOC;
+    Run(dlg, [&](Script& s) {
+        s.Do([&] {
+            EXPECT_TRUE(IsWindowVisible(dlg.m_assocNewPage.m_hWnd));
+            EXPECT_FALSE(IsWindowVisible(dlg.m_assocPage.m_hWnd));
+            // the texts by the system's version: this build's code decides which set shows
+            const bool ten = GetWindowsVersion() >= 17;
+            EXPECT_EQ(std::wstring(g_language.GetText(ten ? L"IDC_STATIC_ASSOC_DESC4_10"
+                                                          : L"IDC_STATIC_ASSOC_DESC4",
+                                                      L"IDD_SETTING_ASSOC_NEW")),
+                      WindowText(Item(dlg.m_assocNewPage.m_hWnd, IDC_STATIC_ASSOC_DESC4)));
+            Click(Item(dlg.m_assocNewPage.m_hWnd, IDC_BTN_SHOW_CLASSIC_ASSOC_UI));
+        });
+        s.Then([&] { return IsWindowVisible(dlg.m_assocPage.m_hWnd) != FALSE; }).Do([&] {
+            EXPECT_EQ(0, dlg.m_useNewAssocPage);
+            EXPECT_FALSE(IsWindowVisible(dlg.m_assocNewPage.m_hWnd));
+            EXPECT_EQ(SETTINGTAB_ASSOC, g_lastSettingsPage);
+            SetCheckImage(Item(dlg.m_assocPage.m_hWnd, IDC_LIST_ASSOC), AssocRow(L"webp"), 0x2000);
+        });
+        s.Then([&] { return dlg.m_assocPage.m_dirty == 1; }).Do([&] {
+            Click(dlg.GetDlgItem(IDOK));
+        });
+    });
+    EXPECT_EQ(L"Pixelnest.webp", ClassesDefault(L"webp"));
+    EXPECT_EQ(L"<none>", ClassesDefault(L"jpg"));
+}
+
+// The list's content is drawn 8 pixels to the right: the pointer's moves and the left
+// button reach the list view shifted back, wrapping below 0 as the message's 16-bit
+// coordinate does; other buttons are not shifted.
+TEST_F(SettingDlgTest, AssocListShiftsLeftButtonMessages)
+{
+    static std::vector<std::pair<UINT, LPARAM>> seen;
+    static HWND watched = nullptr;
+    seen.clear();
+    const auto hookProc = [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        const CWPSTRUCT* msg = (const CWPSTRUCT*)lParam;
+        if (code == HC_ACTION && msg->hwnd == watched &&
+            (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONUP ||
+             msg->message == WM_MBUTTONUP))
+            seen.emplace_back(msg->message, msg->lParam);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    };
+    CSettingDlg dlg;
+    dlg.m_useNewAssocPage = 0;
+    g_lastSettingsPage = SETTINGTAB_ASSOC;
+    Run(dlg, [&](Script& s) {
+        s.Do([&] {
+            watched = Item(dlg.m_assocPage.m_hWnd, IDC_LIST_ASSOC);
+            HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, hookProc, nullptr, GetCurrentThreadId());
+            // (a sent button-down would start the list view's drag detection, which waits
+            // for the real mouse)
+            SendMessageW(watched, WM_MOUSEMOVE, 0, MAKELPARAM(3, 20));
+            SendMessageW(watched, WM_LBUTTONUP, 0, MAKELPARAM(30, 20));
+            SendMessageW(watched, WM_MBUTTONUP, 0, MAKELPARAM(3, 20));
+            UnhookWindowsHookEx(hook);
+            PressKey(dlg.m_hWnd, VK_ESCAPE);
+        });
+    });
+    const std::vector<std::pair<UINT, LPARAM>> expected = {
+        {WM_MOUSEMOVE, MAKELPARAM(3, 20)},
+        {WM_MOUSEMOVE, MAKELPARAM((WORD)-5, 20)},
+        {WM_LBUTTONUP, MAKELPARAM(30, 20)},
+        {WM_LBUTTONUP, MAKELPARAM(22, 20)},
+        {WM_MBUTTONUP, MAKELPARAM(3, 20)}};
+    EXPECT_EQ(expected, seen);
+    watched = nullptr;
 }

@@ -147,50 +147,79 @@ TEST(CImageMan, EvictionFreesTheOldestFirstWithinTheBudget)
     auto load = [&](int i) { return LoadBytes(c.cache, PageName(i), MakeTestImage(512, 512, PageColour(i))); };
     for (int i = 0; i < 3; i++)
         ASSERT_TRUE(load(i));
-    EXPECT_EQ(3 * kMiB, c->cachedBytes) << "the limit is tested before a decode only";
-    EXPECT_TRUE(c->IsOverLimit());
+    EXPECT_EQ(2 * kMiB, c->cachedBytes) << "room is made before a decoded image is stored";
+    EXPECT_FALSE(Find(c.cache, PageName(0)));
+    EXPECT_FALSE(c->IsOverLimit());
     CStringW path, key;
     ASSERT_TRUE(c->FindEvictable(&path, &key));
-    EXPECT_EQ(PageName(0), std::wstring(path));
-    EXPECT_EQ(std::wstring(MakeCacheKey(c.cache, PageName(0).c_str(), L"")), std::wstring(key));
-
-    CImageRef held = Find(c.cache, PageName(0));
-    ASSERT_TRUE(load(3));
-    EXPECT_FALSE(Find(c.cache, PageName(0)));
-    for (int i = 1; i <= 3; i++)
-        EXPECT_TRUE(Find(c.cache, PageName(i))) << i;
-    EXPECT_EQ(3 * kMiB, c->cachedBytes) << "the evicted image is no longer counted";
-    EXPECT_TRUE(IsSolid(*held, PageColour(0))) << "an evicted image lives on for its holder";
-    ASSERT_TRUE(c->FindEvictable(&path, &key));
     EXPECT_EQ(PageName(1), std::wstring(path));
+    EXPECT_EQ(std::wstring(MakeCacheKey(c.cache, PageName(1).c_str(), L"")), std::wstring(key));
+
+    CImageRef held = Find(c.cache, PageName(1));
+    ASSERT_TRUE(load(3));
+    EXPECT_FALSE(Find(c.cache, PageName(1)));
+    for (int i = 2; i <= 3; i++)
+        EXPECT_TRUE(Find(c.cache, PageName(i))) << i;
+    EXPECT_EQ(2 * kMiB, c->cachedBytes) << "the evicted image is no longer counted";
+    EXPECT_TRUE(IsSolid(*held, PageColour(1))) << "an evicted image lives on for its holder";
+    ASSERT_TRUE(c->FindEvictable(&path, &key));
+    EXPECT_EQ(PageName(2), std::wstring(path));
 
     EXPECT_TRUE(c->RemoveBucketByKey(PageName(2).c_str(), MakeCacheKey(c.cache, PageName(2).c_str(), L"")));
     EXPECT_FALSE(c->RemoveBucketByKey(PageName(2).c_str(), MakeCacheKey(c.cache, PageName(2).c_str(), L"")));
-    EXPECT_EQ(2 * kMiB, c->cachedBytes);
-    EXPECT_TRUE(c->IsOverLimit()) << "the removed image's pixel block waits in the pool";
+    EXPECT_EQ(1 * kMiB, c->cachedBytes);
+    EXPECT_GE(XBitmapPool::Instance().GetPooledBytes(), kMiB)
+        << "the removed image's pixel block waits in the pool";
     XBitmapPool::Instance().Empty();
     EXPECT_FALSE(c->IsOverLimit());
 
-    // With caching off every load first frees all it may, sparing only the newest load.
+    // With caching off every load frees all it may, sparing only the newest load.
     g_settings.bCacheImage = 0;
     EXPECT_TRUE(c->IsOverLimit());
     ASSERT_TRUE(load(4));
-    EXPECT_FALSE(Find(c.cache, PageName(1)));
-    EXPECT_TRUE(Find(c.cache, PageName(3))) << "the slot before the ring index is spared";
-    EXPECT_TRUE(Find(c.cache, PageName(4)));
+    ASSERT_TRUE(load(5));
+    EXPECT_FALSE(Find(c.cache, PageName(3)));
+    EXPECT_TRUE(Find(c.cache, PageName(4))) << "the slot before the ring index is spared";
+    EXPECT_TRUE(Find(c.cache, PageName(5)));
     EXPECT_EQ(2 * kMiB, c->cachedBytes);
+}
+
+TEST(CImageMan, ADecodedImageNeverTakesTheCacheAndPoolPastTheLimit)
+{
+    // The limit is met before the decode (1.5 of 2 MiB) but not with the decoded image
+    // beside it: the oldest image goes, and the block it leaves in the pool too.
+    RunningCache c;
+    g_settings.nCacheMemorySizeMB = 2;
+    XBitmapPool& pool = XBitmapPool::Instance();
+    pool.Empty();
+    const struct
+    {
+        const wchar_t* name;
+        int height; // 512 pixels wide at 32 bits: 2 KiB a row
+        int64_t cached;
+    } loads[] = {{L"a", 512, kMiB}, {L"b", 256, kMiB + kMiB / 2}, {L"c", 512, kMiB + kMiB / 2}};
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(LoadBytes(c.cache, l.name, MakeTestImage(512, l.height, PageColour(l.height))));
+        EXPECT_EQ(l.cached, c->cachedBytes);
+        EXPECT_LE(c->cachedBytes + pool.GetPooledBytes(), 2 * kMiB);
+    }
+    EXPECT_FALSE(Find(c.cache, L"a"));
+    EXPECT_TRUE(Find(c.cache, L"b"));
+    EXPECT_TRUE(Find(c.cache, L"c"));
 }
 
 TEST(CImageMan, EvictionWithTheRingAtZeroRunsThroughTheNewestSlot)
 {
     RunningCache c;
-    g_settings.nCacheMemorySizeMB = 1;
+    g_settings.nCacheMemorySizeMB = 4; // room for all while the ring fills
     // Fill the ring so that it wraps to 0 with the two big pages in the last slots.
     for (int i = 0; i < IMAGEMAN_BUCKET_COUNT - 2; i++)
         ASSERT_TRUE(LoadBytes(c.cache, PageName(i), MakeTestImage(1, 1, PageColour(i))));
     ASSERT_TRUE(LoadBytes(c.cache, L"big198", MakeTestImage(512, 512, PageColour(198))));
     ASSERT_TRUE(LoadBytes(c.cache, L"big199", MakeTestImage(1024, 512, PageColour(199))));
     ASSERT_EQ(0, c->ringIndex);
+    g_settings.nCacheMemorySizeMB = 1;
     CStringW path;
     ASSERT_TRUE(c->FindEvictable(&path, nullptr));
     EXPECT_EQ(PageName(0), std::wstring(path));

@@ -23,6 +23,7 @@ Endpoints (N: a byte count):
   /touch-stats?id=X   "hits=N agent=A" for that id
   /echo-header/NAME   the value of request header NAME
   /echo-path/...      the request target as received
+  /files/NAME         the file NAME of the folder "http_files" beside PORTFILE, 404 when none
 """
 
 import http.server
@@ -40,6 +41,7 @@ TOUCH_AGENT = "PixelnestAgent"
 _touch_lock = threading.Lock()
 _touch_hits = {}  # id -> (count, last agent)
 _stopping = threading.Event()
+_files_folder = ""  # "http_files" beside the port file, set by serve
 
 
 def pattern(n, offset=0):
@@ -127,11 +129,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._send(200, self.headers.get(arg, "").encode("latin-1"))
         elif head == "echo-path":
             self._send(200, self.path.encode("latin-1"))
+        elif head == "files":
+            name = os.path.basename(urllib.parse.unquote(arg))
+            try:
+                with open(os.path.join(_files_folder, name), "rb") as f:
+                    body = f.read()
+            except OSError:
+                self._send(404, b"no such file")
+                return
+            self._send(200, body)
         else:
             self._send(404, b"unknown")
 
 
 def serve(port_file):
+    global _files_folder
+    _files_folder = os.path.join(os.path.dirname(os.path.abspath(port_file)), "http_files")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
 

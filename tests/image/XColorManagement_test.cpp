@@ -2,6 +2,8 @@
 // built-in profiles and transforms, and the CMYK converter.
 #include "tests/image/CodecFixtures.h"
 
+#include <cstring>
+
 #include "image/XCmykConverter.h"
 #include "image/XColorManagement.h"
 #include "image/XColorTransform.h"
@@ -203,6 +205,25 @@ TEST(CmykConverter, MissingProfileLeavesNoTransform)
     uint8_t in[4] = {255, 255, 255, 255}, out[4] = {};
     EXPECT_EQ(conv.ConvertRow(1, out, in), 0);
     EXPECT_EQ(conv.ConvertRowToBgra(out, in, 1), 0);
+}
+
+TEST(CmykConverter, ATransformMadeOnFirstUseConvertsAsOneMadeAtOnce)
+{
+    uint8_t in[8] = {0, 255, 255, 255, 255, 255, 255, 0}, made[6] = {}, late[6] = {};
+    XCmykConverter now;
+    ASSERT_EQ(now.CreateFromFile(CmykProfilePath().c_str()), 1);
+    ASSERT_EQ(now.ConvertRow(2, made, in), 1);
+    XCmykConverter lazy;
+    lazy.CreateOnFirstUse(CmykProfilePath().c_str());
+    EXPECT_EQ(lazy.transform, nullptr) << "nothing is made before a conversion";
+    ASSERT_EQ(lazy.ConvertRow(2, late, in), 1);
+    EXPECT_EQ(0, memcmp(made, late, sizeof(made)));
+    // A file that cannot be used: no transform, tried once, every conversion 0.
+    XCmykConverter missing;
+    missing.CreateOnFirstUse(L"Z:\\no\\such\\cmyk.icc");
+    EXPECT_EQ(missing.ConvertRow(2, late, in), 0);
+    EXPECT_EQ(missing.ConvertRowToBgra(late, in, 1), 0);
+    EXPECT_EQ(missing.transform, nullptr);
 }
 
 TEST(CmykConverter, ShippedProfileConvertsRowsAndPlanes)

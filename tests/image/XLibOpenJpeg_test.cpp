@@ -50,7 +50,7 @@ Bytes Codestream(const Bytes& file)
 }
 
 // A JP2 file around a codestream of w x h 8-bit samples in `components` components: the
-// signature, file type, a header of image header and colour specification (an
+// signature, file type, a header of image header and "colr" (colour) (an
 // enumerated space, or the profile when one is given) and the boxes given, and the
 // codestream.
 Bytes MakeJp2(const Bytes& codestream, int w, int h, int components, const Bytes& boxes,

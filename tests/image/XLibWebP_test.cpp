@@ -308,3 +308,34 @@ TEST(XLibWebP, TheBudgetIsCheckedBeforeEachFrameIsMade)
         EXPECT_EQ(c.result ? 0 : XBITMAP_ERR_NO_MEMORY, anim.error);
     }
 }
+
+TEST(XLibWebP, AFileOfOneFrameIsDecodedIntoItsOneBitmap)
+{
+    // A still lossless 8 x 8 picture of 256 bytes: its frame is the only memory the load
+    // takes, so a budget of exactly its bytes holds it and one byte less does not.
+    const Bytes file = EncodeLossless(8, 8, 0x80336699);
+    const struct
+    {
+        int64_t budget;
+        int result;
+    } cases[] = {{256, 1}, {255, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        XAnimBitmap anim;
+        XBitmapLoadContext ctx;
+        ctx.frameBudget = c.budget;
+        EXPECT_EQ(c.result, fixtures::LoadAnim(anim, file, nullptr, &ctx));
+        ASSERT_EQ(size_t(c.result), anim.GetFrameCount());
+        if (!c.result) {
+            EXPECT_EQ(XBITMAP_ERR_NO_MEMORY, anim.error);
+            continue;
+        }
+        const XBitmap& frame = *anim.frames[0].bitmap;
+        EXPECT_EQ(32, frame.bitsPerPixel);
+        EXPECT_EQ(XBFT_WEBP, frame.fileType);
+        EXPECT_EQ(100, anim.frames[0].delay);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                EXPECT_EQ(0x80336699u, Pixel(frame, x, y)) << x << "," << y;
+    }
+}

@@ -36,7 +36,7 @@ const Expectation kExpected[] = {
     {CMD_PREV10, L"MovePage(-10,1,0);ShowPagePosition()"},
     {CMD_WHEELDOWN, L"MovePage(-1,1,0)"},
     {CMD_WHEELUP, L"MovePage(1,1,0)"},
-    {CMD_ABOUT, L""},
+    {CMD_ABOUT, L"ShowAboutBox()"},
     {CMD_WALLPAPER, L"ShowWallpaperDialog()"},
     {CMD_NEXT1, L"MovePage(1,0,0)"},
     {CMD_PREV1, L"MovePage(-1,0,0)"},
@@ -189,7 +189,7 @@ const Expectation kExpected[] = {
 
 // Ids whose handlers belong to parts of the program not joined yet: accepted, no action.
 const UINT kNotRouted[] = {
-    CMD_ABOUT, CMD_PAGESELECT, CMD_UPDATE, CMD_CHECK_UPDATE,
+    CMD_PAGESELECT, CMD_UPDATE, CMD_CHECK_UPDATE,
 };
 
 // The key shim: the keys listed as held report down.

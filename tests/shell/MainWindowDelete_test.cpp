@@ -230,6 +230,25 @@ TEST(MainWindowDelete, AnArchiveIsAlwaysAskedAndLeftForTheNextOne)
     live.window.SetFileOperations(nullptr);
 }
 
+TEST(MainWindowDelete, EveryVolumeOfASplitArchiveGoesInOneOperation)
+{
+    ScratchFolder folder;
+    const std::string zip = ZipOf(PageEntries(2));
+    const size_t half = zip.size() / 2;
+    folder.WriteFile(L"split.zip.001", zip.substr(0, half));
+    folder.WriteFile(L"split.zip.002", zip.substr(half));
+    LiveWindow live;
+    ASSERT_TRUE(live.Open());
+    RecordingFileOperations shell;
+    live.window.SetFileOperations(&shell);
+    live.window.OpenPath((folder / L"split.zip.001").c_str());
+    ASSERT_EQ(2, live.Count());
+    EXPECT_EQ(1, live.window.DeleteFileOrArchive(0, live.window.m_hWnd));
+    EXPECT_EQ(1, shell.calls);
+    EXPECT_EQ(folder / L"split.zip.001" + L";" + folder / L"split.zip.002", shell.sources);
+    live.window.SetFileOperations(nullptr);
+}
+
 namespace {
 
 // The files folder of wine's trash: the XDG trash of the user's home on the host.

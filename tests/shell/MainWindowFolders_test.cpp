@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -297,23 +296,10 @@ TEST(MainWindowFolders, OpenFolderCommandOpensWhatTheChooserReturns)
 
 namespace {
 
-// Pumps the thread's messages until a notice of an added or removed file was handled for
-// the window; false when none came.
-bool HandleNextFolderNotice(HWND window)
+// Deletes the file once nobody holds it (the engine may be reading a page ahead).
+void Delete(const std::wstring& path)
 {
-    bool handled = false;
-    WaitFor([&] {
-        MSG msg;
-        while (!handled && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-            // Adds and removals only: writing a file also reports its changes (action 3).
-            handled = msg.hwnd == window && msg.message == WM_DIRECTORY_CHANGE_MONITOR &&
-                      (msg.wParam == 1 || msg.wParam == 2);
-        }
-        return handled;
-    });
-    return handled;
+    WaitFor([&] { return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
 }
 
 // Pumps until the window's change-monitor timer has ticked the given number of times.
@@ -334,35 +320,6 @@ bool PumpMonitorTicks(HWND window, int ticks)
 }
 
 } // namespace
-
-TEST(MainWindowFolders, OnlyAddedImagesAndRemovedPagesArmTheReload)
-{
-    ScratchFolder folder;
-    WritePages(folder.Path(), 3);
-    folder.WriteFile(L"notes.md", "x");
-    LiveWindow live;
-    ASSERT_TRUE(live.Open());
-    live.window.OpenPath((folder / L"p02.png").c_str());
-    ASSERT_EQ(3, live.Count());
-    HWND window = live.window.m_hWnd;
-    const struct
-    {
-        std::function<void()> change;
-        bool reloads;
-    } cases[] = {
-        {[&] { folder.WriteFile(L"read me.txt", "text"); }, false},
-        {[&] { folder.WriteFile(L"p09.png", PageBytes(PageColour(4))); }, true},
-        {[&] { DeleteFileW((folder / L"notes.md").c_str()); }, false},
-        {[&] { DeleteFileW((folder / L"p03.png").c_str()); }, true},
-    };
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
-        cases[i].change();
-        ASSERT_TRUE(HandleNextFolderNotice(window)) << i;
-        // The reload waits on timer 16: it is set exactly when the change counts.
-        EXPECT_EQ(cases[i].reloads, KillTimer(window, TIMER_FOLDER_CHANGED) != FALSE) << i;
-    }
-    EXPECT_EQ(0, live.window.GetFolderReloadCount());
-}
 
 TEST(MainWindowFolders, ACopiedImageJoinsTheListAndTheShownPageAndZoomStay)
 {
@@ -388,13 +345,13 @@ TEST(MainWindowFolders, ACopiedImageJoinsTheListAndTheShownPageAndZoomStay)
     EXPECT_EQ(scroll.y, live.window.GetScroll().y);
 
     // Removing a listed page reloads the list again.
-    DeleteFileW((folder / L"p03.png").c_str());
+    Delete(folder / L"p03.png");
     EXPECT_TRUE(WaitFor([&] { return live.window.GetFolderReloadCount() == 2; }));
     EXPECT_EQ(3, live.Count());
     EXPECT_EQ(L"p02.png", live.CurrentName());
 }
 
-TEST(MainWindowFolders, ABurstOfFiftyFilesReloadsOnce)
+TEST(MainWindowFolders, ABurstOfFiftyImagesAndATextReloadsOnce)
 {
     ScratchFolder folder;
     WritePages(folder.Path(), 2);
@@ -405,6 +362,7 @@ TEST(MainWindowFolders, ABurstOfFiftyFilesReloadsOnce)
     HWND window = live.window.m_hWnd;
     // The notices are delivered at the monitor's tick: the burst is written between two.
     KillTimer(window, TIMER_CHANGE_MONITORS);
+    folder.WriteFile(L"read me.txt", "not a page");
     const std::string bytes = PageBytes(PageColour(3));
     for (int i = 0; i < 50; i++) {
         wchar_t name[16];

@@ -154,3 +154,29 @@ TEST(MainWindowHandlersProgram, NewInstanceOpensThePageAndEndsSingleInstanceMode
     EXPECT_EQ(0, program.Close(window));
     EXPECT_EQ(0, copy.Setting(L"bOnlyOneInstance"));
 }
+
+TEST(MainWindowHandlersProgram, F1OpensTheAboutBoxAndEscClosesIt)
+{
+    ReleaseCopy copy;
+    copy.Settings(kViewSettings);
+    Program program;
+    ASSERT_TRUE(program.Start(copy, L""));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }));
+    Type(VK_F1);
+    HWND about = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND dialog : program.Windows(L"#32770"))
+            if (GetDlgItem(dialog, IDC_TAB_ABOUT) && IsWindowVisible(dialog))
+                about = dialog;
+        return about != nullptr;
+    }));
+    EXPECT_EQ(window, GetWindow(about, GW_OWNER));
+    EXPECT_EQ(0u, WindowText(about).find(L"Pixelnest "));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == about; }));
+    Type(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }));
+    EXPECT_TRUE(IsWindow(window));
+}

@@ -502,6 +502,19 @@ TEST(MainWindowHandlers, DialogsGetWhatTheyNeedAndCancelChangesNothing)
     EXPECT_EQ((std::vector<std::wstring>{L"wallpaper", L"transform"}), services.calls);
 }
 
+TEST(MainWindowHandlers, AboutBoxRunsWithTheModalFlagUp)
+{
+    HandlerWindow w;
+    CMainWindow& window = w.live.window;
+    RecordingServices& services = w.services;
+    bool modal = false;
+    services.whileOpen = [&] { modal = window.IsModalDialogOpen(); };
+    window.OnCommand(CMD_ABOUT);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(window.IsModalDialogOpen());
+    EXPECT_EQ((std::vector<std::wstring>{L"about"}), services.calls);
+}
+
 TEST(MainWindowHandlers, SettingsDialogAppliesWhatItChanged)
 {
     HandlerWindow w;

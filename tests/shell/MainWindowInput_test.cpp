@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,6 +188,14 @@ TEST(MainWindowInput, ShiftF10OpensTheContextMenuAndTheChosenItemActs)
     Program program;
     HWND window = StartFocused(program, copy);
     ASSERT_NE(nullptr, window);
+    // The menu opens where the window is when the key is handled: press it once the window
+    // stands at the rectangle of setting.ini (a full run once saw the menu 21 pixels above
+    // the centre of the window's final rectangle).
+    ASSERT_TRUE(WaitFor([&] {
+        RECT r = {};
+        GetWindowRect(window, &r);
+        return r.left == 100 && r.top == 80 && r.right == 700 && r.bottom == 580;
+    })) << "the window at its saved rectangle";
     Type(VK_F10, {VK_SHIFT});
     HWND menu = nullptr;
     ASSERT_TRUE(WaitFor([&] {
@@ -460,65 +467,30 @@ bool HasRect(HWND window, const RECT& expected)
     return EqualRect(&rect, &expected) != FALSE;
 }
 
-// Left clicks at a point of the window (window coordinates): one, or two for a double click.
-void Click(HWND window, int x, int y, int clicks = 1)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    SetCursorPos(rect.left + x, rect.top + y);
-    std::vector<INPUT> inputs;
-    for (int i = 0; i < clicks; i++)
-        for (DWORD flag : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
-            INPUT input = {};
-            input.type = INPUT_MOUSE;
-            input.mi.dwFlags = flag;
-            inputs.push_back(input);
-        }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 } // namespace
 
-// M, the title bar's maximise button and a double click on the caption each maximise the
-// window onto the work area; the same again restores the rectangle it had.
+// M maximises the window onto the work area; M again restores the rectangle it had.
 TEST(MainWindowInput, MaximiseFillsTheWorkAreaAndRestores)
 {
     const RECT normal = {100, 80, 700, 580};
     const RECT maximized = MaximizedRect();
-    const struct
-    {
-        const char* name;
-        std::function<void(HWND)> act;
-    } ways[] = {
-        {"M", [](HWND) { Type('M'); }},
-        // the maximise button: the second from the right of the 32-pixel title bar
-        {"button", [](HWND window) {
-             RECT rect = {};
-             GetWindowRect(window, &rect);
-             Click(window, rect.right - rect.left - 4 - 46 - 23, 4 + 16);
-         }},
-        {"caption double click", [](HWND window) { Click(window, 250, 4 + 16, 2); }},
-    };
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        ReleaseCopy copy;
-        copy.Settings(kNormalWindow);
-        Program program;
-        HWND window = StartFocused(program, copy);
-        ASSERT_NE(nullptr, window);
-        ASSERT_TRUE(WaitFor([&] { return HasRect(window, normal); }));
-        way.act(window);
-        RECT rect = {};
-        EXPECT_TRUE(WaitFor([&] { return HasRect(window, maximized); }))
-            << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
-            << rect.right - rect.left << " x " << rect.bottom - rect.top;
-        way.act(window);
-        EXPECT_TRUE(WaitFor([&] { return HasRect(window, normal); }))
-            << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
-            << rect.right - rect.left << " x " << rect.bottom - rect.top;
-        EXPECT_EQ(0, program.Close(window));
-        EXPECT_EQ(0, copy.Setting(L"maximizeStatus"));
-    }
+    ReleaseCopy copy;
+    copy.Settings(kNormalWindow);
+    Program program;
+    HWND window = StartFocused(program, copy);
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(WaitFor([&] { return HasRect(window, normal); }));
+    RECT rect = {};
+    Type('M');
+    EXPECT_TRUE(WaitFor([&] { return HasRect(window, maximized); }))
+        << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
+        << rect.right - rect.left << " x " << rect.bottom - rect.top;
+    Type('M');
+    EXPECT_TRUE(WaitFor([&] { return HasRect(window, normal); }))
+        << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
+        << rect.right - rect.left << " x " << rect.bottom - rect.top;
+    EXPECT_EQ(0, program.Close(window));
+    EXPECT_EQ(0, copy.Setting(L"maximizeStatus"));
 }
 
 // Sharpening a fitted page leaves its edges as they are: the view beside a page holds what

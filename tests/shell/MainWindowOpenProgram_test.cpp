@@ -199,6 +199,44 @@ TEST(MainWindowOpenProgram, BrokenJpegShowsThePlaceholderAndTheNextPageStillShow
     EXPECT_EQ(0, program.Close(window));
 }
 
+// A solid archive goes whole into the program's folder of extracted files, names that the
+// plain path form cannot reach among them (a trailing "." or " "): the folder goes when the
+// program ends, and when it was killed, at the next start.
+TEST(MainWindowOpenProgram, ExtractedFilesGoAtExitAndAfterAKill)
+{
+    PagesCopy pages;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& page : PageEntries(3))
+        entries.emplace_back("chapter./" + page.first, page.second);
+    entries.emplace_back("notes.", "a text entry");
+    entries.emplace_back("cover ", "another one");
+    pages.copy.Write(L"book.tar.gz", GzipStored(TarOf(entries, false)));
+
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"book.tar.gz")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    EXPECT_TRUE(HasTempFolder(program.Id())) << "the solid archive was extracted";
+    EXPECT_EQ(0, program.Close(window));
+    EXPECT_FALSE(HasTempFolder(program.Id())) << "the extracted files go with the program";
+
+    Program killed;
+    ASSERT_TRUE(killed.Start(pages.copy, pages.Quoted(L"book.tar.gz")));
+    window = killed.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    killed.Kill();
+    ASSERT_TRUE(HasTempFolder(killed.Id())) << "a killed program cannot delete its folder";
+    Program next;
+    ASSERT_TRUE(next.Start(pages.copy));
+    window = next.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(WaitFor([&] { return !HasTempFolder(killed.Id()); }))
+        << "the next start deletes what the killed one left";
+    EXPECT_EQ(0, next.Close(window));
+}
+
 TEST(MainWindowOpenProgram, ArchivesThatCannotOpenGiveTheMessageAndTheBackground)
 {
     PagesCopy pages;

@@ -451,24 +451,42 @@ TEST(MainWindowOpen, OpenFileDialogKeepsTheChosenFileOrSelectsTheFirstOfSeveral)
     }
 }
 
-TEST(MainWindowOpen, ArchiveOfANewerVersionGivesItsBox)
+// An archive of a newer version, and one encrypted in a form the library cannot decrypt,
+// give their box (no password is asked: none would open it); a damaged one says so.
+TEST(MainWindowOpen, ArchivesThatCannotBeReadGiveTheirReason)
 {
-    ScratchFolder folder;
-    const std::wstring path = folder.WriteFile(L"new.7z", "7z archive of a later kind");
-    MockVorWorld world;
-    world.archives[path].openError = VOR_ERR_UNSUPPORTED_VERSION;
-    MockVorWorld::Use use(world);
-    LiveWindow live(MockVorFactory);
-    ASSERT_TRUE(live.Open());
-    std::wstring caption;
-    dialogtest::Script script;
-    script.Then([] { return MessageBoxOfThread() != nullptr; }).Do([&] {
-        HWND box = MessageBoxOfThread();
-        caption = dialogtest::WindowText(box);
-        PostMessageW(GetDlgItem(box, XMessageBox::ID_BUTTON1), BM_CLICK, 0, 0);
-    });
-    script.Run([&] { live.window.OpenPath(path.c_str()); });
-    EXPECT_EQ(Text(L"TEXT_APP_NAME"), caption);
-    EXPECT_EQ(L"", live.Message()) << "the box alone, no on-screen message";
-    EXPECT_EQ(0, live.Count());
+    const struct
+    {
+        DWORD code;
+        bool box;
+    } cases[] = {{VOR_ERR_UNSUPPORTED_VERSION, true},
+                 {VOR_ERR_UNREADABLE_ENCRYPTION, true},
+                 {VOR_ERR_DAMAGED, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ScratchFolder folder;
+        const std::wstring path = folder.WriteFile(L"new.7z", "7z archive of a later kind");
+        MockVorWorld world;
+        world.archives[path].openError = c.code;
+        MockVorWorld::Use use(world);
+        LiveWindow live(MockVorFactory);
+        ASSERT_TRUE(live.Open());
+        if (!c.box) {
+            live.window.OpenPath(path.c_str());
+            EXPECT_EQ(Text(L"TEXT_MSG_BROKENARCHIVE"), live.Message());
+            EXPECT_EQ(0, live.Count());
+            continue;
+        }
+        std::wstring caption;
+        dialogtest::Script script;
+        script.Then([] { return MessageBoxOfThread() != nullptr; }).Do([&] {
+            HWND box = MessageBoxOfThread();
+            caption = dialogtest::WindowText(box);
+            PostMessageW(GetDlgItem(box, XMessageBox::ID_BUTTON1), BM_CLICK, 0, 0);
+        });
+        script.Run([&] { live.window.OpenPath(path.c_str()); });
+        EXPECT_EQ(Text(L"TEXT_APP_NAME"), caption);
+        EXPECT_EQ(L"", live.Message()) << "the box alone, no on-screen message";
+        EXPECT_EQ(0, live.Count());
+    }
 }

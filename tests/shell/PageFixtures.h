@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/XCrc32.h"
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
 #include "tests/foundation/ScratchFolder.h"
@@ -254,6 +255,30 @@ inline std::string TarOf(const std::vector<std::pair<std::string, std::string>>&
         tar.append(512, 'x');
     tar.append(1024, '\0');
     return tar;
+}
+
+// The bytes in a gzip member of stored deflate blocks: a ".gz" whose archive the library
+// reads as one stream (solid), made without a compressor.
+inline std::string GzipStored(const std::string& data)
+{
+    std::string gz("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10);
+    size_t at = 0;
+    do {
+        const size_t length = std::min<size_t>(data.size() - at, 65535);
+        const bool last = at + length == data.size();
+        gz += static_cast<char>(last ? 1 : 0);
+        const unsigned short n = static_cast<unsigned short>(length);
+        const unsigned short notN = static_cast<unsigned short>(~n);
+        gz.append(reinterpret_cast<const char*>(&n), 2);
+        gz.append(reinterpret_cast<const char*>(&notN), 2);
+        gz.append(data, at, length);
+        at += length;
+    } while (at < data.size());
+    const UINT crc = UpdateCrc32(data.data(), static_cast<UINT>(data.size()), 0);
+    const UINT size = static_cast<UINT>(data.size());
+    gz.append(reinterpret_cast<const char*>(&crc), 4);
+    gz.append(reinterpret_cast<const char*>(&size), 4);
+    return gz;
 }
 
 } // namespace shelltest

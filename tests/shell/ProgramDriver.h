@@ -114,7 +114,7 @@ public:
                 // the test deletes it.
                 TerminateProcess(m_pi.hProcess, 99);
                 WaitForSingleObject(m_pi.hProcess, 10000);
-                DeleteFolderTree(CArchiveManager::GetProcessTempFolder(m_pi.hProcess), false);
+                DeleteFolderTree(CArchiveManager::GetProcessTempFolder(m_pi.hProcess), true);
                 RemoveDirectoryW(GetParentFolder(CArchiveManager::GetProcessTempFolder(m_pi.hProcess)));
             }
             CloseHandle(m_pi.hProcess);
@@ -190,6 +190,13 @@ public:
     }
 
     bool Exited() const { return WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0; }
+
+    // Ends the process as a kill would: it cleans nothing up.
+    void Kill()
+    {
+        TerminateProcess(m_pi.hProcess, 99);
+        WaitForSingleObject(m_pi.hProcess, kWaitMs);
+    }
 
     // The exit code once the process has ended; -1 when it did not end in time.
     int WaitExit(DWORD timeoutMs = kWaitMs)

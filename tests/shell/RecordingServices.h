@@ -100,6 +100,11 @@ public:
         workerHost = host;
         return Answer();
     }
+    INT_PTR RunAboutBox(HWND) override
+    {
+        calls.push_back(L"about");
+        return Answer();
+    }
 
 private:
     INT_PTR Answer()

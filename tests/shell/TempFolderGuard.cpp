@@ -72,7 +72,7 @@ class TempFolderGuard : public testing::EmptyTestEventListener
                 continue;
             ADD_FAILURE() << "a folder of extracted files was left behind: PN\\" << Narrow(name)
                           << (name == own ? " (this program's engine)" : " (an ended program)");
-            DeleteFolderTree((Root() + name).c_str(), false);
+            DeleteFolderTree((Root() + name).c_str(), true);
         }
         RemoveDirectoryW(Root().c_str()); // only when empty
     }

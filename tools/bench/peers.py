@@ -13,6 +13,9 @@ our bench programs do.
   peers.py vipsfit RUNS THREADS JPEG...   libvips: JPEG decoded at 1/2, reduced to the
                                           fitted size with the linear kernel, all files
                                           in this one process
+  peers.py thumbs CELL RUNS JPEG...       Pillow (one thread): each file opened, draft to
+                                          the cell, thumbnail into CELL x CELL; one run is
+                                          all the files
 
 libvips and libturbojpeg are reached through ctypes (the Debian packages ship no Python
 binding); Pillow is python3-pil.
@@ -192,6 +195,22 @@ def tj(path, runs):
     lib.tjDestroy(handle)
 
 
+# ---- Pillow thumbnails ----
+
+def thumbs(cell, runs, paths):
+    import PIL
+    from PIL import Image
+    print("# Pillow %s" % PIL.__version__)
+
+    def op():
+        for path in paths:
+            with Image.open(path) as im:
+                im.draft("RGB", (cell, cell))
+                im.thumbnail((cell, cell))
+
+    report("pillow_draft_thumbnail", timed(op, runs))
+
+
 def main(argv):
     if len(argv) == 3 and argv[0] == "pillow":
         pillow(argv[1], int(argv[2]))
@@ -199,6 +218,8 @@ def main(argv):
         vipsconv(argv[1], int(argv[2]), int(argv[3]))
     elif len(argv) == 3 and argv[0] == "tj":
         tj(argv[1], int(argv[2]))
+    elif len(argv) >= 4 and argv[0] == "thumbs":
+        thumbs(int(argv[1]), int(argv[2]), argv[3:])
     elif len(argv) >= 4 and argv[0] == "vipsfit":
         vipsfit(int(argv[1]), int(argv[2]), argv[3:])
     else:

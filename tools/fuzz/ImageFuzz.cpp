@@ -491,8 +491,12 @@ int wmain(int argc, wchar_t** argv)
         fprintf(stderr, "image_fuzz: no seed files in the seed folder\n");
         return 2;
     }
-    // The libraries' warnings about the damaged data would drown the findings.
+    // The libraries' warnings about the damaged data would drown the findings. Fully
+    // buffered: a damaged JPEG XR directory makes its library print a line per unknown
+    // tag (thousands for one file), and under wine every unbuffered line is a write call
+    // that can cost a loaded machine the watchdog's whole time.
     freopen("NUL", "w", stderr);
+    setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
     // Failures end the process through Abort; no error box may wait for a user.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(CrashFilter);
