@@ -80,6 +80,13 @@ struct XBpgDecoder::Stream
     bool ended = false;                   // the end of the stream was pushed
     const de265_image* picture = nullptr; // the current frame's, until released
     std::vector<uint8_t> unit;            // an alpha unit with its layer id cleared
+    // The picture the header describes in this stream; a sequence parameter set in the
+    // data that declares another one ends the stream (otherwise a few bytes of it would
+    // make the decoder set up and filter a picture of any size, frame after frame).
+    uint32_t chroma = 0;
+    uint32_t codedWidth = 0;
+    uint32_t codedHeight = 0;
+    bool otherSequence = false;
 };
 
 XBpgDecoder::XBpgDecoder() {}
@@ -106,6 +113,9 @@ int XBpgDecoder::Decode(const uint8_t* data, size_t size)
         const bool alpha = i == 1;
         Stream* s = new Stream(data, h.dataOffset, h.dataEnd);
         (alpha ? m_alpha : m_colour) = s;
+        static const uint32_t kChromaOfFormat[6] = {0, 1, 2, 3, 1, 2};
+        s->chroma = alpha ? 0 : kChromaOfFormat[h.format];
+        BpgCodedSize(h, alpha, &s->codedWidth, &s->codedHeight);
         s->ctx = de265_new_decoder();
         if (!s->ctx)
             return kBpgDecodeNoDecoder;
@@ -127,6 +137,8 @@ bool XBpgDecoder::DecodeNextPicture(Stream& s, bool colour)
 {
     // This stream's units up to the first unit of its next picture: a first slice, or a
     // parameter set or prefix unit, after a slice of this picture.
+    if (s.otherSequence)
+        return false;
     bool sliceSeen = false;
     int pushed = 0;
     BpgUnit unit;
@@ -143,6 +155,14 @@ bool XBpgDecoder::DecodeNextPicture(Stream& s, bool colour)
         }
         if ((unit.layer == 0) != colour)
             continue;
+        if (unit.type == kNalSps) {
+            uint32_t chroma = 0, width = 0, height = 0;
+            if (!ReadBpgSpsSize(unit.data, unit.size, &chroma, &width, &height) ||
+                chroma != s.chroma || width != s.codedWidth || height != s.codedHeight) {
+                s.otherSequence = true;
+                return false;
+            }
+        }
         const bool slice = unit.type < 32;
         if (sliceSeen && ((slice && IsFirstSliceOfPicture(unit)) ||
                           (!slice && unit.type <= kNalPrefixSei))) {
@@ -206,9 +226,9 @@ int XBpgDecoder::Start(int format)
     ReleasePictures();
     m_frameDuration = 1;
     if (!DecodeNextPicture(*m_colour, true))
-        return kBpgDecodeNoFrame;
+        return m_colour->otherSequence ? kBpgDecodeWrongPicture : kBpgDecodeNoFrame;
     if (m_alpha && !DecodeNextPicture(*m_alpha, false))
-        return kBpgDecodeNoFrame;
+        return m_alpha->otherSequence ? kBpgDecodeWrongPicture : kBpgDecodeNoFrame;
 
     // The rows are written without a length: the pictures must hold the header's size
     // in the header's format and depth.

@@ -27,7 +27,8 @@ enum BpgDecodeError
     kBpgDecodeNotReady = -3,    // Start before a successful Decode
     kBpgDecodeNoFrame = -4,     // no further picture in the data (also the normal end)
     kBpgDecodeWrongPicture = -5, // the picture is smaller than the header says, or of
-                                 // another format or depth
+                                 // another format or depth; or the data declares a
+                                 // picture of another size (the frames end there)
     kBpgDecodeBadFormat = -6,   // an output format other than 0 and 1
 };
 
