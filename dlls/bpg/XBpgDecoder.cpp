@@ -64,6 +64,14 @@ bool ReadFrameDuration(const BpgUnit& unit, uint32_t* duration)
     return false;
 }
 
+// The decoder's warnings that a slice's data did not fit its picture.
+bool IsSliceDamage(de265_error warning)
+{
+    return warning == DE265_WARNING_PREMATURE_END_OF_SLICE_SEGMENT ||
+           warning == DE265_WARNING_CTB_OUTSIDE_IMAGE_AREA ||
+           warning == DE265_WARNING_EOSS_BIT_NOT_SET;
+}
+
 bool IsFirstSliceOfPicture(const BpgUnit& unit)
 {
     return unit.type < 32 && unit.size > 2 && (unit.data[2] & 0x80) != 0;
@@ -87,6 +95,11 @@ struct XBpgDecoder::Stream
     uint32_t codedWidth = 0;
     uint32_t codedHeight = 0;
     bool otherSequence = false;
+    // The decoder said a slice of the current picture did not fit it (its data ran out
+    // or went on past the picture's end): a damaged stream, or a header size that is not
+    // the stream's. The picture is shown as decoded; no further picture is decoded (each
+    // would cost the decoder its whole picture again for nothing).
+    bool damaged = false;
 };
 
 XBpgDecoder::XBpgDecoder() {}
@@ -137,7 +150,7 @@ bool XBpgDecoder::DecodeNextPicture(Stream& s, bool colour)
 {
     // This stream's units up to the first unit of its next picture: a first slice, or a
     // parameter set or prefix unit, after a slice of this picture.
-    if (s.otherSequence)
+    if (s.otherSequence || s.damaged)
         return false;
     bool sliceSeen = false;
     int pushed = 0;
@@ -202,6 +215,8 @@ bool XBpgDecoder::DecodeNextPicture(Stream& s, bool colour)
             continue;
         break;
     }
+    for (de265_error w = de265_get_warning(s.ctx); w != DE265_OK; w = de265_get_warning(s.ctx))
+        s.damaged = s.damaged || IsSliceDamage(w);
     s.picture = de265_peek_next_picture(s.ctx);
     return s.picture != nullptr;
 }

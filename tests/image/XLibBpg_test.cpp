@@ -501,6 +501,27 @@ TEST(XLibBpg, BadFilesFailWithACode)
 TEST(XLibBpg, DamagedAnimationsKeepTheFramesBefore)
 {
     const int counts[3] = {0, 0, 0};
+    // A header size other than a 48 x 48 stream's (three rows of 16-pixel blocks, coded
+    // in wavefronts): the first picture's slices do not fit it, and that picture is the
+    // last decoded (each further one would cost the decoder a whole picture of the
+    // header's size again). The still image shows it as decoded.
+    for (const uint32_t side : {64u, 96u, 160u}) {
+        SCOPED_TRACE(side);
+        bpgtest::FileSpec spec;
+        spec.width = spec.height = side;
+        spec.animation = true;
+        const Bytes other = bpgtest::MakeFile(
+            spec, bpgtest::Encode(bpgtest::Encoder(), 48, 48, 1, 10, 0, 0, 3));
+        XBpgDecoder dec;
+        ASSERT_EQ(kBpgDecodeOk, dec.Decode(other.data(), other.size()));
+        EXPECT_EQ(kBpgDecodeOk, dec.Start(0));
+        EXPECT_EQ(kBpgDecodeNoFrame, dec.Start(0));
+        XAnimBitmap shown;
+        ASSERT_EQ(1, fixtures::LoadAnim(shown, other, L"x.bpg")) << shown.error;
+        EXPECT_EQ(1u, shown.GetFrameCount());
+        XBitmap still;
+        EXPECT_EQ(1, imagetest::LoadBytes(still, other, L"x.bpg")) << still.error;
+    }
     const Bytes file = Animation(3, 1, 25, counts);
     // Cut inside the last frame: the first frames stay.
     XAnimBitmap anim;
