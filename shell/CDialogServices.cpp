@@ -1,7 +1,7 @@
 // The program's implementation of IDialogServices.
 //
 // The file-type registration, the batch conversion, the settings dialog, the bookmark
-// editor, the wallpaper composer and the about box run. The print dialog is not part of
+// editor, the wallpaper composer, the about box and the update dialog run. The print dialog is not part of
 // the program yet: until it is, its call only leaves a line in the debug trace, changes
 // nothing and reports the dialog as cancelled (IDCANCEL).
 #include "shell/IDialogServices.h"
@@ -11,6 +11,7 @@
 #include "dialogs/CFileTypeInfo.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
+#include "dialogs/CUpdateDlg.h"
 #include "dialogs/CWallpaperDlg.h"
 #include "foundation/XTrace.h"
 
@@ -74,6 +75,16 @@ public:
     {
         CAboutDlg dialog;
         return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
+    }
+    INT_PTR RunUpdateDialog(HWND owner, const CUpdateInfo& info, const wchar_t* expectedSigner,
+                            XLockedFile& setup) override
+    {
+        setup.Close();
+        CUpdateDlg dialog(info, expectedSigner, setup);
+        if (dialog.DoModal(owner) == IDOK && setup.IsOpen())
+            return IDOK;
+        setup.Close();
+        return IDCANCEL;
     }
 };
 

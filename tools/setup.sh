@@ -10,6 +10,8 @@ PKGS=(
   # test-time fixture makers
   imagemagick webp p7zip-full zip libjpeg-turbo-progs x11-apps giflib-tools libtiff-tools
   libjxr-tools libopenjp2-tools x265 libde265-examples gcab genisoimage
+  # the updater's signed test setups (tests/dialogs/make-setup-fixtures.sh)
+  openssl osslsigncode
   # the references of tools/bench (Pillow; tjbench and libturbojpeg come with
   # libjpeg-turbo-progs above; libvips with its tools)
   python3-pil libvips-tools
