@@ -92,6 +92,31 @@ TEST(MainWindowUpdateProgram, NewerBuildShowsTheButtonAndTheDialog)
     EXPECT_EQ(2, copy.Setting(L"serverBuildNo"));
 }
 
+// Ctrl+F12 checks at once, with the daily check off: the button appears.
+TEST(MainWindowUpdateProgram, CtrlF12ChecksAtOnce)
+{
+    const std::string base = ServerBase();
+    if (base.empty())
+        GTEST_SKIP() << "no loopback server in this run";
+    Serve("prog_forced.ini", "[Version]\nBuildNo=2\n");
+    ReleaseCopy copy;
+    UseVersionInfo(copy, base + "/files/prog_forced.ini");
+    copy.Settings(Settings(0));
+    Program program;
+    ASSERT_TRUE(program.Start(copy));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }));
+    const POINT arrow = UpdateArrow(window);
+    EXPECT_FALSE(Near(ScreenPixel(window, arrow.x, arrow.y), kAccent)) << "no check yet";
+    Type(VK_F12, {VK_CONTROL});
+    EXPECT_TRUE(WaitFor([&] { return Near(ScreenPixel(window, arrow.x, arrow.y), kAccent); }))
+        << "the update button";
+    EXPECT_EQ(0, program.Close(window));
+    EXPECT_EQ(2, copy.Setting(L"serverBuildNo"));
+}
+
 // Nothing newer on the server (and the daily check off): no button; the update command
 // fetches the file, finds no offer and says the update could not be had (the stored build
 // is cleared).

@@ -25,6 +25,9 @@
 #include "tests/shell/RecordingServices.h"
 #include "tests/support/SetupFixtures.h"
 
+// after the window headers: the ATL message map defines what the browser headers also do
+#include "foundation/XWebBrowser.h"
+
 using namespace shelltest;
 
 namespace {
@@ -112,7 +115,7 @@ TEST_F(MainWindowUpdate, DailyAndForcedChecks)
 {
     Serve(L"main_offer.ini", "[Version]\nBuildNo=600\nBuildNoCur=600\n[DOWNLOAD]\n"
                              "URL1=http://127.0.0.1:1/s.exe\nCRC32=1a\nFILENAME=S.exe\n");
-    UpdateAddresses addresses(base + L"/files/main_offer.ini", L"");
+    UpdateAddresses addresses(base + L"/files/main_offer.ini", L"http://127.0.0.1:1/count");
     g_settings.bCheckUpdate = 1;
     g_settings.sLastCheckDay = L"20261216";
     ASSERT_TRUE(live.Open());
@@ -122,7 +125,24 @@ TEST_F(MainWindowUpdate, DailyAndForcedChecks)
     EXPECT_TRUE(ButtonShown());
     EXPECT_EQ(600, g_settings.serverBuildNo);
     EXPECT_STREQ(L"1a", live.window.GetUpdateInfo().sCrc32);
-    EXPECT_EQ(nullptr, live.window.GetUsageBrowser()) << "no counter address, no page";
+    // the usage page, where this system can make a browser: hidden and disabled
+    if (XWebBrowser* page = live.window.GetUsageBrowser()) {
+        EXPECT_FALSE(IsWindowVisible(page->GetWindow()));
+        EXPECT_FALSE(IsWindowEnabled(page->GetWindow()));
+    }
+    {
+        // a second window the same day: no check, hence no usage page
+        LiveWindow second;
+        second.window.SetTodaySource(FixedToday);
+        g_settings.sLastCheckDay = L"20261217";
+        ASSERT_TRUE(second.Open());
+        EXPECT_EQ(nullptr, second.window.GetUsageBrowser());
+        EXPECT_TRUE(second.window.GetUpdateInfo().sUrl.IsEmpty());
+    }
+    // (the second window's end put the settings back to their defaults)
+    g_settings.bCheckUpdate = 1;
+    g_settings.sLastCheckDay = L"20261217";
+    g_settings.serverBuildNo = 600;
 
     // the same day: nothing starts, the stored offer shows the button of a new skin
     live.window.ReloadSkin();
