@@ -453,7 +453,7 @@ public:
     int IsZoomActive() const { return zoomActive; }
     POINT GetScroll() const { return POINT{scrollX, scrollY}; }
     int GetSlideshowInterval() const { return slideshowInterval; }
-    // The settings dialog or the about box runs modally over the window.
+    // The settings dialog, the about box or the update dialog runs modally over the window.
     bool IsModalDialogOpen() const { return modalDialog != 0; }
     const CStringW& GetMessageText() const { return messageText; }
     // The tick source of the slideshow and the progress window (GetTickCount unless a
@@ -595,8 +595,8 @@ private:
     int zoomPercent;
     int cursorVisible;
     int cursorHideArmed;
-    int modalDialog;          // the settings dialog or the about box runs (the cursor
-                              // is not hidden meanwhile)
+    int modalDialog;          // the settings dialog, the about box or the update dialog
+                              // runs (the cursor is not hidden meanwhile)
     IDialogServices* dialogServices; // not owned
     CStringW mapServices[2];  // base addresses of CMD_MAP_SERVICE1 and CMD_MAP_SERVICE2
     int wheelSum;             // accumulated wheel delta

@@ -210,6 +210,27 @@ TEST_F(MainWindowUpdate, UpdateCommandStartsOnlyAnAcceptedSetup)
     EXPECT_TRUE(dialogtest::PumpUntil([&] { return DeleteFileW(setup.c_str()) != FALSE; }));
 }
 
+// A beta build goes from an offer straight on to the update dialog.
+TEST_F(MainWindowUpdate, BetaBuildGoesStraightToTheUpdate)
+{
+    Serve(L"main_beta.ini", "[Version]\nBuildNo=505\nBuildNoCur=506\n[DOWNLOAD]\n"
+                            "URL1=http://127.0.0.1:1/b.exe\nCRC32=5\nFILENAME=B.exe\n");
+    UpdateAddresses addresses(base + L"/files/main_beta.ini", L"");
+    RecordingServices services;
+    live.window.SetDialogServices(&services);
+    g_settings.bCheckUpdate = 0;
+    ASSERT_TRUE(live.Open());
+    const int beta = g_appConfig.beta_version;
+    g_appConfig.beta_version = 3;
+    live.window.GetUpdateCheck().nBeta = 3;
+    EXPECT_EQ(1, live.window.CheckUpdate(1));
+    EXPECT_TRUE(dialogtest::PumpUntil([&] { return !services.calls.empty(); }));
+    g_appConfig.beta_version = beta;
+    EXPECT_EQ(std::vector<std::wstring>{L"update"}, services.calls);
+    EXPECT_STREQ(L"http://127.0.0.1:1/b.exe", services.updateInfo.sUrl);
+    EXPECT_TRUE(ButtonShown());
+}
+
 // No offer (the server's build is not newer): the failure box, the stored build cleared,
 // no dialog.
 TEST_F(MainWindowUpdate, UpdateCommandWithoutAnOfferSaysSo)
