@@ -574,6 +574,13 @@
 #define IDC_BTN_HOMEPAGE 1281
 #define IDC_STATIC_ABOUT_LINE 2051
 
+// The update dialog
+#define IDD_UPDATE 160
+#define IDC_STATIC_UPDATE_MSG1 1002
+#define IDC_STATIC_UPDATE_MSG2 1004
+#define IDC_STATIC_UPDATE_BROWSER 1007
+#define IDC_BTN_UPDATE_SETTING 1009
+
 // The association pages of the settings dialog: classic (149) and Windows 8 (158).
 #define IDD_SETTING_ASSOC 149
 #define IDD_SETTING_ASSOC_NEW 158

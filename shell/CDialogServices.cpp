@@ -1,7 +1,7 @@
 // The program's implementation of IDialogServices.
 //
 // The file-type registration, the batch conversion, the settings dialog, the bookmark
-// editor, the print dialog, the wallpaper composer and the about box.
+// editor, the print dialog, the wallpaper composer, the about box and the update dialog.
 #include "shell/IDialogServices.h"
 
 #include "dialogs/CAboutDlg.h"
@@ -10,6 +10,7 @@
 #include "dialogs/CPrintDlg.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
+#include "dialogs/CUpdateDlg.h"
 #include "dialogs/CWallpaperDlg.h"
 
 namespace {
@@ -91,6 +92,16 @@ public:
     {
         CAboutDlg dialog;
         return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
+    }
+    INT_PTR RunUpdateDialog(HWND owner, const CUpdateInfo& info, const wchar_t* expectedSigner,
+                            XLockedFile& setup) override
+    {
+        setup.Close();
+        CUpdateDlg dialog(info, expectedSigner, setup);
+        if (dialog.DoModal(owner) == IDOK && setup.IsOpen())
+            return IDOK;
+        setup.Close();
+        return IDCANCEL;
     }
 };
 

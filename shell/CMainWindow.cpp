@@ -5,10 +5,12 @@
 #include "data/resource.h"
 #include "engine/CSettings.h"
 #include "foundation/XAppGlobals.h"
+#include "foundation/XHttp.h"
 #include "foundation/XIdleTimers.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XPerfTimer.h"
 #include "foundation/XTrace.h"
+#include "foundation/XWebBrowser.h"
 #include "foundation/XWindowHelpers.h"
 #include "foundation/XWindowMessages.h"
 #include "foundation/XWorkArea.h"
@@ -149,6 +151,7 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
     openingDepth = 0;
     passwordEntered = 0;
     tickCount = GetTickCount;
+    setupSigner = CUpdateCheck::ExpectedSigner();
     ResetSkinControls();
     UpdateAccentColors();
     PerfTimerInit();
@@ -207,8 +210,9 @@ bool CMainWindow::Create(const wchar_t* commandLine)
 
     startCommandLine = commandLine ? commandLine : L"";
 
-    // The update check and with it the usage ping come with the update issue; without a
-    // URL_COUNTER there is no ping in any case.
+    // The day's update check, and with it the usage page, once a day.
+    if (CheckUpdate(0))
+        OpenUsagePage();
 
     SetTimer(TIMER_OPEN_INITIAL, 10);
     SetTimer(TIMER_CHANGE_MONITORS, 1000);
@@ -237,6 +241,16 @@ LRESULT CMainWindow::OnDestroy()
     CloseOpenProgress(nullptr);
     fileMonitor.Stop();
     folderMonitor.Stop();
+    // The version-info download writes into this window's buffer and reports to it.
+    if (versionInfoPending) {
+        XHttp::CancelAllDownloads();
+        versionInfoPending = 0;
+    }
+    if (hiddenBrowser) {
+        hiddenBrowser->Destroy();
+        delete hiddenBrowser;
+        hiddenBrowser = nullptr;
+    }
     ResetSkinControls();
     skinRoot.Reset();
     if (g_settings.bAutoBookmark)
@@ -537,6 +551,10 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         // dropped with the next one taken).
         if (!bPageSelectOpen && folderMonitor.TakeNotice(wParam, lParam))
             lResult = OnDirectoryChangeMonitor(wParam);
+        return TRUE;
+    }
+    if (uMsg == WM_XHTTP_COMPLETE) {
+        lResult = OnVersionInfoDownloaded(static_cast<int>(lParam));
         return TRUE;
     }
     if (uMsg == WM_XCustomZoom_MOVEPOS) {

@@ -12,6 +12,8 @@ PKGS=(
   libjxr-tools libopenjp2-tools x265 libde265-examples gcab genisoimage
   # the print dialog's test printer renders its PostScript jobs with Ghostscript
   ghostscript
+  # the updater's signed test setups (tests/dialogs/make-setup-fixtures.sh)
+  openssl osslsigncode
   # the references of tools/bench (Pillow; tjbench and libturbojpeg come with
   # libjpeg-turbo-progs above; libvips with its tools)
   python3-pil libvips-tools
