@@ -14,6 +14,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapRotate.h"
+#include "ipp/XIpp.h"
 #include "tools/bench/BenchTiming.h"
 
 int main(int argc, char** argv)
@@ -25,7 +26,9 @@ int main(int argc, char** argv)
            seconds);
     printf("A: into a new bitmap, as the cache's orientation step does it (the new bitmap's\n"
            "   first touch is part of both); B: the pixel loop alone, into a bitmap made and\n"
-           "   touched before, against memcpy of the same bytes.\n");
+           "   touched before, against memcpy of the same bytes. The copy is one memcpy on one\n"
+           "   thread; the turn runs in bands on the worker pool (up to %d threads).\n",
+           xipp::GetMaxThreads());
     printf("%-5s %-28s %9s %7s %9s %7s\n", "bits", "operation", "A ms", "A/copy", "B ms",
            "B/copy");
     for (int bpp : {32, 24}) {

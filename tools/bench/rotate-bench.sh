@@ -8,4 +8,6 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 bash "$here/tools/build.sh" x64 --target rotate_bench >/dev/null
 B=${PN_BUILD_DIR:-$here/build}/x64
 export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine}
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
 "$here/tools/wine-run.sh" "$B/tools/bench/rotate_bench.exe" "$@"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
