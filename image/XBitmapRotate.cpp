@@ -249,8 +249,9 @@ int RotateKind(XBitmap& bmp, int kind)
     }
     const bool quarter = kind != 2;
     XBitmap rotated;
-    if (!rotated.Create(quarter ? bmp.height : bmp.width, quarter ? bmp.width : bmp.height,
-                        bmp.bitsPerPixel)) {
+    // Every pixel is written below: a pooled block need not be cleared first.
+    if (!rotated.CreateUncleared(quarter ? bmp.height : bmp.width,
+                                 quarter ? bmp.width : bmp.height, bmp.bitsPerPixel)) {
         // The bitmap keeps its pixels.
         bmp.error = XBITMAP_ERR_NO_MEMORY;
         return 0;

@@ -108,6 +108,39 @@ TEST(ApplyExifOrientation, EveryOrientationAndDepthMatchesAPixelByPixelReference
     }
 }
 
+TEST(ApplyExifOrientation, ATurnIntoAPooledBlockLeavesNoneOfItsFormerPixels)
+{
+    // The turned bitmap is made without clearing: a block the pool hands back holds its
+    // former bitmap's bytes, and every one of them must be overwritten (row padding too).
+    for (int bpp : {24, 32}) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits");
+        const int w = 1001, h = 523; // above the pool's smallest block; odd rows at 24 bits
+        const uint8_t* formerBits = nullptr;
+        {
+            XBitmap former;
+            ASSERT_EQ(1, former.Create(h, w, bpp));
+            memset(former.bits, 0xAB, static_cast<size_t>(former.stride) * former.height);
+            formerBits = former.bits;
+        } // its block goes to the pool
+        XBitmap src, b;
+        CreateRandom(src, w, h, bpp, 5);
+        ASSERT_EQ(1, b.CopyFrom(src));
+        XExifReader r;
+        r.info.valid = 1;
+        r.info.orientation = 6;
+        ASSERT_EQ(1, ApplyExifOrientation(&r, &b));
+        ASSERT_EQ(formerBits, b.bits) << "the turn took the pooled block";
+        int wrong = 0;
+        for (int Y = 0; Y < b.height; Y++) {
+            for (int X = 0; X < b.width; X++)
+                wrong += memcmp(PixelAt(b, X, Y), PixelAt(src, Y, h - 1 - X), bpp / 8) != 0;
+            for (int i = b.width * (bpp / 8); i < b.stride; i++)
+                wrong += PixelAt(b, 0, Y)[i] != 0;
+        }
+        EXPECT_EQ(0, wrong);
+    }
+}
+
 TEST(TransposeBitmap, IsAMirrorAndAQuarterTurnInOnePass)
 {
     for (bool transverse : {false, true}) {

@@ -2,7 +2,8 @@
 # Times the rotation of EXIF orientations 5 to 8 (rotate_bench under wine64) against a
 # plain copy of the same bitmap in the same run, and prints the figures with their
 # ratios. Target: ratio <= 2.
-# usage: tools/bench/rotate-bench.sh [WIDTH HEIGHT [SECONDS]]   (default 6000 4000 2)
+# usage: tools/bench/rotate-bench.sh [WIDTH HEIGHT [SECONDS [THREADS]]]   (default 6000 4000 2,
+#        the worker pool's own thread count)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 bash "$here/tools/build.sh" x64 --target rotate_bench >/dev/null
