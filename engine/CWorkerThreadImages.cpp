@@ -184,7 +184,9 @@ CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, con
         return cache.LoadFromMemory(path, key, extractStream.GetBuffer(),
                                     extractStream.GetWritten(), timeoutMs, busy, skipLookup);
     }
-    if (archiveManager.LastError() == 0xA0000018 && extractStream.GetWritten() > 0) {
+    if (archiveManager.LastError() == VOR_ERR_CANCELLED)
+        return CImageRef(); // given up (AbandonWork): nothing is known of the page
+    if (archiveManager.LastError() == VOR_ERR_DAMAGED && extractStream.GetWritten() > 0) {
         // Damaged data: what was extracted before it may still decode.
         CImageRef partial = cache.LoadFromMemory(path, key, extractStream.GetBuffer(),
                                                  extractStream.GetWritten(), INFINITE, nullptr,

@@ -2,6 +2,7 @@
 // program, over archives made at test time by make-fixtures.sh.
 #include "dlls/vor/IVor.h"
 #include "foundation/XCrc32.h"
+#include "foundation/XFileSystem.h"
 #include "foundation/XPath.h"
 #include "tests/vor/VorTestSupport.h"
 
@@ -483,6 +484,41 @@ TEST(VorLibrary, ListingReportsProgressInsideALargeEntry)
     EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_CANCELLED);
     EXPECT_EQ(cancelling.progress.size(), 3u);
     vor->SetEventSink(nullptr);
+}
+
+// A sink set during an extraction hears of it block by block, also while the reader goes
+// through a large entry on its way to the next one, and its cancel stops it there; the
+// archive is still usable afterwards.
+TEST(VorLibrary, ExtractionsReportProgressAndStopAtTheSinksCancel)
+{
+    VorPtr vor = OpenFixture("zeros.tar.gz"); // 64 MiB of zeros, then p1.jpg
+    ASSERT_TRUE(vor);
+    const int page = vor->FindFileIndex(L"p1.jpg", nullptr, 0);
+    ASSERT_EQ(page, 1);
+
+    TestEventSink watching;
+    vor->SetEventSink(&watching);
+    EXPECT_EQ(ExtractEntry(vor.get(), page), Source("p1.jpg"));
+    EXPECT_GE(watching.progress.size(), 16u) << "many times while the zeros are read through";
+
+    for (bool whole : {false, true}) {
+        TestEventSink cancelling;
+        cancelling.cancelAtCall = 5;
+        vor->SetEventSink(&cancelling);
+        ScratchFolder folder;
+        DWORD code = 0;
+        if (whole) {
+            EXPECT_FALSE(vor->ExtractAll(folder.Path().c_str()));
+            code = vor->GetLastErrorCode();
+        } else {
+            EXPECT_EQ(ExtractEntry(vor.get(), page, &code), "");
+        }
+        EXPECT_EQ(code, VOR_ERR_CANCELLED) << "whole " << whole;
+        EXPECT_EQ(cancelling.progress.size(), 5u) << "whole " << whole;
+        EXPECT_FALSE(FileExists((folder / L"p1.jpg").c_str())) << "stopped before it";
+    }
+    vor->SetEventSink(nullptr);
+    EXPECT_EQ(ExtractEntry(vor.get(), page), Source("p1.jpg"));
 }
 
 TEST(VorLibrary, NamesWithQuestionMarks)

@@ -294,6 +294,25 @@ TEST(CWorkerThread, EntriesOfTheSameNameShowTheirOwnPages)
     }
 }
 
+// Stop ends the engine soon while it is deep in an archive: the listing and extraction of a
+// bomb stop at their next block instead of decoding gigabytes first.
+TEST(CWorkerThread, StopEndsALongArchiveExtraction)
+{
+    imagetest::ScratchDir dir;
+    const std::wstring archive = WriteBombBeforePage(dir, 0x00102030);
+    RunningEngine e;
+    SetCanvas(e, 300, 200);
+    e.AddArchivePage(archive, "p.bmp", 2);
+    e.SetCurrent(0);
+    int status = XThread::SEND_NOT_RUNNING;
+    e.engine.SendCommand(WORKER_CMD_SHOW_CURRENT, nullptr, 0, 1000, &status);
+    ASSERT_EQ(XThread::SEND_TIMED_OUT, status) << "the engine is at the page";
+    const DWORD start = GetTickCount();
+    e.engine.Stop();
+    // a bound far above the stop's own time and far below the bomb's
+    EXPECT_LT(GetTickCount() - start, 15000u);
+}
+
 TEST(CWorkerThread, SlowDecodesShowAPreviewUntilTheFullImageIsAskedFor)
 {
     imagetest::ScratchDir dir;
