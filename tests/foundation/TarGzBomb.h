@@ -1,5 +1,6 @@
-// Test support: tar headers, and tar.gz archives whose entries hold gigabytes of zeros in a
-// file of a few megabytes (an archive "bomb"), made by the test with zlib in moments.
+// Test support: tar headers, and deflate streams and tar.gz archives whose data holds
+// gigabytes of zeros in a few megabytes (an archive "bomb"), made by the test with zlib in
+// moments.
 #pragma once
 
 #include <cstdio>
@@ -41,15 +42,23 @@ struct GzipPart
     unsigned long long zeros;
 };
 
-// A gzip member of the parts in order. The zeros cost about a kilobyte per MiB: one MiB is
-// compressed once, ending at a full flush so that it refers to nothing before it, and its
-// bytes are repeated.
-inline std::string GzipOfParts(const std::vector<GzipPart>& parts)
+// A raw deflate stream with the CRC-32 and size of what it decodes to.
+struct DeflatedParts
+{
+    std::string stream;
+    uLong crc;
+    unsigned long long size;
+};
+
+// The parts in order as one raw deflate stream. The zeros cost about a kilobyte per MiB: one
+// MiB is compressed once, ending at a full flush so that it refers to nothing before it, and
+// its bytes are repeated.
+inline DeflatedParts DeflateParts(const std::vector<GzipPart>& parts)
 {
     z_stream z = {};
     if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2");
-    std::string out("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10);
+    std::string out;
     auto run = [&](const void* data, size_t size, int flush) {
         z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
         z.avail_in = static_cast<uInt>(size);
@@ -94,10 +103,19 @@ inline std::string GzipOfParts(const std::vector<GzipPart>& parts)
     }
     run(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
+    return {out, crc, total};
+}
+
+// A gzip member of the parts in order (DeflateParts).
+inline std::string GzipOfParts(const std::vector<GzipPart>& parts)
+{
+    const DeflatedParts deflated = DeflateParts(parts);
+    std::string out("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10);
+    out += deflated.stream;
     for (int i = 0; i < 4; i++)
-        out += static_cast<char>((crc >> (8 * i)) & 0xFF);
+        out += static_cast<char>((deflated.crc >> (8 * i)) & 0xFF);
     for (int i = 0; i < 4; i++)
-        out += static_cast<char>((total >> (8 * i)) & 0xFF);
+        out += static_cast<char>((deflated.size >> (8 * i)) & 0xFF);
     return out;
 }
 
