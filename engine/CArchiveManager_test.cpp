@@ -435,6 +435,32 @@ TEST(CMemVorOutStrea, GrowsAndRestarts)
     EXPECT_EQ(stream.Close(0), 1);
 }
 
+// An entry of unknown size is announced again as it grows: the bytes so far stay. A block
+// that a decode still holds (Share) is never written again: the next entry gets its own.
+TEST(CMemVorOutStrea, GrowingKeepsTheBytesASharedBlockIsLeftAlone)
+{
+    CMemVorOutStrea stream;
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(4));
+    EXPECT_TRUE(stream.Write("abcd", 4));
+    ASSERT_TRUE(stream.SetSize(10));
+    EXPECT_TRUE(stream.Write("ef", 2));
+    EXPECT_EQ(Written(stream), "abcdef");
+    EXPECT_FALSE(stream.SetSize(5)) << "less than is written";
+
+    std::shared_ptr<const BYTE> held = stream.Share();
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(6));
+    EXPECT_TRUE(stream.Write("XYZ", 3));
+    EXPECT_NE(stream.GetBuffer(), held.get());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.get()), 6), "abcdef");
+    held.reset();
+    const BYTE* block = stream.GetBuffer();
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(2));
+    EXPECT_EQ(stream.GetBuffer(), block) << "no longer shared: kept";
+}
+
 // An entry over the limit is refused before its block is asked for; a block far larger than
 // the next entry needs is given back for one of that entry's size.
 TEST(CMemVorOutStrea, LimitAndGivingBackALargeBlock)

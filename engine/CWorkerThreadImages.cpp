@@ -178,7 +178,7 @@ CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, con
     extractedPath.Empty();
     // An entry the load could not take anyway is refused before its memory is asked for.
     extractStream.SetLimit(LoadMemoryLimit());
-    if (archiveManager.ExtractToMemory(item.name, item.archiveName, &extractStream,
+    if (archiveManager.ExtractToMemory(item.name, item.archiveName.c_str(), &extractStream,
                                        item.archiveIndex)) {
         extractedPath = path;
         // the decode reads the extracted block itself: no second copy of the entry

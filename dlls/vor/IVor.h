@@ -119,8 +119,10 @@ struct IVorEvent
 };
 
 // Where IVor::ExtractToStream writes one entry: Open, SetSize with the entry's size, Write
-// as often as needed, Flush, Close. Every operation gives non-zero on success; a zero from
-// SetSize or Write stops the extraction.
+// as often as needed, Flush, Close. For an entry whose size the archive does not tell,
+// SetSize comes again with a larger size before the bytes would pass the last one; the bytes
+// written so far must stay. Every operation gives non-zero on success; a zero from SetSize or
+// Write stops the extraction.
 struct IVorSimpleOutStream
 {
     virtual int Open(const wchar_t* entryName) = 0;

@@ -26,7 +26,7 @@ std::vector<std::wstring> Paths(const CArchiveOpenResult& result)
 {
     std::vector<std::wstring> paths;
     for (size_t i = 0; i < result.entries.GetCount(); i++)
-        paths.push_back(result.entries[i]->path);
+        paths.push_back(result.entries[i]->path.GetString());
     return paths;
 }
 
@@ -257,7 +257,7 @@ TEST(CWorkerHost, ArchivesAreListedOnTheCallersThread)
     };
     EXPECT_EQ(Paths(result), expected);
     ASSERT_EQ(4u, result.entries.GetCount());
-    EXPECT_STREQ("what?.jpg", result.entries[3]->archiveName);
+    EXPECT_STREQ("what?.jpg", result.entries[3]->archiveName.c_str());
     EXPECT_EQ(VOR_FORMAT_ZIP, result.info.format);
     EXPECT_EQ(0, result.hasAnimationJson);
 
