@@ -149,6 +149,7 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
     openStartTick = 0;
     openProgressTick = 0;
     openingDepth = 0;
+    closeDuringOpening = 0;
     passwordEntered = 0;
     tickCount = GetTickCount;
     setupSigner = CUpdateCheck::ExpectedSigner();
@@ -335,7 +336,9 @@ bool CMainWindow::DeferWhileOpening(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (openingDepth <= 0)
         return false;
-    const bool moves = message == WM_COMMAND || message == WM_DROPFILES ||
+    if (message == WM_CLOSE)
+        closeDuringOpening = 1;
+    const bool moves = message == WM_CLOSE || message == WM_COMMAND || message == WM_DROPFILES ||
                        message == WM_PN_OPTIONSAVED || message == WM_PN_RUN_HANDOVER ||
                        message == WM_XSKINNOTIFY_SLIDER_CHANGED;
     if (message == WM_TIMER)
@@ -354,6 +357,7 @@ void CMainWindow::RunDeferredWork()
     for (size_t i = 0; i < deferred.GetCount(); i++)
         PostMessage(deferred[i].message, deferred[i].wParam, deferred[i].lParam);
     deferred.RemoveAll();
+    closeDuringOpening = 0;
     if (!deferredHandOvers.IsEmpty())
         PostMessage(WM_PN_RUN_HANDOVER, 0, 0);
 }

@@ -476,6 +476,8 @@ private:
     // password dialog): commands, page moves, dropped files and hand-overs that arrive
     // then must not open or move in the middle of the listing. true when the message was
     // put aside (it is posted again, or the hand-over run, when the opening has ended).
+    // A close stops the listing at its next progress call (closeDuringOpening) and comes
+    // once it has ended.
     bool DeferWhileOpening(UINT message, WPARAM wParam, LPARAM lParam);
     void RunDeferredWork();
     // The hand-over's opening: the source left, the command line opened.
@@ -515,6 +517,7 @@ private:
     DWORD openStartTick;
     DWORD openProgressTick;
     int openingDepth;         // an archive is being listed (nesting count)
+    int closeDuringOpening;   // a close came during the listing: it is cancelled
     struct DeferredMessage
     {
         UINT message;
