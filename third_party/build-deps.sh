@@ -334,7 +334,10 @@ step_archive() {
   install -m644 libarchive/archive.h libarchive/archive_entry.h "$P/include/"
 }
 step_de265() {
-  cmake_build de265 "$SRC/libde265-1.0.11" \
+  copy_src de265-src "$SRC/libde265-1.0.11"
+  # user-space locks per picture block instead of kernel objects (see the patch's head)
+  patch -p1 < "$PATCHES/libde265-user-space-locks.patch"
+  cmake_build de265 "$B/de265-src" \
     -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
 }
 step_x265() {      # 8-bit only
