@@ -9,9 +9,11 @@
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CBookmarkDlg.h"
 #include "dialogs/CFileTypeInfo.h"
+#include "dialogs/CPageSelectDlg.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
 #include "dialogs/CWallpaperDlg.h"
+#include "engine/CWorkerHost.h"
 #include "foundation/XTrace.h"
 
 namespace {
@@ -73,6 +75,15 @@ public:
     INT_PTR RunAboutBox(HWND owner) override
     {
         CAboutDlg dialog;
+        return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
+    }
+    INT_PTR RunPageChooser(HWND owner, IPageSelectHost* mainWindow,
+                           CWorkerHost* workerHost) override
+    {
+        CPageSelectDlg dialog;
+        dialog.pMainWnd = mainWindow;
+        dialog.pWorkerHost = workerHost;
+        dialog.pViewState = workerHost ? &workerHost->viewState : nullptr;
         return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
     }
 };

@@ -21,6 +21,7 @@
 #include <windows.h>
 
 class CWorkerHost;
+class IPageSelectHost;
 class XBitmap;
 struct CPrintInfo;
 
@@ -77,6 +78,14 @@ public:
     // Runs the about box modally, owned by owner (the main window: a setup the box starts
     // closes it).
     virtual INT_PTR RunAboutBox(HWND owner) = 0;
+
+    // Runs the page chooser modally, owned by owner, over the shared page list of
+    // workerHost (the main window's engine host, not owned; may be null, then the list is
+    // empty). mainWindow re-sorts the list and deletes files for the chooser (not owned;
+    // may be null, then neither happens). With IDOK the list's current index is the page
+    // the user chose.
+    virtual INT_PTR RunPageChooser(HWND owner, IPageSelectHost* mainWindow,
+                                   CWorkerHost* workerHost) = 0;
 };
 
 // The program's implementation, made on first use.

@@ -63,7 +63,7 @@ const Expectation kExpected[] = {
     {CMD_STOREFILE, L"CopyToPhotoFolder(0,1)"},
     {CMD_MOVEFILE, L"CopyToPhotoFolder(1,1)"},
     {CMD_FILTER_STRETCHWHENSMALL, L"ResetZoomState();ShowMessage({TEXT_MSG_STRETCHWHENSMALL_ON});UpdatePanels();ShowImage(0,0,0,-1)"},
-    {CMD_PAGESELECT, L""},
+    {CMD_PAGESELECT, L"ShowPageChooser()"},
     {CMD_BOOKMARK_ADD, L"AddBookmark()"},
     {CMD_BOOKMARK_DELALL, L"DeleteAllBookmarks()"},
     {CMD_BOOKMARK_EDIT, L"EditBookmarks()"},
@@ -189,7 +189,7 @@ const Expectation kExpected[] = {
 
 // Ids whose handlers belong to parts of the program not joined yet: accepted, no action.
 const UINT kNotRouted[] = {
-    CMD_PAGESELECT, CMD_UPDATE, CMD_CHECK_UPDATE,
+    CMD_UPDATE, CMD_CHECK_UPDATE,
 };
 
 // The key shim: the keys listed as held report down.

@@ -33,8 +33,9 @@ public:
     COLORREF printImageCentre = 0;
     std::wstring documentName;
     CPrintInfo printOptions;
-    // Wallpaper: the engine host handed over.
+    // Wallpaper and page chooser: the engine host handed over; the chooser's main window.
     CWorkerHost* workerHost = nullptr;
+    IPageSelectHost* pageSelectHost = nullptr;
 
     // What every dialog answers, the bookmark the editor chose, the print options the
     // dialog leaves (with IDOK), and work done while a dialog "is open".
@@ -103,6 +104,13 @@ public:
     INT_PTR RunAboutBox(HWND) override
     {
         calls.push_back(L"about");
+        return Answer();
+    }
+    INT_PTR RunPageChooser(HWND, IPageSelectHost* host, CWorkerHost* engineHost) override
+    {
+        calls.push_back(L"pages");
+        pageSelectHost = host;
+        workerHost = engineHost;
         return Answer();
     }
 
