@@ -104,14 +104,29 @@ HWND WaitChooser(Program& program)
     return chooser;
 }
 
-// Enter in the main window opens the chooser.
+// Enter in the main window opens the chooser; it is returned once the screen shows it (a
+// click before that may reach the window below), or null.
 HWND OpenChooser(Program& program, HWND window)
 {
     SetForegroundWindow(window);
     if (!WaitFor([&] { return GetForegroundWindow() == window; }))
         return nullptr;
     Type(VK_RETURN);
-    return WaitChooser(program);
+    HWND chooser = WaitChooser(program);
+    if (!chooser)
+        return nullptr;
+    // The dialog's face beside OK, above the size grip.
+    RECT client;
+    GetClientRect(chooser, &client);
+    POINT face = {client.right - 12, client.bottom - 30};
+    ClientToScreen(chooser, &face);
+    const bool shown = WaitFor([&] {
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, face.x, face.y);
+        ReleaseDC(nullptr, screen);
+        return Near(colour, GetSysColor(COLOR_BTNFACE), 2);
+    });
+    return shown ? chooser : nullptr;
 }
 
 HWND List(HWND chooser)
@@ -242,7 +257,7 @@ TEST(PageSelectProgram, KeysADoubleClickAndEscChooseOrKeepThePage)
     // A click selects a row, a double click on it chooses it.
     chooser = OpenChooser(program, window);
     ASSERT_TRUE(chooser);
-    ASSERT_TRUE(stripShows(4)) << "the chooser is on the screen";
+    EXPECT_TRUE(stripShows(4)) << "the strip shows the shown page";
     const POINT row = RowPoint(chooser, 8);
     ClickAtScreen(row);
     int clicked = -1;
