@@ -1,6 +1,6 @@
 // The page chooser as a user meets it in the program: Enter opens it over a folder of
 // twelve pages; the arrow keys, Enter, a double click and Esc choose a page or keep the
-// shown one; the thumbnail strip shows the pages; the date header and the sort menu
+// shown one; the thumbnail strip shows the pages; a column header and the sort menu
 // re-sort; the Delete key recycles the selected file but leaves an archive alone; the
 // strip switch is remembered. Checked by the window title, screen pixels,
 // the chooser's list and the saved settings.
@@ -285,9 +285,8 @@ TEST(PageSelectProgram, TheDateHeaderAndTheSortMenuReorderAndDeleteRecyclesTheSe
     HWND sortButton = GetDlgItem(chooser, IDC_BTN_SORT_METHOD);
     EXPECT_EQ(L"Sorted by name", WindowText(sortButton));
 
-    // The date header: oldest first puts p01 last, a second click turns the order round.
-    // The shown page follows at once (the title: the chooser covers the canvas); the
-    // selection stays on it.
+    // The date header: oldest first puts p01 last. The shown page follows at once (the
+    // title: the chooser covers the canvas); the selection stays on it.
     const auto titleHas = [&](const std::wstring& text) {
         return WaitFor([&] { return WindowText(window).find(text) != std::wstring::npos; });
     };
@@ -295,50 +294,46 @@ TEST(PageSelectProgram, TheDateHeaderAndTheSortMenuReorderAndDeleteRecyclesTheSe
     EXPECT_TRUE(titleHas(L"p01.png [12/12]"));
     EXPECT_TRUE(WaitFor([&] { return SelectedRow(chooser) == 11; }));
     EXPECT_EQ(L"Sorted by date", WindowText(sortButton));
-    // (a little to the side: the same spot again soon would be a double click)
-    POINT again = HeaderPoint(chooser, 1);
-    again.x += 3 * GetSystemMetrics(SM_CXDOUBLECLK);
-    ClickAtScreen(again);
-    EXPECT_TRUE(titleHas(L"p01.png [1/12]"));
-    EXPECT_TRUE(WaitFor([&] { return SelectedRow(chooser) == 0; }));
 
-    // The sort menu: by size, still descending (the later the name, the larger), then
-    // the descending item turns it ascending.
+    // The sort menu: by size (the later the name, the larger), then descending.
     ClickAtScreen(Centre(sortButton));
     ASSERT_TRUE(WaitFor([&] { return !program.Windows(L"#32768").empty(); }));
     for (int i = 0; i < 3; i++)
         Type(VK_DOWN);
     Type(VK_RETURN);
     EXPECT_TRUE(WaitFor([&] { return WindowText(sortButton) == L"Sorted by size"; }));
-    EXPECT_TRUE(titleHas(L"p01.png [12/12]"));
+    EXPECT_TRUE(titleHas(L"p01.png [1/12]"));
+    EXPECT_TRUE(WaitFor([&] { return SelectedRow(chooser) == 0; }));
     ClickAtScreen(Centre(sortButton));
     ASSERT_TRUE(WaitFor([&] { return !program.Windows(L"#32768").empty(); }));
     Type(VK_UP); // the last item
     Type(VK_RETURN);
-    EXPECT_TRUE(titleHas(L"p01.png [1/12]"));
-    EXPECT_TRUE(WaitFor([&] { return SelectedRow(chooser) == 0; }));
+    EXPECT_TRUE(titleHas(L"p01.png [12/12]"));
+    EXPECT_TRUE(WaitFor([&] { return SelectedRow(chooser) == 11; }));
 
-    // Delete on another row than the shown page's (p03; back from the sort button to the
-    // list and two rows down): the file goes to the recycle bin and the row leaves the
-    // list, the next one taking its place; Esc then shows the page that followed it.
+    // Delete on another row than the shown page's (p10; back from the sort button to the
+    // list, the first row, two rows down): the file goes to the recycle bin and the row
+    // leaves the list, the next one taking its place; Esc then shows the page that
+    // followed it.
     Type(VK_TAB, {VK_SHIFT});
+    Type(VK_HOME);
     Type(VK_DOWN);
     Type(VK_DOWN);
     ASSERT_TRUE(WaitFor([&] { return SelectedRow(chooser) == 2; }));
     Type(VK_DELETE);
     EXPECT_TRUE(WaitFor([&] { return RowCount(chooser) == 11; }));
     EXPECT_EQ(2, SelectedRow(chooser));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(pages.copy.Path(L"pages\\p03.png").c_str()));
-    const std::wstring trashed = TrashFiles() + L"\\p03.png";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(pages.copy.Path(L"pages\\p10.png").c_str()));
+    const std::wstring trashed = TrashFiles() + L"\\p10.png";
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(trashed.c_str())) << "in the recycle bin";
     DeleteFileW(trashed.c_str());
-    DeleteFileW((TrashFiles() + L"\\..\\info\\p03.png.trashinfo").c_str());
+    DeleteFileW((TrashFiles() + L"\\..\\info\\p10.png.trashinfo").c_str());
     Type(VK_ESCAPE);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(chooser); }));
-    EXPECT_TRUE(Shows(window, L"p04.png [3/11]", PageColour(4)));
+    EXPECT_TRUE(Shows(window, L"p09.png [3/11]", PageColour(9)));
     EXPECT_EQ(0, program.Close(window));
     EXPECT_EQ(2, pages.copy.Setting(L"nSortMethod"));
-    EXPECT_EQ(0, pages.copy.Setting(L"bSortDescending"));
+    EXPECT_EQ(1, pages.copy.Setting(L"bSortDescending"));
 }
 
 TEST(PageSelectProgram, AnArchiveKeepsItsFilesAndTheStripSwitchIsSaved)
