@@ -7,11 +7,13 @@
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CBookmarkDlg.h"
 #include "dialogs/CFileTypeInfo.h"
+#include "dialogs/CPageSelectDlg.h"
 #include "dialogs/CPrintDlg.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
 #include "dialogs/CUpdateDlg.h"
 #include "dialogs/CWallpaperDlg.h"
+#include "engine/CWorkerHost.h"
 
 namespace {
 
@@ -102,6 +104,15 @@ public:
             return IDOK;
         setup.Close();
         return IDCANCEL;
+    }
+    INT_PTR RunPageChooser(HWND owner, IPageSelectHost* mainWindow,
+                           CWorkerHost* workerHost) override
+    {
+        CPageSelectDlg dialog;
+        dialog.pMainWnd = mainWindow;
+        dialog.pWorkerHost = workerHost;
+        dialog.pViewState = workerHost ? &workerHost->viewState : nullptr;
+        return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
     }
 };
 

@@ -12,6 +12,7 @@
 #include "atl/XAtl.h"
 #include "atl/XAtlWin.h"
 #include "dialogs/CUpdateCheck.h"
+#include "dialogs/IPageSelectHost.h"
 #include "dlls/vor/IVor.h"
 #include "engine/CArchiveInfo.h"
 #include "engine/CDirectoryChangeMonitor.h"
@@ -79,10 +80,12 @@ class IFileOperations;
 // The main window is also the archive library's event receiver while it lists an archive
 // (IVorEvent): progress with the cancellable progress window, and the password question.
 // As the receiver of its hosted browsers' events (IXWebBrowserEventReceiver) it keeps every
-// handler's default, which does nothing.
+// handler's default, which does nothing. The page chooser re-sorts and deletes through it
+// (IPageSelectHost).
 class CMainWindow : public ATL::CWindowImpl<CMainWindow, ATL::CWindow, CMainWindowTraits>,
                     public IXWebBrowserEventReceiver,
-                    public IVorEvent
+                    public IVorEvent,
+                    public IPageSelectHost
 {
 public:
     // The window class: "PixelnestClassX", double clicks, no background brush; the icon
@@ -209,6 +212,9 @@ public:
     void ShowAboutBox();
     void Print();
     void LaunchExternalProgram();
+    // The page chooser, modal over the active window; the page is shown again afterwards
+    // (zoom off and the window fitted when a page was chosen).
+    void ShowPageChooser();
 
     // ---- update check (CMainWindowUpdate.cpp) ----
 
@@ -342,7 +348,7 @@ public:
     int CopyFileToClipboard();
     void CopyExifInfo();
     // method 0 name, 1 date, 2 size, 3 extension.
-    void SetSortMethod(int method, int descending);
+    void SetSortMethod(int method, int descending) override;
     // Copies (or moves) the shown file into the first or the second photo folder.
     void CopyToPhotoFolder(int move, int firstFolder);
     void OpenPhotoFolder();
@@ -414,7 +420,10 @@ public:
     void DeleteCurrent(int permanent);
     // Deletes the file of the current page (or its whole archive) to the recycle bin or
     // for good; questions and the shell's dialogs are owned by owner. 1 when deleted.
-    int DeleteFileOrArchive(int permanent, HWND owner);
+    int DeleteFileOrArchive(int permanent, HWND owner) override;
+    // The page chooser's flag: while it is raised, folder-change notices are ignored.
+    void SetPageSelectOpen(int open) override { bPageSelectOpen = open; }
+    bool IsPageSelectOpen() const { return bPageSelectOpen != 0; }
     // Test seam: the shell's file operations (null: the system's).
     void SetFileOperations(IFileOperations* operations) { fileOperations = operations; }
 

@@ -577,6 +577,9 @@ LRESULT CMainWindow::OnCommand(UINT id)
     case CMD_WALLPAPER:
         PN_CALL(ShowWallpaperDialog);
         break;
+    case CMD_PAGESELECT:
+        PN_CALL(ShowPageChooser);
+        break;
     case CMD_PRINT:
         PN_CALL(Print);
         break;

@@ -1,6 +1,7 @@
 // The commands of the main window that hand the shown page, or the program, to someone
 // else: the dialogs behind IDialogServices (settings, batch conversion, printing,
-// wallpaper), the external program, a new instance of the program and Explorer.
+// wallpaper, the page chooser), the external program, a new instance of the program and
+// Explorer.
 // Calling thread: the user-interface thread; every dialog runs modally and the call
 // returns when it has closed.
 #include "shell/CMainWindow.h"
@@ -89,6 +90,19 @@ void CMainWindow::ShowWallpaperDialog()
 {
     ShowCursorNow();
     dialogServices->RunWallpaperDialog(GetActiveWindow(), workerHost);
+}
+
+void CMainWindow::ShowPageChooser()
+{
+    ShowCursorNow();
+    const INT_PTR result = dialogServices->RunPageChooser(GetActiveWindow(), this, workerHost);
+    if (result == IDOK)
+        ResetZoomState();
+    // The chooser may have deleted the last page.
+    ShowBackgroundIfEmpty();
+    ShowImage(0, 0, 0, -1);
+    if (result == IDOK)
+        FitWindowToImage(0);
 }
 
 void CMainWindow::Print()

@@ -22,6 +22,7 @@
 
 class CUpdateInfo;
 class CWorkerHost;
+class IPageSelectHost;
 class XBitmap;
 class XLockedFile;
 struct CPrintInfo;
@@ -86,6 +87,14 @@ public:
     // closes it. With IDCANCEL setup is closed and no setup is left behind.
     virtual INT_PTR RunUpdateDialog(HWND owner, const CUpdateInfo& info,
                                     const wchar_t* expectedSigner, XLockedFile& setup) = 0;
+
+    // Runs the page chooser modally, owned by owner, over the shared page list of
+    // workerHost (the main window's engine host, not owned; may be null, then the list is
+    // empty). mainWindow re-sorts the list and deletes files for the chooser (not owned;
+    // may be null, then neither happens). With IDOK the list's current index is the page
+    // the user chose.
+    virtual INT_PTR RunPageChooser(HWND owner, IPageSelectHost* mainWindow,
+                                   CWorkerHost* workerHost) = 0;
 };
 
 // The program's implementation, made on first use.

@@ -18,7 +18,7 @@ namespace {
 // The calls each command makes with the default settings, no key held, a page that fits
 // and no zoom ("{KEY}" stands for the English text of a key, {CURSOR} for the cursor's
 // screen position, {TICK} for the tick of a press). An empty text: the command does
-// nothing here (see kNotRouted).
+// nothing here.
 struct Expectation
 {
     UINT id;
@@ -63,7 +63,7 @@ const Expectation kExpected[] = {
     {CMD_STOREFILE, L"CopyToPhotoFolder(0,1)"},
     {CMD_MOVEFILE, L"CopyToPhotoFolder(1,1)"},
     {CMD_FILTER_STRETCHWHENSMALL, L"ResetZoomState();ShowMessage({TEXT_MSG_STRETCHWHENSMALL_ON});UpdatePanels();ShowImage(0,0,0,-1)"},
-    {CMD_PAGESELECT, L""},
+    {CMD_PAGESELECT, L"ShowPageChooser()"},
     {CMD_BOOKMARK_ADD, L"AddBookmark()"},
     {CMD_BOOKMARK_DELALL, L"DeleteAllBookmarks()"},
     {CMD_BOOKMARK_EDIT, L"EditBookmarks()"},
@@ -187,11 +187,6 @@ const Expectation kExpected[] = {
     {CMD_COPY_FILE2CLIPBOARD, L"CopyFileToClipboard()"},
 };
 
-// Ids whose handlers belong to parts of the program not joined yet: accepted, no action.
-const UINT kNotRouted[] = {
-    CMD_PAGESELECT,
-};
-
 // The key shim: the keys listed as held report down.
 int g_heldKeys[4];
 SHORT WINAPI HeldKeyState(int key)
@@ -304,11 +299,6 @@ TEST_F(Dispatch, EveryCommandReachesItsHandler)
         ASSERT_EQ(kCommandRows[i].id, kExpected[i].id);
         ResetState();
         EXPECT_EQ(Expand(kExpected[i].calls), Normalised(Run(kExpected[i].id))) << kCommandRows[i].name;
-        for (UINT id : kNotRouted) {
-            if (id == kExpected[i].id) {
-                EXPECT_TRUE(trace.IsEmpty()) << kCommandRows[i].name;
-            }
-        }
     }
 }
 

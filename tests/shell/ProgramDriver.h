@@ -284,4 +284,23 @@ inline COLORREF ScreenPixel(HWND window, int x, int y)
     return colour;
 }
 
+// The files folder of wine's trash: the XDG trash of the user's home on the host.
+inline std::wstring TrashFiles()
+{
+    wchar_t data[MAX_PATH] = L"";
+    if (GetEnvironmentVariableW(L"XDG_DATA_HOME", data, MAX_PATH) && data[0] == L'/') {
+        std::string unixPath;
+        for (const wchar_t* c = data; *c; c++)
+            unixPath += static_cast<char>(*c);
+        return WinePath(unixPath + "/Trash/files");
+    }
+    // Wine names the host's home "\??\Z:\..." in WINEHOMEDIR.
+    wchar_t home[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"WINEHOMEDIR", home, MAX_PATH);
+    std::wstring path = home;
+    if (path.compare(0, 4, L"\\??\\") == 0)
+        path.erase(0, 4);
+    return path + L"\\.local\\share\\Trash\\files";
+}
+
 } // namespace shelltest

@@ -35,8 +35,9 @@ public:
     COLORREF printImageCentre = 0;
     std::wstring documentName;
     CPrintInfo printOptions;
-    // Wallpaper: the engine host handed over.
+    // Wallpaper and page chooser: the engine host handed over; the chooser's main window.
     CWorkerHost* workerHost = nullptr;
+    IPageSelectHost* pageSelectHost = nullptr;
 
     // What every dialog answers, the bookmark the editor chose, the print options the
     // dialog leaves (with IDOK), and work done while a dialog "is open".
@@ -122,6 +123,13 @@ public:
         if (answer == IDOK && !setup.Open(updateSetup.c_str()))
             return IDCANCEL;
         return answer;
+    }
+    INT_PTR RunPageChooser(HWND, IPageSelectHost* host, CWorkerHost* engineHost) override
+    {
+        calls.push_back(L"pages");
+        pageSelectHost = host;
+        workerHost = engineHost;
+        return Answer();
     }
 
 private:
