@@ -358,9 +358,14 @@ LRESULT CMainWindow::OnNcLButtonDown(WPARAM hitTest, LPARAM lParam)
     if (windowMode == WINDOWMODE_MAXIMIZED && hitTest == HTCAPTION) {
         GetCursorPos(&dragPoint);
         ncDragging = 1;
+        // Maximised, the window is in the system's normal state: the system's move loop
+        // would carry the whole maximised window. A drag restores it first (OnNcMouseMove),
+        // then the move starts from the normal mode.
+        return 0;
     }
     return DefWindowProc(WM_NCLBUTTONDOWN, hitTest, lParam);
 }
+
 
 LRESULT CMainWindow::OnNcMouseMove(LPARAM lParam)
 {
