@@ -366,7 +366,6 @@ LRESULT CMainWindow::OnNcLButtonDown(WPARAM hitTest, LPARAM lParam)
     return DefWindowProc(WM_NCLBUTTONDOWN, hitTest, lParam);
 }
 
-
 LRESULT CMainWindow::OnNcMouseMove(LPARAM lParam)
 {
     if (!ncDragging)
