@@ -454,6 +454,15 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)),
                static_cast<short>(HIWORD(lParam)));
         return TRUE;
+    case WM_SYSCOMMAND:
+        // Maximised, the window is in the system's normal state: a restore by the system (its
+        // menu, a shortcut, a window manager) would do nothing, so it restores here.
+        if ((wParam & 0xFFF0) == SC_RESTORE && windowMode == WINDOWMODE_MAXIMIZED &&
+            GetWindowShowState(m_hWnd) == SW_SHOWNORMAL) {
+            RestoreNormalMode();
+            return TRUE;
+        }
+        return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) >= MAINWINDOW_FIRST_COMMAND && LOWORD(wParam) <= MAINWINDOW_LAST_COMMAND)
             lResult = OnCommand(LOWORD(wParam));

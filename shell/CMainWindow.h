@@ -201,7 +201,14 @@ public:
 
     void ToggleFullScreen();
     void SetFullScreen();
+    // Mode 2 and the window on the maximised rectangle.
     void SetMaximized();
+    // The window on the maximised rectangle, for mode 2 (already set): the system's
+    // maximised state is not used, see CMainWindowModes.cpp.
+    void PlaceMaximized();
+    // Mode 0 from full screen or maximised, the window on the rectangle (the stored normal
+    // rectangle when null).
+    void RestoreNormalMode(const RECT* rect = nullptr);
     void ApplyWindowStyle();
     // Into or out of the topmost band by bAlwaysOnTop; showMessage: the on-screen message
     // of the new state (the always-on-top command).
@@ -476,6 +483,8 @@ public:
 private:
     // The window rectangle into the settings' normal rectangle wnd_l..wnd_b.
     void StoreNormalRect();
+    // OnSize for the window's present client size (a mode change that kept the size).
+    void UpdateModeLayout();
     // The maximise button's look: 0 restored, 1 maximised or full screen.
     void SetMaximizeButtonState(int state);
     // Sets a static's colour, re-rendered and invalidated when it changed.

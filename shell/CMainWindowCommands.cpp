@@ -215,12 +215,10 @@ LRESULT CMainWindow::OnCommand(UINT id)
     case CMD_MAXIMIZE:
         if (windowMode != WINDOWMODE_NORMAL) {
             windowMode = WINDOWMODE_NORMAL;
-            if (!Traced(L"ShowWindow", {SW_RESTORE}))
-                ShowWindow(SW_RESTORE);
+            PN_CALL(RestoreNormalMode);
         } else {
             windowMode = WINDOWMODE_MAXIMIZED;
-            if (!Traced(L"ShowWindow", {SW_MAXIMIZE}))
-                ShowWindow(SW_MAXIMIZE);
+            PN_CALL(PlaceMaximized);
         }
         break;
     case CMD_MINIMIZE:

@@ -358,6 +358,10 @@ LRESULT CMainWindow::OnNcLButtonDown(WPARAM hitTest, LPARAM lParam)
     if (windowMode == WINDOWMODE_MAXIMIZED && hitTest == HTCAPTION) {
         GetCursorPos(&dragPoint);
         ncDragging = 1;
+        // Maximised, the window is in the system's normal state: the system's move loop
+        // would carry the whole maximised window. A drag restores it first (OnNcMouseMove),
+        // then the move starts from the normal mode.
+        return 0;
     }
     return DefWindowProc(WM_NCLBUTTONDOWN, hitTest, lParam);
 }
@@ -371,24 +375,19 @@ LRESULT CMainWindow::OnNcMouseMove(LPARAM lParam)
     if (abs(cursor.x - dragPoint.x) < GetSystemMetrics(SM_CXDRAG) &&
         abs(cursor.y - dragPoint.y) < GetSystemMetrics(SM_CYDRAG))
         return 0;
-    WINDOWPLACEMENT placement = {};
-    placement.length = sizeof(placement);
-    ::GetWindowPlacement(m_hWnd, &placement);
     RECT window = {};
     GetWindowRect(&window);
-    RECT& normal = placement.rcNormalPosition;
-    const int normalWidth = normal.right - normal.left;
-    const int normalHeight = normal.bottom - normal.top;
+    const int normalWidth = g_settings.wnd_r - g_settings.wnd_l;
+    const int normalHeight = g_settings.wnd_b - g_settings.wnd_t;
     const int width = window.right - window.left;
     // The cursor keeps its distance from the top and its place in proportion to the width.
     const int offsetX = width > 0 ? MulDiv(cursor.x - window.left, normalWidth, width) : 0;
+    RECT normal;
     normal.left = cursor.x - offsetX;
     normal.top = window.top;
     normal.right = normal.left + normalWidth;
     normal.bottom = normal.top + normalHeight;
-    ::SetWindowPlacement(m_hWnd, &placement);
-    windowMode = WINDOWMODE_NORMAL;
-    ShowWindow(SW_RESTORE);
+    RestoreNormalMode(&normal);
     PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, lParam);
     ncDragging = 0;
     return 0;

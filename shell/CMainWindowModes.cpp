@@ -147,8 +147,7 @@ void CMainWindow::ToggleFullScreen()
         ShowWindow(SW_RESTORE);
         break;
     case WINDOWMODE_MAXIMIZED:
-        windowMode = WINDOWMODE_NORMAL;
-        ShowWindow(SW_RESTORE);
+        RestoreNormalMode();
         ToggleFullScreen(); // now from the normal mode: into full screen
         break;
     default:
@@ -168,9 +167,49 @@ void CMainWindow::SetFullScreen()
 
 void CMainWindow::SetMaximized()
 {
-    // The style follows through WM_WINDOWPOSCHANGING.
     windowMode = WINDOWMODE_MAXIMIZED;
-    ShowWindow(SW_SHOWMAXIMIZED);
+    PlaceMaximized();
+}
+
+// The maximised mode is the window's own rectangle: the window stays in the system's normal
+// state and is placed on the work area (WM_WINDOWPOSCHANGING holds it there). A system
+// maximise is not the same everywhere: wine's X11 driver in its managed mode hands it to the
+// window manager and, with none there to carry it out, restores the window again a moment
+// later, at (0,0) with its old size; a window manager may also pick a rectangle of its own.
+// A plain placement is carried out the same way in every mode.
+void CMainWindow::PlaceMaximized()
+{
+    if (GetWindowShowState(m_hWnd) == SW_SHOWMAXIMIZED)
+        ShowWindow(SW_RESTORE); // a system maximise came first: mode 2 keeps the rectangle
+    ApplyWindowStyle();
+    RECT rect = {};
+    GetWindowRect(&rect);
+    SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    UpdateModeLayout();
+}
+
+void CMainWindow::RestoreNormalMode(const RECT* rect)
+{
+    windowMode = WINDOWMODE_NORMAL;
+    if (GetWindowShowState(m_hWnd) == SW_SHOWMAXIMIZED)
+        ShowWindow(SW_RESTORE); // full screen, or a system maximise
+    ApplyWindowStyle();
+    const RECT normal = rect ? *rect
+                             : RECT{g_settings.wnd_l, g_settings.wnd_t, g_settings.wnd_r,
+                                    g_settings.wnd_b};
+    SetWindowPos(nullptr, normal.left, normal.top, normal.right - normal.left,
+                 normal.bottom - normal.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    UpdateModeLayout();
+}
+
+// WM_SIZE comes only when the size changes: a mode change that keeps it lays the window out
+// the same way.
+void CMainWindow::UpdateModeLayout()
+{
+    RECT client = {};
+    GetClientRect(&client);
+    OnSize(SIZE_RESTORED, client.right, client.bottom);
 }
 
 void CMainWindow::ApplyWindowStyle()
@@ -221,7 +260,8 @@ void CMainWindow::StoreNormalRect()
 
 void CMainWindow::OnMove()
 {
-    if (GetWindowShowState(m_hWnd) == SW_SHOWNORMAL)
+    // Maximised, the window is in the system's normal state on a rectangle of its own.
+    if (windowMode == WINDOWMODE_NORMAL && GetWindowShowState(m_hWnd) == SW_SHOWNORMAL)
         StoreNormalRect();
 }
 
@@ -231,24 +271,32 @@ LRESULT CMainWindow::OnSize(UINT sizeType, int clientWidth, int clientHeight)
         return 0;
     const int borderBefore = skinRoot.m_resizableBorder;
 
+    // Maximised (mode 2) the window is in the system's normal state: its own rectangle.
+    const bool ownMaximized = sizeType == SIZE_RESTORED && windowMode == WINDOWMODE_MAXIMIZED;
     switch (sizeType) {
-    case SIZE_RESTORED: {
+    case SIZE_RESTORED:
+        if (ownMaximized) {
+            UpdatePanels();
+            SetMaximizeButtonState(1);
+            skinRoot.m_resizableBorder = 0;
+            break;
+        }
         StoreNormalRect();
         windowMode = WINDOWMODE_NORMAL;
         UpdatePanels();
         SetMaximizeButtonState(0);
         skinRoot.m_resizableBorder = 1;
         break;
-    }
     case SIZE_MAXIMIZED:
         if (windowMode == WINDOWMODE_FULLSCREEN) {
             DialogBoxParamW(GetAppInstance(), MAKEINTRESOURCEW(IDD_AUTOCLOSE), m_hWnd,
                             AutoCloseDlgProc, 0);
-        } else if (windowMode == WINDOWMODE_NORMAL) {
-            // The system maximised the window (a caption double-click, a shortcut): it
-            // becomes the program's own maximised mode.
+        } else {
+            // The system maximised the window (a shortcut, its menu, a window manager): it
+            // becomes the program's own maximised mode, or stays in it.
             ShowWindow(SW_RESTORE);
-            PostMessage(WM_COMMAND, CMD_MAXIMIZE, 0);
+            if (windowMode == WINDOWMODE_NORMAL)
+                PostMessage(WM_COMMAND, CMD_MAXIMIZE, 0);
             return 0;
         }
         UpdatePanels();
@@ -263,7 +311,7 @@ LRESULT CMainWindow::OnSize(UINT sizeType, int clientWidth, int clientHeight)
 
     UpdateFrameControls();
 
-    if (sizeType == SIZE_RESTORED) {
+    if (sizeType == SIZE_RESTORED && !ownMaximized) {
         if (!windowRegion || clientWidth != windowRegionWidth ||
             clientHeight != windowRegionHeight) {
             // Handed to the system, which frees it when it is replaced or the window goes.
@@ -272,7 +320,7 @@ LRESULT CMainWindow::OnSize(UINT sizeType, int clientWidth, int clientHeight)
             windowRegionWidth = clientWidth;
             windowRegionHeight = clientHeight;
         }
-    } else if (sizeType == SIZE_MAXIMIZED) {
+    } else if (sizeType == SIZE_MAXIMIZED || ownMaximized) {
         SetWindowRgn(m_hWnd, nullptr, FALSE);
         windowRegion = nullptr;
         windowRegionWidth = 0;
@@ -298,8 +346,9 @@ void CMainWindow::OnWindowPosChanging(WINDOWPOS* pos)
     if (!pos)
         return;
     if ((pos->flags & SWP_FRAMECHANGED) && !(pos->flags & SWP_NOSIZE)) {
-        // A restore by the system (its menu, a shortcut) seen as a frame change.
-        if (windowMode != WINDOWMODE_NORMAL && GetWindowShowState(m_hWnd) == SW_SHOWNORMAL)
+        // A restore by the system (its menu, a shortcut) seen as a frame change. Only full
+        // screen is the system's maximised state.
+        if (windowMode == WINDOWMODE_FULLSCREEN && GetWindowShowState(m_hWnd) == SW_SHOWNORMAL)
             windowMode = WINDOWMODE_NORMAL;
         ApplyWindowStyle();
     }

@@ -98,7 +98,7 @@ void CMainWindow::FitWindowToImage(int force)
     if (windowMode != WINDOWMODE_NORMAL) {
         if (!force)
             return;
-        ShowWindow(SW_RESTORE);
+        RestoreNormalMode();
     }
     SIZE page;
     int twoPages;

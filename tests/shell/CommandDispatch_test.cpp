@@ -48,7 +48,7 @@ const Expectation kExpected[] = {
     {CMD_SHOWMODE_TWO_R2L, L"SetShowMode(32820)"},
     {CMD_SHOWMODE_TWO_L2R, L"SetShowMode(32821)"},
     {CMD_CLOSE, L"CloseFile()"},
-    {CMD_MAXIMIZE, L"ShowWindow(3)"},
+    {CMD_MAXIMIZE, L"PlaceMaximized()"},
     {CMD_MINIMIZE, L"ShowWindow(6)"},
     {CMD_FULLSCREEN, L"ToggleFullScreen()"},
     {CMD_OPENFOLDER, L"OpenFolder()"},

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -467,30 +468,120 @@ bool HasRect(HWND window, const RECT& expected)
     return EqualRect(&rect, &expected) != FALSE;
 }
 
+// What the window answers for a point of it (window coordinates) as the system asks.
+LRESULT HitTest(HWND window, int x, int y)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(rect.left + x, rect.top + y));
+}
+
+// Wine's X11 driver has two modes: unmanaged (the test prefix's) and managed (a user's
+// prefix, the one run.sh uses), where a window manager is asked to carry out maximising and
+// restoring, and without one (as on the test display) wine falls back on its own. A copy of
+// the program under this name runs managed: the prefix's settings for that program say so.
+const wchar_t kManagedProgram[] = L"PixelnestManaged.exe";
+
+bool PrepareManagedProgram(const ReleaseCopy& copy)
+{
+    if (!CopyFileW(copy.Path(L"Pixelnest.exe").c_str(), copy.Path(kManagedProgram).c_str(), FALSE))
+        return false;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                        L"Software\\Wine\\AppDefaults\\PixelnestManaged.exe\\X11 Driver", 0,
+                        nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const wchar_t yes[] = L"Y";
+    const bool set = RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(yes),
+                                    sizeof(yes)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
+}
+
 } // namespace
 
-// M maximises the window onto the work area; M again restores the rectangle it had.
+// M, the title bar's maximise button and a double click on the caption each maximise the
+// window onto the work area; the same again restores the rectangle it had. In both of
+// wine's window modes, checked by the window's rectangle and on the screen.
 TEST(MainWindowInput, MaximiseFillsTheWorkAreaAndRestores)
 {
     const RECT normal = {100, 80, 700, 580};
     const RECT maximized = MaximizedRect();
-    ReleaseCopy copy;
-    copy.Settings(kNormalWindow);
-    Program program;
-    HWND window = StartFocused(program, copy);
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(WaitFor([&] { return HasRect(window, normal); }));
-    RECT rect = {};
-    Type('M');
-    EXPECT_TRUE(WaitFor([&] { return HasRect(window, maximized); }))
-        << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
-        << rect.right - rect.left << " x " << rect.bottom - rect.top;
-    Type('M');
-    EXPECT_TRUE(WaitFor([&] { return HasRect(window, normal); }))
-        << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
-        << rect.right - rect.left << " x " << rect.bottom - rect.top;
-    EXPECT_EQ(0, program.Close(window));
-    EXPECT_EQ(0, copy.Setting(L"maximizeStatus"));
+    // The title bar: 32 pixels below the 4-pixel frame; the maximise button second from the
+    // right (46 pixels a button); the caption to the left of the buttons.
+    const int barY = 4 + 16, captionX = 250;
+    const auto buttonX = [](HWND window) {
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        return rect.right - rect.left - 4 - 46 - 23;
+    };
+    // The cursor rests where the click goes, and the title bar is laid out for the window as
+    // it is now: its caption is a caption and the button a control.
+    const auto barReady = [&](HWND window, int x) {
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        SetCursorPos(rect.left + x, rect.top + barY);
+        return HitTest(window, captionX, barY) == HTCAPTION &&
+               HitTest(window, buttonX(window), barY) == HTCLIENT;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<bool(HWND)> ready;
+        std::function<void(HWND)> act;
+    } ways[] = {
+        {"M", [](HWND) { return true; }, [](HWND) { Type('M'); }},
+        {"button", [&](HWND w) { return barReady(w, buttonX(w)); },
+         [&](HWND w) { ClickOnScreen(w, buttonX(w), barY); }},
+        {"caption double click", [&](HWND w) { return barReady(w, captionX); },
+         [&](HWND w) { ClickOnScreen(w, captionX, barY, 2); }},
+    };
+    for (bool managed : {false, true}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (managed ? ", managed" : ", unmanaged"));
+            ReleaseCopy copy;
+            copy.Settings(std::string(kNormalWindow) + "clrBkgnd=2105376\r\n");
+            ASSERT_TRUE(!managed || PrepareManagedProgram(copy));
+            Program program;
+            ASSERT_TRUE(program.Start(copy, L"", managed ? kManagedProgram : L"Pixelnest.exe"));
+            HWND window = program.WaitMainWindow();
+            ASSERT_NE(nullptr, window);
+            SetForegroundWindow(window);
+            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }));
+            ASSERT_TRUE(WaitFor([&] { return HasRect(window, normal) && way.ready(window); }));
+            RECT rect = {};
+            way.act(window);
+            // (a caption double click passes through the system's maximised state)
+            EXPECT_TRUE(WaitFor([&] { return HasRect(window, maximized) && !IsZoomed(window); }))
+                << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
+                << rect.right - rect.left << " x " << rect.bottom - rect.top;
+            // on the screen: the canvas reaches the work area's far corner
+            const auto farCorner = [&maximized] {
+                HDC screen = GetDC(nullptr);
+                const COLORREF c = GetPixel(screen, maximized.right - 40, maximized.bottom - 120);
+                ReleaseDC(nullptr, screen);
+                return c;
+            };
+            EXPECT_TRUE(WaitFor([&] { return farCorner() == kView; })) << std::hex << farCorner();
+            // Managed, wine once gave the window back its old size a moment later: it stays.
+            if (managed && way.name[0] == 'M') {
+                EXPECT_FALSE(WaitFor([&] { return !HasRect(window, maximized); }, 2000));
+            }
+            ASSERT_TRUE(WaitFor([&] { return way.ready(window); }));
+            way.act(window);
+            EXPECT_TRUE(WaitFor([&] { return HasRect(window, normal); }))
+                << (GetWindowRect(window, &rect), rect.left) << "," << rect.top << " "
+                << rect.right - rect.left << " x " << rect.bottom - rect.top;
+            EXPECT_TRUE(WaitFor([&] { return farCorner() != kView; }));
+            if (managed && way.name[0] == 'M') {
+                EXPECT_FALSE(WaitFor([&] { return !HasRect(window, normal); }, 2000));
+            }
+            EXPECT_EQ(0, program.Close(window));
+            EXPECT_EQ(0, copy.Setting(L"maximizeStatus"));
+            EXPECT_EQ(100, copy.Setting(L"wnd_l"));
+            EXPECT_EQ(580, copy.Setting(L"wnd_b"));
+        }
+    }
 }
 
 // Sharpening a fitted page leaves its edges as they are: the view beside a page holds what

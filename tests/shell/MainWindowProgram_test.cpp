@@ -126,10 +126,18 @@ TEST(MainWindowProgram, SystemMaximiseGivesModeTwoAndMovesStoreTheRectangle)
 
     // a move in the normal mode is stored
     SetWindowPos(window, nullptr, 150, 120, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
-    // the system maximises: the program's own maximised mode on the work area
+    // the system maximises: the program's own maximised mode on the work area (the window
+    // is then no longer in the system's maximised state)
+    const auto ownMaximised = [&] {
+        return SameRect(work, WindowRect(window)) && !IsZoomed(window);
+    };
     PostMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    EXPECT_TRUE(WaitFor([&] { return SameRect(work, WindowRect(window)); }));
-    EXPECT_TRUE(WaitFor([&] { return IsZoomed(window) != FALSE; }));
+    EXPECT_TRUE(WaitFor(ownMaximised));
+    // a restore by the system ends it: the stored rectangle again
+    PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitFor([&] { return SameRect(RECT{150, 120, 850, 620}, WindowRect(window)); }));
+    PostMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(WaitFor(ownMaximised));
     EXPECT_EQ(0, program.Close(window));
     EXPECT_EQ(2, copy.Setting(L"maximizeStatus"));
     EXPECT_EQ(150, copy.Setting(L"wnd_l"));

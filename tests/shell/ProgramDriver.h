@@ -125,9 +125,11 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    bool Start(const ReleaseCopy& copy, const std::wstring& arguments = L"")
+    // program: the file of the copy to run (a copy of the program under another name).
+    bool Start(const ReleaseCopy& copy, const std::wstring& arguments = L"",
+               const wchar_t* program = L"Pixelnest.exe")
     {
-        std::wstring line = L"\"" + copy.Path(L"Pixelnest.exe") + L"\"";
+        std::wstring line = L"\"" + copy.Path(program) + L"\"";
         if (!arguments.empty())
             line += L" " + arguments;
         STARTUPINFOW si = {};
@@ -238,6 +240,47 @@ inline void Type(WORD key, std::initializer_list<WORD> modifiers = {})
     for (auto m = modifiers.end(); m != modifiers.begin();)
         add(*--m, true);
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Clicks the left button at a point of the window (window coordinates) as the user does,
+// twice for a double click. Every button event carries the point itself (absolute
+// coordinates): a pointer motion the display reports late can then not move the click.
+inline void ClickOnScreen(HWND window, int x, int y, int clicks = 1)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    const int screenX = rect.left + x, screenY = rect.top + y;
+    SetCursorPos(screenX, screenY);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<INPUT> inputs;
+    for (int i = 0; i < clicks; i++)
+        for (DWORD button : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            // the smallest value that maps back onto the pixel
+            input.mi.dx = (screenX * 65536 + width - 1) / width;
+            input.mi.dy = (screenY * 65536 + height - 1) / height;
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+            inputs.push_back(input);
+        }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Clicks the middle of a control.
+inline void ClickOnScreen(HWND control)
+{
+    RECT rect;
+    GetWindowRect(control, &rect);
+    ClickOnScreen(control, (rect.right - rect.left) / 2, (rect.bottom - rect.top) / 2);
+}
+
+// The shown page (child dialog) of a dialog that holds the control, or null.
+inline HWND ShownPageWith(HWND dialog, int controlId)
+{
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child) && GetDlgItem(child, controlId))
+            return child;
+    return nullptr;
 }
 
 // The texts of a dialog's children, joined with "|".
