@@ -219,7 +219,8 @@ private:
     PROCESS_INFORMATION m_pi = {};
 };
 
-// Presses and releases the key with the modifiers held around it.
+// Presses and releases the key with the modifiers held around it. Each stroke carries the
+// key's scan code as a keyboard's does (a hot-key control reads the key from it).
 inline void Type(WORD key, std::initializer_list<WORD> modifiers = {})
 {
     std::vector<INPUT> inputs;
@@ -227,6 +228,7 @@ inline void Type(WORD key, std::initializer_list<WORD> modifiers = {})
         INPUT input = {};
         input.type = INPUT_KEYBOARD;
         input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
         input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         inputs.push_back(input);
     };
@@ -237,6 +239,47 @@ inline void Type(WORD key, std::initializer_list<WORD> modifiers = {})
     for (auto m = modifiers.end(); m != modifiers.begin();)
         add(*--m, true);
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Clicks the left button at a point of the window (window coordinates) as the user does,
+// twice for a double click. Every button event carries the point itself (absolute
+// coordinates): a pointer motion the display reports late can then not move the click.
+inline void ClickOnScreen(HWND window, int x, int y, int clicks = 1)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    const int screenX = rect.left + x, screenY = rect.top + y;
+    SetCursorPos(screenX, screenY);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<INPUT> inputs;
+    for (int i = 0; i < clicks; i++)
+        for (DWORD button : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            // the smallest value that maps back onto the pixel
+            input.mi.dx = (screenX * 65536 + width - 1) / width;
+            input.mi.dy = (screenY * 65536 + height - 1) / height;
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+            inputs.push_back(input);
+        }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Clicks the middle of a control.
+inline void ClickOnScreen(HWND control)
+{
+    RECT rect;
+    GetWindowRect(control, &rect);
+    ClickOnScreen(control, (rect.right - rect.left) / 2, (rect.bottom - rect.top) / 2);
+}
+
+// The shown page (child dialog) of a dialog that holds the control, or null.
+inline HWND ShownPageWith(HWND dialog, int controlId)
+{
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child) && GetDlgItem(child, controlId))
+            return child;
+    return nullptr;
 }
 
 // The texts of a dialog's children, joined with "|".
