@@ -64,7 +64,7 @@ CStringW LanguageText(const wchar_t* key)
 
 } // namespace
 
-CAboutDlg::CAboutDlg()
+CAboutDlg::CAboutDlg() : signer(CUpdateCheck::ExpectedSigner())
 {
     XRichEditCtrl::LoadRichEditLibrary();
 }
@@ -403,8 +403,7 @@ void CAboutDlg::OnVersionInfo()
 void CAboutDlg::OnSetupDownloaded()
 {
     // No CRC text here: the signer alone decides. A setup that fails is deleted.
-    if (!CUpdateCheck::VerifySetup(setupPath, nullptr, CUpdateCheck::ExpectedSigner(),
-                                   lockedSetup)) {
+    if (!CUpdateCheck::VerifySetup(setupPath, nullptr, signer, lockedSetup)) {
         SetButtonText(L"TEXT_UPDATE_DOWNLOAD_FAILED");
         state = STATE_FAILED;
         return;

@@ -71,6 +71,8 @@ public:
 
     // The running program's build (tests set their own before the box opens).
     CUpdateCheck check;
+    // The signer a setup must carry: the build's setting (tests hand in their own).
+    CStringW signer;
 
 private:
     struct Star

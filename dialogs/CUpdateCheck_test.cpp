@@ -6,6 +6,8 @@
 #include "foundation/XWindowMessages.h"
 
 #include "tests/foundation/ScratchFolder.h"
+#include "tests/foundation/TestServer.h"
+#include "tests/support/SetupFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,49 @@ TEST(CUpdateCheck, SetupsFailingACheckAreDeleted)
     EXPECT_FALSE(CUpdateCheck::VerifySetup(L"", nullptr, L"x", locked));
 }
 
+// The setups signed at test time (a leaf of a test root this program trusts while it runs):
+// only the exact signer passes, and the file stays locked for the caller.
+TEST(CUpdateCheck, OnlyTheExactSignerOfATrustedRootPasses)
+{
+    if (!setupfixtures::Ready())
+        GTEST_SKIP() << "no signed setups (ctest fixture setup_files)";
+    struct Case
+    {
+        const wchar_t* fixture;
+        const wchar_t* signer;
+        bool passes;
+    } cases[] = {
+        {L"good.exe", setupfixtures::kSigner, true},
+        {L"good.exe", L"Pixelnest Test", false},         // a prefix of the name
+        {L"good.exe", L"pixelnest test signer", false},  // case counts
+        {L"good.exe", L"", false},                       // no signer configured
+        {L"evil.exe", setupfixtures::kSigner, false},    // the name plus more
+        {L"evil.exe", L"Pixelnest Test Signer Evil Corp", true},
+        {L"selfsigned.exe", setupfixtures::kSigner, false},
+        {L"unsigned.exe", setupfixtures::kSigner, false},
+        {L"tampered.exe", setupfixtures::kSigner, false},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        const std::wstring path = folder / L"PnSetup.exe";
+        ASSERT_TRUE(CopyFileW(setupfixtures::Path(c.fixture).c_str(), path.c_str(), FALSE));
+        UINT crc = 0;
+        ASSERT_TRUE(GetFileCrc32(path.c_str(), &crc));
+        CStringW crcText;
+        crcText.Format(L"%x", crc);
+        XLockedFile locked;
+        EXPECT_EQ(c.passes, CUpdateCheck::VerifySetup(path.c_str(), crcText, c.signer, locked))
+            << c.fixture << " / " << c.signer;
+        EXPECT_EQ(c.passes, locked.IsOpen());
+        EXPECT_EQ(c.passes, Exists(path)) << c.fixture << ": a refused setup is deleted";
+        if (c.passes) {
+            EXPECT_FALSE(DeleteFileW(path.c_str())) << "held while locked";
+            locked.Close();
+            EXPECT_TRUE(DeleteFileW(path.c_str()));
+        }
+    }
+}
+
 TEST(CUpdateCheck, DevelopmentBuildsExpectNoSigner)
 {
     // Release builds set the name with -DPN_SETUP_SIGNER; the test build leaves it empty,
@@ -252,20 +297,6 @@ TEST(CUpdateCheck, DevelopmentBuildsExpectNoSigner)
 }
 
 namespace {
-
-// "http://127.0.0.1:PORT" of the running loopback server, empty when none runs.
-std::wstring ServerBase()
-{
-    std::wstring result;
-    FILE* f = _wfopen(WinePath(PN_TEST_TMP "/http_server.port").c_str(), L"r");
-    if (!f)
-        return result;
-    int port = 0;
-    if (fscanf(f, "%d", &port) == 1 && port > 0)
-        result = L"http://127.0.0.1:" + std::to_wstring(port);
-    fclose(f);
-    return result;
-}
 
 // Runs the messages of this thread until the window gets WM_XHTTP_COMPLETE; its success
 // flag, or -1 when nothing came within the time.
@@ -289,16 +320,11 @@ int WaitForComplete(HWND hWnd, DWORD timeoutMs)
 
 TEST(CUpdateCheck, SetupDownloadFromTheServerIsCheckedAndDeleted)
 {
-    const std::wstring base = ServerBase();
+    const std::wstring base = TestServerBase();
     if (base.empty())
         GTEST_SKIP() << "no test server (started by the ctest fixture http_server)";
     const std::string body(70000, 'p');
-    // the server serves the folder "http_files" beside its port file
-    CreateDirectoryW(WinePath(PN_TEST_TMP "/http_files").c_str(), nullptr);
-    FILE* f = _wfopen(WinePath(PN_TEST_TMP "/http_files/PnSetupServed.exe").c_str(), L"wb");
-    ASSERT_NE(nullptr, f);
-    fwrite(body.data(), 1, body.size(), f);
-    fclose(f);
+    ASSERT_TRUE(ServeTestFile(L"PnSetupServed.exe", body));
 
     HWND hWnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 nullptr, nullptr);

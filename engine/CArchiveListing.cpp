@@ -32,18 +32,15 @@ namespace {
 
 // The item of an image entry: its name with "?" as "_" (no file name holds a "?"), its
 // path below the prefix, the library's 8-bit name to find it again.
-std::unique_ptr<CFileItem> MakeItem(const wchar_t* prefix, const CVorFileItem& record,
+// folder is "prefix|", one text that every item of the listing shares.
+std::unique_ptr<CFileItem> MakeItem(const CStringW& folder, const CVorFileItem& record,
                                     int index)
 {
     std::unique_ptr<CFileItem> item(new CFileItem);
-    lstrcpynW(item->name, record.name, FILEITEM_TEXT_CHARS);
-    for (wchar_t* c = item->name; *c; ++c) {
-        if (*c == L'?')
-            *c = L'_';
-    }
-    CStringW folder = CStringW(prefix) + L"|";
-    lstrcpynW(item->folder, folder, FILEITEM_TEXT_CHARS);
-    lstrcpynW(item->path, folder + item->name, FILEITEM_TEXT_CHARS);
+    item->name = record.name;
+    item->name.Replace(L'?', L'_');
+    item->folder = folder;
+    item->path = folder + item->name;
     item->SetArchiveName(record.name8);
     // the low 32 bits, sign-extended: an entry of 2 GiB or more reads as of unknown size
     item->size = static_cast<INT32>(static_cast<UINT32>(record.size));
@@ -61,6 +58,7 @@ HRESULT ListArchiveEntries(bool reopen, CArchiveManager& manager, const wchar_t*
 {
     if (!manager.Open(archivePath, info, sink, reopen))
         return ArchiveErrorFromLibrary(manager.LastError());
+    const CStringW folder = CStringW(prefix) + L"|";
     // taken anew for every entry: listing an inner archive selects the outer one again
     for (int i = 0; i < manager.Current()->GetFileItemCount(); ++i) {
         const CVorFileItem* record = manager.Current()->GetFileItem(i);
@@ -68,7 +66,7 @@ HRESULT ListArchiveEntries(bool reopen, CArchiveManager& manager, const wchar_t*
             continue;
         XFileKind kind = ClassifyFileExt(GetFileExtension(record->name));
         if (kind == FILEKIND_IMAGE) {
-            std::unique_ptr<CFileItem> item = MakeItem(prefix, *record, i);
+            std::unique_ptr<CFileItem> item = MakeItem(folder, *record, i);
             entries.Add(item.get());
             item.release();
         } else if (kind == FILEKIND_ARCHIVE && !noNesting) {

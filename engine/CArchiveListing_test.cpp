@@ -25,7 +25,7 @@ struct Listed
     {
         std::vector<std::wstring> paths;
         for (size_t i = 0; i < items.GetCount(); ++i)
-            paths.push_back(items[i]->path);
+            paths.push_back(items[i]->path.GetString());
         return paths;
     }
 
@@ -51,7 +51,7 @@ std::string Page(const CFileItem& item)
     CArchiveManager manager;
     CMemVorOutStrea stream;
     if (!manager.Open(path.substr(0, path.find(L'|')).c_str(), nullptr, nullptr, false) ||
-        !manager.ExtractToMemory(item.name, item.archiveName, &stream, item.archiveIndex))
+        !manager.ExtractToMemory(item.name, item.archiveName.c_str(), &stream, item.archiveIndex))
         return "(failed)";
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetWritten());
 }
@@ -72,7 +72,7 @@ TEST(CArchiveListing, ImagesAndOneLevelOfNesting)
               (std::vector<std::wstring>{plain + L"|a.jpg", plain + L"?inner.zip|b.png"}));
     const CFileItem& a = *listed.items[0];
     EXPECT_STREQ(a.name, L"a.jpg");
-    EXPECT_STREQ(a.archiveName, "a.jpg");
+    EXPECT_STREQ(a.archiveName.c_str(), "a.jpg");
     EXPECT_EQ(std::wstring(a.folder), plain + L"|");
     EXPECT_EQ(a.size, static_cast<INT64>(vortest::Source("a.jpg").size()));
     EXPECT_EQ(a.encrypted, 0);
@@ -141,7 +141,7 @@ TEST(CArchiveListing, QuestionMarksInNames)
     ASSERT_EQ(listed.items.GetCount(), 1u);
     EXPECT_STREQ(listed.items[0]->name, L"what_.jpg");
     EXPECT_EQ(std::wstring(listed.items[0]->path), path + L"|what_.jpg");
-    EXPECT_STREQ(listed.items[0]->archiveName, "what?.jpg");
+    EXPECT_STREQ(listed.items[0]->archiveName.c_str(), "what?.jpg");
     EXPECT_EQ(Page(*listed.items[0]), vortest::Source("p1.jpg"));
 }
 

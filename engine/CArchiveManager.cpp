@@ -35,13 +35,53 @@ CStringW ExtractedPath(const wchar_t* folder, const wchar_t* name)
     return plain ? path : MakeLongPath(path);
 }
 
+// The library's progress calls during an extraction, answered with a cancel once the stop
+// flag is set; the sink is set on the archive object for the scope.
+class XStopWatch final : public IVorEvent
+{
+public:
+    XStopWatch(CVorLib* watched, const std::atomic<bool>* flag) : lib(watched), stop(flag)
+    {
+        if (stop)
+            lib->SetEventSink(this);
+    }
+    ~XStopWatch()
+    {
+        if (stop)
+            lib->SetEventSink(nullptr);
+    }
+    XStopWatch(const XStopWatch&) = delete;
+    XStopWatch& operator=(const XStopWatch&) = delete;
+
+    void OnProgress(INT_PTR, float, INT_PTR, INT_PTR, int* cancel) override
+    {
+        if (cancel && stop->load(std::memory_order_relaxed))
+            *cancel = 1;
+    }
+    void OnEvent1(INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR) override {}
+    void OnEvent2(INT_PTR, INT_PTR, INT_PTR) override {}
+    void OnEvent3(INT_PTR, INT_PTR) override {}
+    void OnEvent4(INT_PTR, INT_PTR, INT_PTR, INT_PTR) override {}
+    void OnEvent5(INT_PTR) override {}
+    void OnEvent6(INT_PTR, INT_PTR, INT_PTR, INT_PTR) override {}
+    void OnPasswordRequest(INT_PTR, INT_PTR, int* cancel, IVorPasswordReceiver*) override
+    {
+        if (cancel)
+            *cancel = 1; // extractions never ask: the password was set before
+    }
+
+private:
+    CVorLib* lib;
+    const std::atomic<bool>* stop;
+};
+
 } // namespace
 
 CArchiveManager::CArchiveManager() : CArchiveManager(nullptr) {}
 
 CArchiveManager::CArchiveManager(PFN_CreateVor createVor)
     : vorA(nullptr), vorB(nullptr), current(nullptr), lastError(0), extractOption(nullptr),
-      factory(createVor), extractLimit(kDefaultExtractLimit)
+      factory(createVor), extractLimit(kDefaultExtractLimit), stopFlag(nullptr)
 {
     vorA = NewLib();
     vorB = NewLib();
@@ -104,7 +144,10 @@ bool CArchiveManager::Open(const wchar_t* path, CArchiveInfo* info, IVorEvent* s
             if (!OpenNested(path))
                 return false;
         } else {
-            current->SetEventSink(sink);
+            // without a caller's sink the stop flag may end a long listing
+            XStopWatch watch(current, sink ? nullptr : stopFlag);
+            if (sink)
+                current->SetEventSink(sink);
             int ok = current->Open(path, password);
             if (!ok && current->GetLastErrorCode() == VOR_ERR_WRONG_PASSWORD &&
                 !password.IsEmpty()) {
@@ -112,7 +155,8 @@ bool CArchiveManager::Open(const wchar_t* path, CArchiveInfo* info, IVorEvent* s
                 password.Empty();
                 ok = current->Open(path, password);
             }
-            current->SetEventSink(nullptr);
+            if (sink)
+                current->SetEventSink(nullptr);
             if (!ok) {
                 lastError = current->GetLastErrorCode();
                 return false;
@@ -146,7 +190,7 @@ bool CArchiveManager::OpenNested(const wchar_t* path)
         CVorLib* outerLib = NewLib();
         bool opened = outerLib->HasObject() && outerLib->Open(outer, password);
         if (opened)
-            outerLib->ExtractAll(folder);
+            ExtractWhole(outerLib, folder);
         outerLib->Destroy();
         if (!opened)
             return false;
@@ -230,7 +274,7 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
         if (!FileExists(file)) {
             if (!ExtractionFits())
                 file.Empty();
-            else if (!current->ExtractAll(folder)) {
+            else if (!ExtractWhole(current, folder)) {
                 lastError = current->GetLastErrorCode();
                 return false;
             }
@@ -238,6 +282,7 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
     }
     // otherwise the entry alone, from the archive (a solid one is read up to it each time)
     if (file.IsEmpty()) {
+        XStopWatch watch(current, stopFlag);
         if (current->ExtractToStream(index, stream))
             return true;
         lastError = current->GetLastErrorCode();
@@ -292,12 +337,24 @@ bool CArchiveManager::ExtractToFile(const wchar_t* name, const char* name8, CStr
             lastError = VOR_ERR_WRITE;
             return false;
         }
-        if (current->ExtractAll(folder) && FileExists(target))
+        if (ExtractWhole(current, folder) && FileExists(target))
             return true;
-    } else if (current->ExtractToFolder(index, folder)) {
-        return true;
+    } else {
+        XStopWatch watch(current, stopFlag);
+        if (current->ExtractToFolder(index, folder))
+            return true;
     }
     lastError = current->GetLastErrorCode();
+    return false;
+}
+
+bool CArchiveManager::ExtractWhole(CVorLib* lib, const wchar_t* folder)
+{
+    XStopWatch watch(lib, stopFlag);
+    if (lib->ExtractAll(folder))
+        return true;
+    if (lib->GetLastErrorCode() == VOR_ERR_CANCELLED)
+        DeleteFolderTree(folder, true);
     return false;
 }
 

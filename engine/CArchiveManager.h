@@ -18,6 +18,8 @@
 #include "dlls/vor/IVor.h"
 #include "engine/CArchiveInfo.h"
 
+#include <atomic>
+
 class CVorLib;
 
 class CArchiveManager
@@ -36,7 +38,8 @@ public:
     // when given. False on failure; after a failed open of a file LastError holds the
     // library's code (VOR_ERR_NO_LIBRARY without a library); a nested address leaves it as
     // it was. A wrong password is tried once more without a password (the library may then
-    // ask the sink), and the password stays empty afterwards.
+    // ask the sink), and the password stays empty afterwards. Without a sink the stop flag
+    // (SetStopFlag) may end the listing.
     bool Open(const wchar_t* path, CArchiveInfo* info, IVorEvent* sink, bool reopen);
     // Extracts the current archive's entry into the memory stream: the entry at index when
     // its names are these (entries of the same name are told apart by their position),
@@ -67,6 +70,12 @@ public:
     // fails, and its page shows as broken).
     static constexpr INT64 kDefaultExtractLimit = 4LL * 1024 * 1024 * 1024;
     void SetExtractLimit(INT64 bytes) { extractLimit = bytes; }
+    // A flag that another thread may set to stop the extraction under way: the library
+    // looks at it at every block it decodes, and the extraction then fails with
+    // VOR_ERR_CANCELLED; a whole archive stopped that way leaves nothing in its folder
+    // (a part-written file would later pass for the entry). Null (the default) for none;
+    // the flag must outlive the manager's extractions.
+    void SetStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
 
     DWORD LastError() const { return lastError; }
     const CStringW& Password() const { return password; }
@@ -107,6 +116,8 @@ private:
     bool HasNameTwin(int index) const;
     // Whether the current (solid) archive may be extracted whole into its folder.
     bool ExtractionFits() const;
+    // The library's ExtractAll under the stop flag; a stopped one deletes the folder.
+    bool ExtractWhole(CVorLib* lib, const wchar_t* folder);
 
     CVorLib* vorA;
     CVorLib* vorB;
@@ -116,4 +127,5 @@ private:
     BYTE* extractOption;
     PFN_CreateVor factory;
     INT64 extractLimit;
+    const std::atomic<bool>* stopFlag;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -434,6 +435,32 @@ TEST(CMemVorOutStrea, GrowsAndRestarts)
     EXPECT_EQ(stream.Close(0), 1);
 }
 
+// An entry of unknown size is announced again as it grows: the bytes so far stay. A block
+// that a decode still holds (Share) is never written again: the next entry gets its own.
+TEST(CMemVorOutStrea, GrowingKeepsTheBytesASharedBlockIsLeftAlone)
+{
+    CMemVorOutStrea stream;
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(4));
+    EXPECT_TRUE(stream.Write("abcd", 4));
+    ASSERT_TRUE(stream.SetSize(10));
+    EXPECT_TRUE(stream.Write("ef", 2));
+    EXPECT_EQ(Written(stream), "abcdef");
+    EXPECT_FALSE(stream.SetSize(5)) << "less than is written";
+
+    std::shared_ptr<const BYTE> held = stream.Share();
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(6));
+    EXPECT_TRUE(stream.Write("XYZ", 3));
+    EXPECT_NE(stream.GetBuffer(), held.get());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.get()), 6), "abcdef");
+    held.reset();
+    const BYTE* block = stream.GetBuffer();
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(2));
+    EXPECT_EQ(stream.GetBuffer(), block) << "no longer shared: kept";
+}
+
 // An entry over the limit is refused before its block is asked for; a block far larger than
 // the next entry needs is given back for one of that entry's size.
 TEST(CMemVorOutStrea, LimitAndGivingBackALargeBlock)
@@ -619,6 +646,39 @@ TEST(CArchiveManagerWithLibrary, NamesThePlainPathFormChangesAreReadAndDeleted)
     ASSERT_TRUE(PathExists(own));
     CArchiveManager::DeleteProcessTempFolder();
     EXPECT_FALSE(PathExists(MakeLongPath(own)));
+}
+
+// A set stop flag ends the manager's work as soon as the library reports: a listing without
+// a sink of its own, a solid archive extracted whole (nothing is left in its folder: a
+// part-written file would later pass for the entry) and an entry read on its own. Cleared,
+// the same calls work.
+TEST(CArchiveManagerWithLibrary, TheStopFlagEndsListingsAndExtractions)
+{
+    OwnTempFolder temp;
+    const std::wstring path = vortest::Fixture("zeros.tar.gz"); // 64 MiB of zeros, p1.jpg
+    const CStringW folder = CArchiveManager::GetTempFolder(path.c_str());
+    std::atomic<bool> stop(true);
+    CMemVorOutStrea stream;
+    CArchiveManager manager;
+    manager.SetStopFlag(&stop);
+    EXPECT_FALSE(manager.Open(path.c_str(), nullptr, nullptr, false));
+    EXPECT_EQ(VOR_ERR_CANCELLED, manager.LastError());
+
+    for (INT64 limit : {INT64(1), CArchiveManager::kDefaultExtractLimit}) {
+        SCOPED_TRACE(limit == 1 ? "entry by entry" : "whole");
+        manager.SetExtractLimit(limit);
+        stop = false;
+        ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, true));
+        stop = true;
+        EXPECT_FALSE(manager.ExtractToMemory(L"p1.jpg", nullptr, &stream));
+        EXPECT_EQ(VOR_ERR_CANCELLED, manager.LastError());
+        EXPECT_FALSE(PathExists(folder)) << "nothing part-written stays";
+        stop = false;
+        ASSERT_TRUE(manager.ExtractToMemory(L"p1.jpg", nullptr, &stream));
+        EXPECT_EQ(Written(stream), vortest::Source("p1.jpg"));
+    }
+    manager.CloseAll();
+    CArchiveManager::DeleteProcessTempFolder();
 }
 
 // Release frees the object and the module; the destructor then has nothing left to free,

@@ -14,49 +14,29 @@
 #include <cwchar>
 #include <memory>
 
-namespace {
-
-// Copies a text into a fixed field, cut to the field's size less its NUL.
-template <typename Char> void CopyText(Char (&field)[FILEITEM_TEXT_CHARS], const Char* text)
-{
-    size_t n = 0;
-    if (text) {
-        while (n < FILEITEM_TEXT_CHARS - 1 && text[n])
-            ++n;
-        memcpy(field, text, n * sizeof(Char));
-    }
-    field[n] = 0;
-}
-
-} // namespace
-
 // ---- CFileItem ----
 
 CFileItem::CFileItem()
     : size(-1), encrypted(0), width(0), height(0), frameCount(0), prefetchFailed(0), time(0),
       removeMark(0), archiveIndex(-1)
 {
-    path[0] = 0;
-    folder[0] = 0;
-    name[0] = 0;
-    archiveName[0] = 0;
 }
 
 void CFileItem::SetPath(const wchar_t* fullPath)
 {
     const wchar_t* text = fullPath ? fullPath : L"";
-    CopyText(path, text);
-    CopyText(name, GetFileName(text).GetString());
+    path = text;
+    name = GetFileName(text);
     const wchar_t* bar = wcschr(text, L'|');
     if (bar)
-        CopyText(folder, CStringW(text, static_cast<int>(bar - text)).GetString());
+        folder = CStringW(text, static_cast<int>(bar - text));
     else
-        CopyText(folder, GetParentFolder(text).GetString());
+        folder = GetParentFolder(text);
 }
 
 void CFileItem::SetArchiveName(const char* entryName)
 {
-    CopyText(archiveName, entryName);
+    archiveName = entryName ? entryName : "";
 }
 
 // ---- CFileList ----
@@ -141,7 +121,7 @@ void CFileList::AppendItems(CAtlArray<CFileItem*>& source)
         CFileItem* item = source[i];
         if (!item)
             continue;
-        if (strstr(item->archiveName, "__MACOSX") && item->size < 100) {
+        if (item->archiveName.find("__MACOSX") != std::string::npos && item->size < 100) {
             delete item; // resource-fork leftovers of archives made on a Mac
             continue;
         }

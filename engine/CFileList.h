@@ -20,33 +20,32 @@
 
 #include <windows.h>
 
-// Characters of a CFileItem text field, its terminating NUL included: longer texts are cut
-// to FILEITEM_TEXT_CHARS - 1 characters.
-constexpr int FILEITEM_TEXT_CHARS = 520;
+#include <string>
 
-// One page of the list. A plain value: copying it copies every field.
+// One page of the list. A plain value: copying it copies every field. The texts are kept at
+// their own length (never cut): a list of many entries costs what their names take.
 struct CFileItem
 {
     // Empty texts, size -1, every other field 0.
     CFileItem();
 
     // Sets path from the full path and derives folder and name from it (see the fields).
-    // Each text is cut to FILEITEM_TEXT_CHARS - 1 characters; a null path counts as empty.
+    // A null path counts as empty.
     void SetPath(const wchar_t* fullPath);
-    // Sets archiveName (cut to FILEITEM_TEXT_CHARS - 1 bytes); a null name empties it.
+    // Sets archiveName; a null name empties it.
     void SetArchiveName(const char* entryName);
 
     // The full path; for an archive entry the archive path, "|" and the entry name (for an
     // entry of a nested archive the archive part is the outer archive path, "?" and the
     // inner archive path).
-    wchar_t path[FILEITEM_TEXT_CHARS];
+    CStringW path;
     // For a path holding "|" the text before its first "|" (the archive path); otherwise the
     // path's parent folder with its trailing "\".
-    wchar_t folder[FILEITEM_TEXT_CHARS];
+    CStringW folder;
     // The part of the path after its last "/", "\" or "|".
-    wchar_t name[FILEITEM_TEXT_CHARS];
+    CStringW name;
     // For an archive entry the entry name in the archive library's 8-bit form; else empty.
-    char archiveName[FILEITEM_TEXT_CHARS];
+    std::string archiveName;
     INT64 size;         // bytes; -1 when unknown
     int encrypted;      // the archive entry is encrypted
     int width;          // first frame of the decoded image, 0 until the engine decoded the page

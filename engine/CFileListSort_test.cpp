@@ -147,7 +147,7 @@ TEST_F(FileListSortTest, SameFolderByNameOthersByFullPath)
     list.Sort(false);
     std::vector<std::wstring> paths;
     for (int i = 0; i < list.GetCount(); i++)
-        paths.push_back(list.GetItem(i)->path);
+        paths.push_back(list.GetItem(i)->path.GetString());
     EXPECT_EQ((std::vector<std::wstring>{L"C:\\p\\Page1.jpg", L"C:\\p\\page2.jpg",
                                          L"C:\\p\\page10.jpg", L"C:\\p\\sub\\a.jpg",
                                          L"C:\\p\\z.jpg", L"C:\\q2\\a.jpg", L"C:\\q10\\a.jpg"}),

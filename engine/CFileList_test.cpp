@@ -27,7 +27,7 @@ std::vector<std::wstring> SortedNames(const CFileList& list)
 const CFileItem* ItemNamed(const CFileList& list, const std::wstring& name)
 {
     for (int i = 0; i < list.GetCount(); i++) {
-        if (name == list.GetItem(i)->name)
+        if (name == list.GetItem(i)->name.GetString())
             return list.GetItem(i);
     }
     return nullptr;
@@ -140,8 +140,8 @@ TEST_F(FileListFolderTest, TakesEveryImageEntryAndOnlyThose)
 
         const CFileItem* a = ItemNamed(list, L"a.jpg");
         ASSERT_NE(nullptr, a);
-        EXPECT_EQ(dir / L"a.jpg", a->path);
-        EXPECT_EQ(dir.Path() + L"\\", a->folder);
+        EXPECT_EQ(dir / L"a.jpg", a->path.GetString());
+        EXPECT_EQ(dir.Path() + L"\\", a->folder.GetString());
         EXPECT_EQ(3, a->size);
         FILETIME written;
         EXPECT_EQ(3, GetFileSizeAndTime(a->path, written));
@@ -159,7 +159,7 @@ TEST_F(FileListFolderTest, FolderGivenWithTrailingBackslashJoinsOnce)
     CFileList list;
     ASSERT_TRUE(list.AddFolder((dir.Path() + L"\\").c_str()));
     ASSERT_EQ(1, list.GetCount());
-    EXPECT_EQ(dir / L"a.jpg", list.GetItem(0)->path);
+    EXPECT_EQ(dir / L"a.jpg", list.GetItem(0)->path.GetString());
 }
 
 TEST_F(FileListFolderTest, FolderThatCannotBeSearchedAddsNothing)
@@ -175,7 +175,7 @@ TEST_F(FileListFolderTest, FolderThatCannotBeSearchedAddsNothing)
     }
 }
 
-TEST_F(FileListFolderTest, FolderPathOfSixHundredCharactersIsListedAndCut)
+TEST_F(FileListFolderTest, FolderPathOfSixHundredCharactersIsListedWhole)
 {
     ScratchFolder dir;
     PrefixedFolder deep(dir.Path(), std::vector<std::wstring>(5, std::wstring(120, L'd')));
@@ -187,10 +187,10 @@ TEST_F(FileListFolderTest, FolderPathOfSixHundredCharactersIsListedAndCut)
     ASSERT_EQ(1, list.GetCount());
     const CFileItem* item = list.GetItem(0);
     const std::wstring full = deep.Path() + L"\\deep.jpg";
-    EXPECT_EQ(full.substr(0, 519), item->path);
-    EXPECT_EQ(std::wstring(L"deep.jpg"), item->name);
-    EXPECT_EQ((deep.Path() + L"\\").substr(0, 519), item->folder);
-    EXPECT_EQ(5, item->size); // from the folder search, not from the (cut) path
+    EXPECT_EQ(full, item->path.GetString());
+    EXPECT_EQ(std::wstring(L"deep.jpg"), item->name.GetString());
+    EXPECT_EQ(deep.Path() + L"\\", item->folder.GetString());
+    EXPECT_EQ(5, item->size);
 }
 
 // A folder name ending in a dot is stripped by the plain path form, so only the "\\?\" form
@@ -203,7 +203,7 @@ TEST_F(FileListFolderTest, FolderThatOnlyTheLongFormReachesIsListed)
     CFileList list;
     ASSERT_TRUE(list.AddFolder(dotted.Path().c_str()));
     ASSERT_EQ(1, list.GetCount());
-    EXPECT_EQ(dotted.Path() + L"\\p1.jpg", list.GetItem(0)->path);
+    EXPECT_EQ(dotted.Path() + L"\\p1.jpg", list.GetItem(0)->path.GetString());
     EXPECT_EQ(2, list.GetItem(0)->size);
 }
 
@@ -244,7 +244,7 @@ TEST_F(FileListTest, AddFileTakesGivenFactsOrReadsTheFile)
     }
 }
 
-TEST_F(FileListTest, AddFileSplitsPathsAndCutsLongOnes)
+TEST_F(FileListTest, AddFileSplitsPathsAndKeepsLongOnesWhole)
 {
     const std::wstring longName(600, L'n');
     struct Case
@@ -257,8 +257,8 @@ TEST_F(FileListTest, AddFileSplitsPathsAndCutsLongOnes)
         {L"C:\\books\\comic.zip|ch1/p01.jpg", L"C:\\books\\comic.zip", L"p01.jpg"},
         {L"C:\\outer.zip?inner.zip|p\\02.png", L"C:\\outer.zip?inner.zip", L"02.png"},
         {L"C:\\a|b|c.jpg", L"C:\\a", L"c.jpg"},
-        {L"C:\\pics\\" + longName, L"C:\\pics\\", longName.substr(0, 519)},
-        {L"C:\\" + longName + L"\\x.jpg", (L"C:\\" + longName + L"\\").substr(0, 519), L"x.jpg"},
+        {L"C:\\pics\\" + longName, L"C:\\pics\\", longName},
+        {L"C:\\" + longName + L"\\x.jpg", L"C:\\" + longName + L"\\", L"x.jpg"},
     };
     for (const Case& c : cases) {
         CFileList list;
@@ -266,10 +266,10 @@ TEST_F(FileListTest, AddFileSplitsPathsAndCutsLongOnes)
         list.AddFile(c.path.c_str(), &time, 1);
         const CFileItem* item = list.GetItem(0);
         ASSERT_NE(nullptr, item);
-        EXPECT_EQ(c.path.substr(0, 519), item->path);
-        EXPECT_EQ(c.folder, item->folder);
-        EXPECT_EQ(c.name, item->name);
-        EXPECT_EQ(0, item->archiveName[0]);
+        EXPECT_EQ(c.path, item->path.GetString());
+        EXPECT_EQ(c.folder, item->folder.GetString());
+        EXPECT_EQ(c.name, item->name.GetString());
+        EXPECT_TRUE(item->archiveName.empty());
     }
 }
 
@@ -310,8 +310,8 @@ TEST_F(FileListTest, ArchiveListingDropsSmallMacFolderEntries)
               NamesOf(list));
     EXPECT_EQ(0, list.GetCurrentIndex());
     EXPECT_EQ(1, list.hasEncrypted);
-    EXPECT_STREQ("e.jpg", list.GetItem(2)->archiveName);
-    EXPECT_EQ(std::wstring(L"C:\\books\\comic.zip"), list.GetItem(2)->folder);
+    EXPECT_STREQ("e.jpg", list.GetItem(2)->archiveName.c_str());
+    EXPECT_EQ(std::wstring(L"C:\\books\\comic.zip"), list.GetItem(2)->folder.GetString());
 
     // A second listing appends; the current item stays.
     list.SetCurrent(1);
@@ -517,8 +517,11 @@ TEST(FileItem, PortraitTest)
     EXPECT_TRUE(IsPortraitItem(nullptr, true));
 }
 
-TEST(FileItem, NewItemAndCutTexts)
+// Texts are kept at their own length, never cut, and cost nothing fixed per item (a list of
+// 100,000 archive entries took 4.6 KB each with fixed fields).
+TEST(FileItem, NewItemAndLongTexts)
 {
+    EXPECT_LT(sizeof(CFileItem), 128u);
     CFileItem item;
     EXPECT_EQ(-1, item.size);
     EXPECT_EQ(0, item.time);
@@ -526,7 +529,7 @@ TEST(FileItem, NewItemAndCutTexts)
     EXPECT_EQ(0, item.archiveName[0]);
     const std::string longEntry(700, 'e');
     item.SetArchiveName(longEntry.c_str());
-    EXPECT_EQ(longEntry.substr(0, 519), item.archiveName);
+    EXPECT_EQ(longEntry, item.archiveName);
     item.SetArchiveName(nullptr);
     EXPECT_EQ(0, item.archiveName[0]);
     item.SetPath(nullptr);

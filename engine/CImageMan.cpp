@@ -273,16 +273,50 @@ CImageRef CImageMan::LoadFromMemory(const wchar_t* path, const wchar_t* key, con
     }
     if (size < 0 || (size > 0 && !data))
         size = 0;
-    void* copy = nullptr;
-    if (size > 0) {
-        copy = malloc(static_cast<size_t>(size));
-        if (!copy)
-            return CImageRef();
-        memcpy(copy, data, static_cast<size_t>(size));
+    std::shared_ptr<BYTE> copy;
+    try {
+        copy.reset(new BYTE[static_cast<size_t>(size) + 1], std::default_delete<BYTE[]>());
+    } catch (const std::bad_alloc&) {
+        return CImageRef();
     }
-    XBitmapMemoryStream* stream = new (std::nothrow) XBitmapMemoryStream(copy, size, true);
-    if (!stream) {
-        free(copy);
+    if (size > 0)
+        memcpy(copy.get(), data, static_cast<size_t>(size));
+    return LoadFromSharedMemory(path, key, std::move(copy), size, timeoutMs, busy, true);
+}
+
+namespace {
+
+// A memory stream over a shared block, holding it for as long as the stream lives. The
+// decoders only read it.
+class XSharedBlockStream final : public XBitmapMemoryStream
+{
+public:
+    XSharedBlockStream(std::shared_ptr<const BYTE> block, int size)
+        : XBitmapMemoryStream(const_cast<BYTE*>(block.get()), size, false), held(std::move(block))
+    {
+    }
+
+private:
+    std::shared_ptr<const BYTE> held;
+};
+
+} // namespace
+
+CImageRef CImageMan::LoadFromSharedMemory(const wchar_t* path, const wchar_t* key,
+                                          std::shared_ptr<const BYTE> data, int size,
+                                          DWORD timeoutMs, int* busy, bool skipLookup)
+{
+    if (!skipLookup) {
+        CImageRef hit = FindBucket(path, key, nullptr);
+        if (hit)
+            return hit;
+    }
+    if (size < 0 || !data)
+        size = 0;
+    XBitmapMemoryStream* stream = nullptr;
+    try {
+        stream = new XSharedBlockStream(std::move(data), size);
+    } catch (const std::bad_alloc&) {
         return CImageRef();
     }
     return RequestLoad(stream, path, key, timeoutMs, busy);

@@ -52,6 +52,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "atl/XAtl.h"
 #include "engine/CBucketInfo.h"
@@ -182,9 +183,15 @@ public:
     // not open.
     CImageRef LoadFromFile(const wchar_t* path, const wchar_t* key, const wchar_t* fileToOpen,
                            DWORD timeoutMs, int* busy, bool skipLookup);
-    // The same for a copy of size bytes in memory (an archive entry extracted into memory).
+    // The same for a copy of size bytes in memory.
     CImageRef LoadFromMemory(const wchar_t* path, const wchar_t* key, const void* data, int size,
                              DWORD timeoutMs, int* busy, bool skipLookup);
+    // The same for the first size bytes of a block shared with its writer (an archive entry
+    // extracted into memory, CMemVorOutStrea::Share): decoded where it is, not copied; the
+    // load holds the block until it has ended, also when it runs on after a time-out.
+    CImageRef LoadFromSharedMemory(const wchar_t* path, const wchar_t* key,
+                                   std::shared_ptr<const BYTE> data, int size, DWORD timeoutMs,
+                                   int* busy, bool skipLookup);
     // A load without a source: the page's placeholder (after a lookup), waiting for it.
     CImageRef LoadByPath(const wchar_t* path, const wchar_t* key);
 

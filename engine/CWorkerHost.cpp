@@ -33,11 +33,19 @@ bool CWorkerHost::ShowCurrent(int fullSize, int waitForFull)
         return reply >= 0;
     // The engine is still at the page: keep the window painting (and nothing else) until
     // it takes a command again.
+    bool abandoned = false;
     for (;;) {
         reply = worker.SendCommand(WORKER_CMD_NONE, nullptr, 0, 10, &status);
         if (status == XThread::SEND_NOT_RUNNING)
             break; // answered (or the engine has ended: E_FAIL)
         MSG msg;
+        // A close waiting meanwhile wants the page no more: the engine gives it up (a long
+        // archive extraction stops), so that the close comes at once.
+        if (!abandoned && (PeekMessageW(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) ||
+                           PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))) {
+            worker.AbandonWork();
+            abandoned = true;
+        }
         while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
             DispatchMessageW(&msg);
     }

@@ -42,7 +42,9 @@ public:
     bool SetBackground(const wchar_t* path);
     // WORKER_CMD_SHOW_CURRENT: waits 1000 ms, then polls the engine every 10 ms while only
     // the calling thread's WM_PAINT messages are dispatched (the window repaints, input
-    // waits), until the engine is idle. True when the reply was not negative.
+    // waits), until the engine is idle. A WM_CLOSE or WM_QUIT waiting in the thread's queue
+    // makes the engine give the page up (CWorkerThread::AbandonWork). True when the reply
+    // was not negative.
     bool ShowCurrent(int fullSize, int waitForFull);
     // WORKER_CMD_STORE_FILE (CWorkerThread::StoreFile): its reply, 0 stored (or the
     // question is to be asked: request->bTargetExists), 1 source and target are the same

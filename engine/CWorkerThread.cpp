@@ -21,6 +21,8 @@ void CWorkerThread::Init()
 {
     viewState = nullptr;
     bQuit = 0;
+    abandon.store(false);
+    archiveManager.SetStopFlag(&abandon);
     bFastBrowse = 0;
     backgroundImage = CImageRef::New();
     // Each preview image holds one bitmap into which a preview is copied.
@@ -56,6 +58,7 @@ void CWorkerThread::Stop()
 {
     if (!IsRunning())
         return;
+    AbandonWork();
     SendCommand(WORKER_CMD_QUIT, nullptr, 0, INFINITE, nullptr);
     Join();
 }
@@ -106,6 +109,9 @@ bool CWorkerThread::DispatchCommand(DWORD timeoutMs)
 {
     if (!WaitCommand(timeoutMs))
         return false;
+    // what was given up is over: a new command is served whole (the end stays given up)
+    if (m_nCommand != WORKER_CMD_QUIT)
+        abandon.store(false);
     Serve();
     return true;
 }

@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <vector>
 
 #include "atl/XAtl.h"
@@ -119,8 +120,15 @@ public:
     ~CWorkerThread() override;
 
     // Sends WORKER_CMD_QUIT without a time limit and waits for the thread, which has then
-    // stopped both cache threads. Nothing happens when no thread runs. Caller: the owner.
+    // stopped both cache threads. The work under way is given up first (AbandonWork), so
+    // that a long archive extraction does not hold the end. Nothing happens when no thread
+    // runs. Caller: the owner.
     void Stop();
+    // Makes the engine give up what it is doing now as soon as it can: an archive
+    // extraction under way (a page being shown or read ahead) stops at its next block and
+    // the page gives no image (it is not kept as broken). Holds until the engine takes its
+    // next command. Any thread.
+    void AbandonWork() { abandon.store(true); }
 
     // The thread body; param: the CViewState (which must outlive the thread).
     int Run(INT_PTR param) override;
@@ -214,6 +222,7 @@ public:
     CImageRef previewImage1;   // one bitmap: a preview of the current page is copied into it
     CImageRef previewImage2;   // the same for the second page of a two-page view
     int bQuit;
+    std::atomic<bool> abandon; // AbandonWork; the archive manager's stop flag
     CViewOption viewOption;    // the engine's copy, taken on WORKER_CMD_SET_VIEW_OPTION
     CArchiveManager archiveManager;
     CMemVorOutStrea extractStream;

@@ -178,17 +178,20 @@ CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, con
     extractedPath.Empty();
     // An entry the load could not take anyway is refused before its memory is asked for.
     extractStream.SetLimit(LoadMemoryLimit());
-    if (archiveManager.ExtractToMemory(item.name, item.archiveName, &extractStream,
+    if (archiveManager.ExtractToMemory(item.name, item.archiveName.c_str(), &extractStream,
                                        item.archiveIndex)) {
         extractedPath = path;
-        return cache.LoadFromMemory(path, key, extractStream.GetBuffer(),
-                                    extractStream.GetWritten(), timeoutMs, busy, skipLookup);
+        // the decode reads the extracted block itself: no second copy of the entry
+        return cache.LoadFromSharedMemory(path, key, extractStream.Share(),
+                                          extractStream.GetWritten(), timeoutMs, busy, skipLookup);
     }
-    if (archiveManager.LastError() == 0xA0000018 && extractStream.GetWritten() > 0) {
+    if (archiveManager.LastError() == VOR_ERR_CANCELLED)
+        return CImageRef(); // given up (AbandonWork): nothing is known of the page
+    if (archiveManager.LastError() == VOR_ERR_DAMAGED && extractStream.GetWritten() > 0) {
         // Damaged data: what was extracted before it may still decode.
-        CImageRef partial = cache.LoadFromMemory(path, key, extractStream.GetBuffer(),
-                                                 extractStream.GetWritten(), INFINITE, nullptr,
-                                                 skipLookup);
+        CImageRef partial = cache.LoadFromSharedMemory(path, key, extractStream.Share(),
+                                                       extractStream.GetWritten(), INFINITE,
+                                                       nullptr, skipLookup);
         if (partial)
             return partial;
     }

@@ -10,7 +10,8 @@ class XBitmap;
 // clockwise) (H - 1 - y, x); kind 1 (90 degrees counter-clockwise) (y, W - 1 - x); kind 2
 // (180 degrees) (W - 1 - x, H - 1 - y); kind 3 (transpose: mirrored, then 90 degrees
 // counter-clockwise) (y, x); kind 4 (transverse: mirrored, then 90 degrees clockwise)
-// (H - 1 - y, W - 1 - x). Quarter turns and transposes run in cache-sized tiles.
+// (H - 1 - y, W - 1 - x). Quarter turns and transposes run in cache-sized tiles, on the
+// worker pool of ipp/XIppParallel.h for a large bitmap.
 void RotateBits(XBitmap& dst, const XBitmap& src, int kind);
 
 // MirrorHorizontal followed by Rotate(1) (transverse: by Rotate(0)) in one pass, as

@@ -15,6 +15,7 @@
 #endif
 
 #define XIPP_TARGET_SSE2 __attribute__((target("sse2"))) XIPP_ALIGN_STACK
+#define XIPP_TARGET_SSSE3 __attribute__((target("ssse3"))) XIPP_ALIGN_STACK
 #define XIPP_TARGET_AVX2 __attribute__((target("avx2"))) XIPP_ALIGN_STACK
 
 namespace xipp {

@@ -1,18 +1,17 @@
 // The program's implementation of IDialogServices.
 //
 // The file-type registration, the batch conversion, the settings dialog, the bookmark
-// editor, the wallpaper composer and the about box run. The print dialog is not part of
-// the program yet: until it is, its call only leaves a line in the debug trace, changes
-// nothing and reports the dialog as cancelled (IDCANCEL).
+// editor, the print dialog, the wallpaper composer, the about box and the update dialog.
 #include "shell/IDialogServices.h"
 
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CBookmarkDlg.h"
 #include "dialogs/CFileTypeInfo.h"
+#include "dialogs/CPrintDlg.h"
 #include "dialogs/CSettingDlg.h"
 #include "dialogs/CTransformDlg.h"
+#include "dialogs/CUpdateDlg.h"
 #include "dialogs/CWallpaperDlg.h"
-#include "foundation/XTrace.h"
 
 namespace {
 
@@ -57,11 +56,30 @@ public:
     INT_PTR RunPrintDialog(HWND owner, const XBitmap* image, const CStringW& documentName,
                            CPrintInfo& options) override
     {
-        (void)owner;
-        (void)options;
-        XTrace(L"@@rprint dialog (image %d, %s) - not available in this build",
-               image ? 1 : 0, documentName.GetString());
-        return IDCANCEL;
+        CPrintDlg dialog;
+        // Without an image (nothing shown, or no memory for the copy) the dialog still
+        // runs and prints a blank page.
+        if (image)
+            dialog.SetImage(*image, documentName);
+        else
+            dialog.sImagePath = documentName;
+        dialog.nMarginL = options.nMarginLMM;
+        dialog.nMarginT = options.nMarginTMM;
+        dialog.nMarginR = options.nMarginRMM;
+        dialog.nMarginB = options.nMarginBMM;
+        dialog.bRotate = options.bRotate;
+        dialog.bFitIn = options.bFitIn;
+        dialog.nZoomPercent = options.nRatioPercent;
+        if (dialog.DoModal(owner) != IDOK)
+            return IDCANCEL;
+        options.nMarginLMM = dialog.nMarginL;
+        options.nMarginTMM = dialog.nMarginT;
+        options.nMarginRMM = dialog.nMarginR;
+        options.nMarginBMM = dialog.nMarginB;
+        options.bRotate = dialog.bRotate;
+        options.bFitIn = dialog.bFitIn;
+        options.nRatioPercent = dialog.nZoomPercent;
+        return IDOK;
     }
     INT_PTR RunWallpaperDialog(HWND owner, CWorkerHost* workerHost) override
     {
@@ -74,6 +92,16 @@ public:
     {
         CAboutDlg dialog;
         return dialog.DoModal(owner) == IDOK ? IDOK : IDCANCEL;
+    }
+    INT_PTR RunUpdateDialog(HWND owner, const CUpdateInfo& info, const wchar_t* expectedSigner,
+                            XLockedFile& setup) override
+    {
+        setup.Close();
+        CUpdateDlg dialog(info, expectedSigner, setup);
+        if (dialog.DoModal(owner) == IDOK && setup.IsOpen())
+            return IDOK;
+        setup.Close();
+        return IDCANCEL;
     }
 };
 

@@ -5,10 +5,12 @@
 #include "data/resource.h"
 #include "engine/CSettings.h"
 #include "foundation/XAppGlobals.h"
+#include "foundation/XHttp.h"
 #include "foundation/XIdleTimers.h"
 #include "foundation/XLanguage.h"
 #include "foundation/XPerfTimer.h"
 #include "foundation/XTrace.h"
+#include "foundation/XWebBrowser.h"
 #include "foundation/XWindowHelpers.h"
 #include "foundation/XWindowMessages.h"
 #include "foundation/XWorkArea.h"
@@ -147,8 +149,10 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
     openStartTick = 0;
     openProgressTick = 0;
     openingDepth = 0;
+    closeDuringOpening = 0;
     passwordEntered = 0;
     tickCount = GetTickCount;
+    setupSigner = CUpdateCheck::ExpectedSigner();
     ResetSkinControls();
     UpdateAccentColors();
     PerfTimerInit();
@@ -207,8 +211,9 @@ bool CMainWindow::Create(const wchar_t* commandLine)
 
     startCommandLine = commandLine ? commandLine : L"";
 
-    // The update check and with it the usage ping come with the update issue; without a
-    // URL_COUNTER there is no ping in any case.
+    // The day's update check, and with it the usage page, once a day.
+    if (CheckUpdate(0))
+        OpenUsagePage();
 
     SetTimer(TIMER_OPEN_INITIAL, 10);
     SetTimer(TIMER_CHANGE_MONITORS, 1000);
@@ -237,6 +242,16 @@ LRESULT CMainWindow::OnDestroy()
     CloseOpenProgress(nullptr);
     fileMonitor.Stop();
     folderMonitor.Stop();
+    // The version-info download writes into this window's buffer and reports to it.
+    if (versionInfoPending) {
+        XHttp::CancelAllDownloads();
+        versionInfoPending = 0;
+    }
+    if (hiddenBrowser) {
+        hiddenBrowser->Destroy();
+        delete hiddenBrowser;
+        hiddenBrowser = nullptr;
+    }
     ResetSkinControls();
     skinRoot.Reset();
     if (g_settings.bAutoBookmark)
@@ -321,7 +336,9 @@ bool CMainWindow::DeferWhileOpening(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (openingDepth <= 0)
         return false;
-    const bool moves = message == WM_COMMAND || message == WM_DROPFILES ||
+    if (message == WM_CLOSE)
+        closeDuringOpening = 1;
+    const bool moves = message == WM_CLOSE || message == WM_COMMAND || message == WM_DROPFILES ||
                        message == WM_PN_OPTIONSAVED || message == WM_PN_RUN_HANDOVER ||
                        message == WM_XSKINNOTIFY_SLIDER_CHANGED;
     if (message == WM_TIMER)
@@ -340,6 +357,7 @@ void CMainWindow::RunDeferredWork()
     for (size_t i = 0; i < deferred.GetCount(); i++)
         PostMessage(deferred[i].message, deferred[i].wParam, deferred[i].lParam);
     deferred.RemoveAll();
+    closeDuringOpening = 0;
     if (!deferredHandOvers.IsEmpty())
         PostMessage(WM_PN_RUN_HANDOVER, 0, 0);
 }
@@ -537,6 +555,10 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         // dropped with the next one taken).
         if (!bPageSelectOpen && folderMonitor.TakeNotice(wParam, lParam))
             lResult = OnDirectoryChangeMonitor(wParam);
+        return TRUE;
+    }
+    if (uMsg == WM_XHTTP_COMPLETE) {
+        lResult = OnVersionInfoDownloaded(static_cast<int>(lParam));
         return TRUE;
     }
     if (uMsg == WM_XCustomZoom_MOVEPOS) {

@@ -11,11 +11,13 @@
 
 #include "atl/XAtl.h"
 #include "atl/XAtlWin.h"
+#include "dialogs/CUpdateCheck.h"
 #include "dlls/vor/IVor.h"
 #include "engine/CArchiveInfo.h"
 #include "engine/CDirectoryChangeMonitor.h"
 #include "engine/CFileChangeMonitor.h"
 #include "foundation/IXWebBrowserEventReceiver.h"
+#include "foundation/XMemoryWriteStream.h"
 #include "shell/CShuffleOrder.h"
 #include "shell/XWindowSnapper.h"
 #include "skin/XSkinRoot.h"
@@ -64,6 +66,7 @@ class XSkinButton;
 class XSkinSlider;
 class XSkinStatic;
 class XCustomZoom;
+class XWebBrowser;
 class IViewerEngine;
 class CWorkerHost;
 class COpenProgressDlg;
@@ -206,6 +209,35 @@ public:
     void ShowAboutBox();
     void Print();
     void LaunchExternalProgram();
+
+    // ---- update check (CMainWindowUpdate.cpp) ----
+
+    // Starts the background download of the version-info file: at once when forced (the
+    // check-for-updates command); otherwise once a day while the network is up and the
+    // daily check is on (an earlier day's offer shows the update button meanwhile). 1 when
+    // today's check went ahead (the usage page follows at creation), else 0. A download
+    // still running is not started twice.
+    int CheckUpdate(int force);
+    // WM_XHTTP_COMPLETE of the version-info download: an offer shows the update button (a
+    // beta build goes on to the update at once); the buffer is emptied either way.
+    LRESULT OnVersionInfoDownloaded(int success);
+    // Shows the skin's update button (CMD_UPDATE) when the skin has one and it is hidden.
+    void ShowUpdateButton();
+    // The update command: fetches the version-info file first when nothing is offered yet,
+    // runs the update dialog and, when it ends with IDOK, starts the checked setup and
+    // closes the window.
+    void RunUpdate();
+    // The usage page of today's check: a hidden browser opens URL_COUNTER with the version
+    // (nothing without an address or a browser).
+    void OpenUsagePage();
+    // The update decisions with the running program's build (tests set their own).
+    CUpdateCheck& GetUpdateCheck() { return updateCheck; }
+    const CUpdateInfo& GetUpdateInfo() const { return updateInfo; }
+    // The signer a setup must carry (CUpdateCheck::ExpectedSigner() unless a test sets one).
+    void SetSetupSigner(const wchar_t* signer) { setupSigner = signer ? signer : L""; }
+    // The date source of the daily check (GetTodayText unless a test sets its own).
+    void SetTodaySource(CStringW (*source)()) { todayText = source; }
+    XWebBrowser* GetUsageBrowser() const { return hiddenBrowser; }
 
     // ---- opening files, folders and archives (CMainWindowOpen.cpp) ----
 
@@ -421,7 +453,7 @@ public:
     int IsZoomActive() const { return zoomActive; }
     POINT GetScroll() const { return POINT{scrollX, scrollY}; }
     int GetSlideshowInterval() const { return slideshowInterval; }
-    // The settings dialog or the about box runs modally over the window.
+    // The settings dialog, the about box or the update dialog runs modally over the window.
     bool IsModalDialogOpen() const { return modalDialog != 0; }
     const CStringW& GetMessageText() const { return messageText; }
     // The tick source of the slideshow and the progress window (GetTickCount unless a
@@ -444,6 +476,8 @@ private:
     // password dialog): commands, page moves, dropped files and hand-overs that arrive
     // then must not open or move in the middle of the listing. true when the message was
     // put aside (it is posted again, or the hand-over run, when the opening has ended).
+    // A close stops the listing at its next progress call (closeDuringOpening) and comes
+    // once it has ended.
     bool DeferWhileOpening(UINT message, WPARAM wParam, LPARAM lParam);
     void RunDeferredWork();
     // The hand-over's opening: the source left, the command line opened.
@@ -483,6 +517,7 @@ private:
     DWORD openStartTick;
     DWORD openProgressTick;
     int openingDepth;         // an archive is being listed (nesting count)
+    int closeDuringOpening;   // a close came during the listing: it is cancelled
     struct DeferredMessage
     {
         UINT message;
@@ -563,8 +598,8 @@ private:
     int zoomPercent;
     int cursorVisible;
     int cursorHideArmed;
-    int modalDialog;          // the settings dialog or the about box runs (the cursor
-                              // is not hidden meanwhile)
+    int modalDialog;          // the settings dialog, the about box or the update dialog
+                              // runs (the cursor is not hidden meanwhile)
     IDialogServices* dialogServices; // not owned
     CStringW mapServices[2];  // base addresses of CMD_MAP_SERVICE1 and CMD_MAP_SERVICE2
     int wheelSum;             // accumulated wheel delta
@@ -600,7 +635,19 @@ private:
     IPageTurnFrames* pageTurnFrames = nullptr; // test seam (not owned); null: the window's
     IFileOperations* fileOperations = nullptr; // test seam (not owned); null: the system's
     int folderReloads = 0;                     // reloads after folder changes (timer 16)
+
+    // The update check.
+    CUpdateCheck updateCheck;
+    CUpdateInfo updateInfo;                 // what the last version-info file offered
+    XMemoryWriteStream versionInfoStream;   // the background download's sink
+    int versionInfoPending = 0;             // that download runs (its sink is its own)
+    XWebBrowser* hiddenBrowser = nullptr;   // the usage page (owned), until OnDestroy
+    CStringW setupSigner;
+    CStringW (*todayText)() = nullptr;
 };
+
+// The usage page's address: counter, "?v=" and the version text of addresses.
+CStringW UsagePageUrl(const wchar_t* counter, const wchar_t* versionText);
 
 // Placement rule for a new window among the running ones: while one of the corners has
 // the rectangle's left and top, the rectangle moves 20 right and 30 down and is fitted

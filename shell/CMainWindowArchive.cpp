@@ -21,6 +21,11 @@ constexpr DWORD kProgressIntervalMs = 3;
 
 void CMainWindow::OnProgress(INT_PTR, float percent, INT_PTR, INT_PTR, int* cancel)
 {
+    // the window is closing: nothing of the listing is wanted any more
+    if (closeDuringOpening && cancel) {
+        *cancel = 1;
+        return;
+    }
     const DWORD now = tickCount();
     if (now - openProgressTick < kProgressIntervalMs)
         return;
@@ -44,7 +49,7 @@ void CMainWindow::OnProgress(INT_PTR, float percent, INT_PTR, INT_PTR, int* canc
         // the opening has ended (DeferWhileOpening).
         PumpMessages(openProgress->m_hWnd);
         PumpMessages(m_hWnd);
-        if (cancelled && cancel)
+        if ((cancelled || closeDuringOpening) && cancel)
             *cancel = 1;
     }
 }

@@ -497,6 +497,12 @@ LRESULT CMainWindow::OnCommand(UINT id)
     case CMD_ABOUT:
         PN_CALL(ShowAboutBox);
         break;
+    case CMD_UPDATE:
+        PN_CALL(RunUpdate);
+        break;
+    case CMD_CHECK_UPDATE:
+        PN_CALL(CheckUpdate, 1);
+        break;
     case CMD_STOREFILE_SETTING:
         PN_CALL(ShowSettingsDialog, 8);
         break;

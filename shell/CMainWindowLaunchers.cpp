@@ -123,8 +123,10 @@ void CMainWindow::Print()
 
     CPrintInfo options = g_settings.printInfo;
     if (dialogServices->RunPrintDialog(GetActiveWindow(), haveImage ? &image : nullptr, name,
-                                       options) == IDOK)
+                                       options) == IDOK) {
         g_settings.printInfo = options;
+        SaveSettingsAndBroadcast();
+    }
 
     g_settings.nImageTransOption = oldTransOption;
     if (workerHost) {

@@ -218,6 +218,8 @@ int CMainWindow::OpenFileOrArchive(const wchar_t* path, int addAsImage)
     workerHost->OpenArchive(path, &listing.result, &code, this, false);
     int cancelled = 0;
     CloseOpenProgress(&cancelled);
+    // a close that stopped the listing: no message, the close follows
+    cancelled = cancelled || closeDuringOpening;
     openingDepth--;
     if (openingDepth == 0)
         RunDeferredWork();

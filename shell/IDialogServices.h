@@ -2,7 +2,7 @@
 // unregistering the program as the handler of image file types and as a default program,
 // the batch conversion (of files named on the command line, or of the page the main
 // window shows), and the dialogs the main window's commands open: settings, bookmark
-// editor, printing and the wallpaper composer.
+// editor, printing, the wallpaper composer, the about box and the update dialog.
 //
 // The shell reaches these tools only through this interface, so that the command-line
 // switches and the window's launchers can be tested with a recording implementation and
@@ -20,8 +20,10 @@
 
 #include <windows.h>
 
+class CUpdateInfo;
 class CWorkerHost;
 class XBitmap;
+class XLockedFile;
 struct CPrintInfo;
 
 class IDialogServices
@@ -77,6 +79,13 @@ public:
     // Runs the about box modally, owned by owner (the main window: a setup the box starts
     // closes it).
     virtual INT_PTR RunAboutBox(HWND owner) = 0;
+
+    // Runs the update dialog modally, owned by owner, for the download the version-info
+    // file offered. The setup must carry expectedSigner. With IDOK the checked setup is
+    // held open in setup (locked; setup.GetPath() names it): the caller starts it and then
+    // closes it. With IDCANCEL setup is closed and no setup is left behind.
+    virtual INT_PTR RunUpdateDialog(HWND owner, const CUpdateInfo& info,
+                                    const wchar_t* expectedSigner, XLockedFile& setup) = 0;
 };
 
 // The program's implementation, made on first use.

@@ -195,6 +195,8 @@ step_jxr() {
 }
 step_raw() {
   copy_src raw "$SRC/libraw-0.20.2"
+  # a 36-entry colour filter pattern wrote past the pattern (see the patch's head)
+  patch -p1 < "$PATCHES/libraw-xtrans-pattern.patch"
   # Makefile.mingw builds with LIBRAW_NOTHREADS (decoder state in statics): two
   # decoders on two threads would corrupt each other. Without it the state is per object.
   sed -i 's/-DLIBRAW_NOTHREADS//g' Makefile.mingw

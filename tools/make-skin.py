@@ -363,6 +363,13 @@ def g_pin(c, x, y, col):
     c.fill(segment(x, y + 3, x, y + 9, 1.5), col)
 
 
+def g_update(c, x, y, col):
+    """An arrow down onto a tray, in the accent colour: a newer version is offered."""
+    c.fill(segment(x, y - 8, x, y + 1, 2.5), ACCENT)
+    c.fill(polygon([(x - 6, y - 1), (x + 6, y - 1), (x, y + 5)]), ACCENT)
+    c.fill(rect(x - 8, y + 7, x + 8, y + 9), col)
+
+
 def g_pages(c, x, y, col):
     for dx in (-6, 1):
         for dy in (-6, 1):
@@ -527,6 +534,7 @@ def images():
     out["cap_lock.png"] = caption_button(g_pin, width=40)
     out["cap_lock_on.png"] = caption_button(lambda c, x, y, col: g_pin(c, x, y, ACCENT), width=40)
     out["cap_fullscreen.png"] = caption_button(g_fullscreen, width=40)
+    out["cap_update.png"] = caption_button(g_update, width=40)
     out["cap_minimize.png"] = caption_button(g_minimize)
     out["cap_maximize.png"] = caption_button(g_maximize)
     out["cap_restore.png"] = caption_button(g_restore)
@@ -576,6 +584,9 @@ def skin_xml():
                margin="0,0,0,0"),
         button("CMD_LOCKTITLEBAR_SKINBTN", "cap_lock.png", "right", "TIP_LOCKTITLEBAR",
                margin="0,0,0,0", extra=' Image2="cap_lock_on.png"'),
+        # shown by the program when an update is offered
+        button("CMD_UPDATE", "cap_update.png", "right", "TIP_UPDATE", margin="0,0,0,0",
+               extra=' Show="false"'),
         '<Static ID="STATIC_TITLE" Align="client" Text="" FontColor="#F0F0F0" '
         'TextFormat="left vcenter singleline endellipsis" TextMargin="8,0,8,0"/>',
     ]

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the 32-bit release folder: out/Pixelnest-x86 with the exe, "dll", "data", "langs".
+# Makes the 32-bit release folder: out/Pixelnest-x86 with the exe, "dll", "data", "langs",
+# "icons".
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/build.sh" x86

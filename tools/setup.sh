@@ -10,6 +10,10 @@ PKGS=(
   # test-time fixture makers
   imagemagick webp p7zip-full zip libjpeg-turbo-progs x11-apps giflib-tools libtiff-tools
   libjxr-tools libopenjp2-tools x265 libde265-examples gcab genisoimage
+  # the print dialog's test printer renders its PostScript jobs with Ghostscript
+  ghostscript
+  # the updater's signed test setups (tests/dialogs/make-setup-fixtures.sh)
+  openssl osslsigncode
   # the references of tools/bench (Pillow; tjbench and libturbojpeg come with
   # libjpeg-turbo-progs above; libvips with its tools)
   python3-pil libvips-tools

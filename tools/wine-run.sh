@@ -4,6 +4,8 @@
 # - One persistent wineserver, booted once under a lock so parallel tests share it.
 # - Output through files: wine's service processes inherit the caller's pipes and
 #   outlive the program, which would make ctest wait for them.
+# - Standard input is /dev/null unless PN_WINE_STDIN=1 (a benchmark served over its
+#   input, tools/bench/alternate.py).
 # - Under test (PN_WINE_TEST=1, set by test.sh; a prefix of its own):
 #   * windows are not managed (see below);
 #   * a crash never opens wine's crash dialog, which would wait for a click nobody makes
@@ -46,7 +48,9 @@ mkdir -p "$WINEPREFIX"
   fi
 ) 9>"$WINEPREFIX/.wine-run.lock"
 out=$(mktemp) err=$(mktemp)
-"$WINE" "$@" >"$out" 2>"$err" &
+# (a command started with & reads /dev/null, unless its input is given explicitly)
+if [ "${PN_WINE_STDIN:-0}" = 1 ]; then exec 3<&0; else exec 3</dev/null; fi
+"$WINE" "$@" <&3 >"$out" 2>"$err" 3<&- &
 wine_pid=$!
 # Shown as it comes, so that a program killed at its time-out still leaves its output in the
 # log; each tail ends (after a last read) when the program has ended.

@@ -103,6 +103,10 @@ struct IBpgHevcEncoder
     int (*Close)(void* context, uint8_t** data);
 };
 
+// IBpgLib::GetInfoFromBuf's answer for a header whose picture the file's data could
+// never code (a damaged size or a file cut far short).
+const int kBpgLibTooLittleData = -5;
+
 // An open library decoder; opaque to the program.
 typedef void* BpgDecoderHandle;
 
@@ -114,7 +118,7 @@ public:
     virtual void Reserved() = 0;
     // 1. Reads the file's header (the whole file, len bytes, may be given) into info;
     // reserved must be null. 0, or negative when the header is not a BPG header the
-    // library decodes.
+    // library decodes (kBpgLibTooLittleData: the data is far too short for the picture).
     virtual int GetInfoFromBuf(BpgImageInfo* info, void* reserved, const uint8_t* buf,
                                int len) = 0;
     // 2. A new decoder handle, or null.

@@ -64,6 +64,14 @@ bool ReadFrameDuration(const BpgUnit& unit, uint32_t* duration)
     return false;
 }
 
+// The decoder's warnings that a slice's data did not fit its picture.
+bool IsSliceDamage(de265_error warning)
+{
+    return warning == DE265_WARNING_PREMATURE_END_OF_SLICE_SEGMENT ||
+           warning == DE265_WARNING_CTB_OUTSIDE_IMAGE_AREA ||
+           warning == DE265_WARNING_EOSS_BIT_NOT_SET;
+}
+
 bool IsFirstSliceOfPicture(const BpgUnit& unit)
 {
     return unit.type < 32 && unit.size > 2 && (unit.data[2] & 0x80) != 0;
@@ -80,6 +88,18 @@ struct XBpgDecoder::Stream
     bool ended = false;                   // the end of the stream was pushed
     const de265_image* picture = nullptr; // the current frame's, until released
     std::vector<uint8_t> unit;            // an alpha unit with its layer id cleared
+    // The picture the header describes in this stream; a sequence parameter set in the
+    // data that declares another one ends the stream (otherwise a few bytes of it would
+    // make the decoder set up and filter a picture of any size, frame after frame).
+    uint32_t chroma = 0;
+    uint32_t codedWidth = 0;
+    uint32_t codedHeight = 0;
+    bool otherSequence = false;
+    // The decoder said a slice of the current picture did not fit it (its data ran out
+    // or went on past the picture's end): a damaged stream, or a header size that is not
+    // the stream's. The picture is shown as decoded; no further picture is decoded (each
+    // would cost the decoder its whole picture again for nothing).
+    bool damaged = false;
 };
 
 XBpgDecoder::XBpgDecoder() {}
@@ -106,6 +126,9 @@ int XBpgDecoder::Decode(const uint8_t* data, size_t size)
         const bool alpha = i == 1;
         Stream* s = new Stream(data, h.dataOffset, h.dataEnd);
         (alpha ? m_alpha : m_colour) = s;
+        static const uint32_t kChromaOfFormat[6] = {0, 1, 2, 3, 1, 2};
+        s->chroma = alpha ? 0 : kChromaOfFormat[h.format];
+        BpgCodedSize(h, alpha, &s->codedWidth, &s->codedHeight);
         s->ctx = de265_new_decoder();
         if (!s->ctx)
             return kBpgDecodeNoDecoder;
@@ -127,6 +150,8 @@ bool XBpgDecoder::DecodeNextPicture(Stream& s, bool colour)
 {
     // This stream's units up to the first unit of its next picture: a first slice, or a
     // parameter set or prefix unit, after a slice of this picture.
+    if (s.otherSequence || s.damaged)
+        return false;
     bool sliceSeen = false;
     int pushed = 0;
     BpgUnit unit;
@@ -143,6 +168,14 @@ bool XBpgDecoder::DecodeNextPicture(Stream& s, bool colour)
         }
         if ((unit.layer == 0) != colour)
             continue;
+        if (unit.type == kNalSps) {
+            uint32_t chroma = 0, width = 0, height = 0;
+            if (!ReadBpgSpsSize(unit.data, unit.size, &chroma, &width, &height) ||
+                chroma != s.chroma || width != s.codedWidth || height != s.codedHeight) {
+                s.otherSequence = true;
+                return false;
+            }
+        }
         const bool slice = unit.type < 32;
         if (sliceSeen && ((slice && IsFirstSliceOfPicture(unit)) ||
                           (!slice && unit.type <= kNalPrefixSei))) {
@@ -182,6 +215,8 @@ bool XBpgDecoder::DecodeNextPicture(Stream& s, bool colour)
             continue;
         break;
     }
+    for (de265_error w = de265_get_warning(s.ctx); w != DE265_OK; w = de265_get_warning(s.ctx))
+        s.damaged = s.damaged || IsSliceDamage(w);
     s.picture = de265_peek_next_picture(s.ctx);
     return s.picture != nullptr;
 }
@@ -206,9 +241,9 @@ int XBpgDecoder::Start(int format)
     ReleasePictures();
     m_frameDuration = 1;
     if (!DecodeNextPicture(*m_colour, true))
-        return kBpgDecodeNoFrame;
+        return m_colour->otherSequence ? kBpgDecodeWrongPicture : kBpgDecodeNoFrame;
     if (m_alpha && !DecodeNextPicture(*m_alpha, false))
-        return kBpgDecodeNoFrame;
+        return m_alpha->otherSequence ? kBpgDecodeWrongPicture : kBpgDecodeNoFrame;
 
     // The rows are written without a length: the pictures must hold the header's size
     // in the header's format and depth.

@@ -25,9 +25,11 @@ enum BpgDecodeError
     kBpgDecodeBadFile = -1,     // the header cannot be read (ParseBpgFile's refusal)
     kBpgDecodeNoDecoder = -2,   // the HEVC decoder cannot be made
     kBpgDecodeNotReady = -3,    // Start before a successful Decode
-    kBpgDecodeNoFrame = -4,     // no further picture in the data (also the normal end)
+    kBpgDecodeNoFrame = -4,     // no further picture in the data (also the normal end,
+                                // and the end after a picture whose slices did not fit it)
     kBpgDecodeWrongPicture = -5, // the picture is smaller than the header says, or of
-                                 // another format or depth
+                                 // another format or depth; or the data declares a
+                                 // picture of another size (the frames end there)
     kBpgDecodeBadFormat = -6,   // an output format other than 0 and 1
 };
 

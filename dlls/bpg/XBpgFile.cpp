@@ -62,6 +62,12 @@ int ReadExtensions(const uint8_t* data, size_t size, BpgFileHeader* h)
 
 } // namespace
 
+uint64_t BpgCodingTreeBlocks(const BpgFileHeader& h, const BpgHevcHeader& c)
+{
+    const uint32_t ctb = 1u << (c.log2MinCbSizeMinus3 + 3 + c.log2DiffMaxMinCbSize);
+    return ((uint64_t(h.width) + ctb - 1) / ctb) * ((uint64_t(h.height) + ctb - 1) / ctb);
+}
+
 int ParseBpgFile(const uint8_t* data, size_t size, BpgFileHeader* out)
 {
     BpgFileHeader h;
@@ -85,7 +91,8 @@ int ParseBpgFile(const uint8_t* data, size_t size, BpgFileHeader* out)
         return pos + kUe7MaxBytes > size ? kBpgFileTruncated : kBpgFileMalformed;
     if (h.width == 0 || h.height == 0)
         return kBpgFileMalformed;
-    if (uint64_t(h.width) * h.height > kBpgMaxPixels)
+    if ((uint64_t(h.width) + kBpgSizePadding) * (uint64_t(h.height) + kBpgSizePadding) >=
+        kBpgMaxPaddedPixels)
         return kBpgFileUnsupported;
 
     if (h.extensions) {
@@ -117,6 +124,13 @@ int ParseBpgFile(const uint8_t* data, size_t size, BpgFileHeader* out)
         return r;
     if (end - pos < 2)
         return kBpgFileTruncated; // not even one NAL unit header
+    // The decoder sets up and locks a mutex and a condition (kernel objects) for every
+    // block of a picture, whatever the data holds: a 54-byte file claiming 2048 x 2048
+    // in 16-pixel blocks took 4 s. A picture the data could never code is refused here.
+    const uint64_t bits = uint64_t(end - pos) * kBpgMostBlocksPerByte;
+    if (BpgCodingTreeBlocks(h, h.colourHeader) > bits ||
+        (h.hasAlphaStream && BpgCodingTreeBlocks(h, h.alphaHeader) > bits))
+        return kBpgFileTooLittleData;
     h.dataOffset = pos;
     h.dataEnd = end;
     *out = h;

@@ -35,9 +35,17 @@ enum BpgColourSpace
     kBpgYCbCr2020 = 4,
 };
 
-// The largest picture the library decodes, in pixels: the decoder's sample planes of
-// 16-bit samples then stay below 2 GiB.
-const uint64_t kBpgMaxPixels = uint64_t(1) << 29;
+// The largest picture the library decodes: (width + 128) x (height + 128) below 2^28,
+// the bound of the format's reference decoder (16383 x 16383 is refused, 16000 x 16000
+// is not).
+const uint64_t kBpgMaxPaddedPixels = uint64_t(1) << 28;
+const uint32_t kBpgSizePadding = 128;
+
+// The most coding tree blocks of the first picture one byte of HEVC data can code: the
+// first picture is intra, and every intra block codes its first prediction unit's luma
+// mode with at least one bypass bin, which takes a whole bit. A header whose picture
+// has more blocks than the data has bits cannot be what the data holds.
+const uint64_t kBpgMostBlocksPerByte = 8;
 
 // Why a header was refused.
 enum BpgFileError
@@ -47,6 +55,8 @@ enum BpgFileError
     kBpgFileTruncated = -2,   // the header runs past the bytes given
     kBpgFileMalformed = -3,   // a bad ue7 number or a length that cannot be
     kBpgFileUnsupported = -4, // a format, depth, colour space or size not decoded here
+    kBpgFileTooLittleData = kBpgLibTooLittleData, // fewer bits of HEVC data than the
+                                                  // picture has blocks
 };
 
 struct BpgFileHeader
@@ -83,6 +93,10 @@ struct BpgFileHeader
     // alpha2 alone: the fourth plane is W (CMYK).
     bool HasWPlane() const { return !alpha1 && alpha2; }
 };
+
+// The coding tree blocks of a picture of the header's size in a stream of the compact
+// header's block sizes.
+uint64_t BpgCodingTreeBlocks(const BpgFileHeader& header, const BpgHevcHeader& stream);
 
 // Reads the header of the file in data[0, size). kBpgFileOk or a BpgFileError.
 int ParseBpgFile(const uint8_t* data, size_t size, BpgFileHeader* header);

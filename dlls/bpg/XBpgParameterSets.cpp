@@ -48,6 +48,45 @@ void AppendWithStartCode(std::vector<uint8_t>& out, const uint8_t* unit, size_t 
 
 } // namespace
 
+void BpgCodedSize(const BpgFileHeader& h, bool alpha, uint32_t* width, uint32_t* height)
+{
+    const BpgHevcHeader& c = alpha ? h.alphaHeader : h.colourHeader;
+    const uint32_t cb = 1u << (c.log2MinCbSizeMinus3 + 3);
+    *width = static_cast<uint32_t>((uint64_t(h.width) + cb - 1) / cb * cb);
+    *height = static_cast<uint32_t>((uint64_t(h.height) + cb - 1) / cb * cb);
+}
+
+bool ReadBpgSpsSize(const uint8_t* unit, size_t size, uint32_t* chroma, uint32_t* width,
+                    uint32_t* height)
+{
+    if (!unit || size < 3)
+        return false;
+    const std::vector<uint8_t> p = UnescapeNal(unit + 2, static_cast<int>(size) - 2);
+    BpgBitReader r(p.data(), p.size());
+    r.Skip(4); // sps_video_parameter_set_id
+    const uint32_t subLayers = r.Bits(3);
+    r.Skip(1);
+    // profile_tier_level: the general profile and level, then the sub-layers' flags and
+    // the profiles and levels they say are present.
+    r.Skip(96);
+    bool profile[8] = {}, level[8] = {};
+    for (uint32_t i = 0; i < subLayers; i++) {
+        profile[i] = r.Bits(1) != 0;
+        level[i] = r.Bits(1) != 0;
+    }
+    if (subLayers > 0)
+        r.Skip(2 * static_cast<int>(8 - subLayers));
+    for (uint32_t i = 0; i < subLayers; i++)
+        r.Skip((profile[i] ? 88 : 0) + (level[i] ? 8 : 0));
+    r.Ue(); // sps_seq_parameter_set_id
+    *chroma = r.Ue();
+    if (*chroma == 3)
+        r.Skip(1); // separate_colour_plane_flag
+    *width = r.Ue();
+    *height = r.Ue();
+    return !r.failed;
+}
+
 void BuildBpgParameterSets(const BpgFileHeader& h, bool alpha, std::vector<uint8_t>* vps,
                            std::vector<uint8_t>* sps)
 {
@@ -79,9 +118,8 @@ void BuildBpgParameterSets(const BpgFileHeader& h, bool alpha, std::vector<uint8
     v.Trailing();
     *vps = Nal(kNalVps, v);
 
-    const uint32_t cb = 1u << (c.log2MinCbSizeMinus3 + 3);
-    const uint32_t codedWidth = static_cast<uint32_t>((uint64_t(h.width) + cb - 1) / cb * cb);
-    const uint32_t codedHeight = static_cast<uint32_t>((uint64_t(h.height) + cb - 1) / cb * cb);
+    uint32_t codedWidth = 0, codedHeight = 0;
+    BpgCodedSize(h, alpha, &codedWidth, &codedHeight);
     BpgBitWriter s;
     s.Bits(0, 4); // sps_video_parameter_set_id
     s.Bits(0, 3); // sps_max_sub_layers_minus1

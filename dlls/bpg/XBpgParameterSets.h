@@ -21,6 +21,14 @@
 void BuildBpgParameterSets(const BpgFileHeader& header, bool alpha, std::vector<uint8_t>* vps,
                            std::vector<uint8_t>* sps);
 
+// The coded size of the header's picture in the colour (alpha false) or alpha stream.
+void BpgCodedSize(const BpgFileHeader& header, bool alpha, uint32_t* width, uint32_t* height);
+
+// The chroma format and picture size that a sequence parameter set unit (its 2-byte NAL
+// header, then its escaped payload) declares; false when the unit ends before them.
+bool ReadBpgSpsSize(const uint8_t* unit, size_t size, uint32_t* chroma, uint32_t* width,
+                    uint32_t* height);
+
 // A whole HEVC stream with start codes for one of the file's picture streams: its
 // parameter sets, then its NAL units in file order (alpha units with their layer id
 // cleared). Empty when the file cannot be parsed. For checks against other decoders.

@@ -96,12 +96,14 @@ struct IVorPasswordReceiver
     virtual void SetPassword(const wchar_t* password) = 0;
 };
 
-// Callbacks of an opening (IVor::SetEventSink), called on the thread inside IVor::Open.
+// Callbacks of an opening (IVor::SetEventSink), called on the thread inside IVor::Open, and
+// of the extractions made while the sink is set (OnProgress only).
 // Slots 1 to 6 carry nothing the program relies on; this library never calls them.
 struct IVorEvent
 {
-    // Progress of the opening; setting *cancel to 1 stops it (Open then fails with
-    // VOR_ERR_CANCELLED).
+    // Progress of the opening or extraction; setting *cancel to 1 stops it (the call then
+    // fails with VOR_ERR_CANCELLED). An extraction calls it at least once per block of data
+    // decoded, also of data read through on the way to its entry.
     virtual void OnProgress(INT_PTR reserved, float percent, INT_PTR reserved2, INT_PTR reserved3,
                             int* cancel) = 0;
     virtual void OnEvent1(INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR) = 0;
@@ -117,8 +119,10 @@ struct IVorEvent
 };
 
 // Where IVor::ExtractToStream writes one entry: Open, SetSize with the entry's size, Write
-// as often as needed, Flush, Close. Every operation gives non-zero on success; a zero from
-// SetSize or Write stops the extraction.
+// as often as needed, Flush, Close. For an entry whose size the archive does not tell,
+// SetSize comes again with a larger size before the bytes would pass the last one; the bytes
+// written so far must stay. Every operation gives non-zero on success; a zero from SetSize or
+// Write stops the extraction.
 struct IVorSimpleOutStream
 {
     virtual int Open(const wchar_t* entryName) = 0;

@@ -9,6 +9,33 @@
 #include <algorithm>
 #include <cstring>
 
+// The event sink's progress over the bytes read of the archive's files, and its cancel.
+// The two counts of bytes differ (read ahead, consumed): the percentage never goes back.
+struct XVorSinkProgress
+{
+    XVorSinkProgress(IVorEvent* eventSink, INT64 totalBytes)
+        : sink(eventSink), total(totalBytes), shown(0.0f)
+    {
+    }
+    bool Report(INT64 bytes)
+    {
+        int cancel = 0;
+        const float percent =
+            total > 0 ? static_cast<float>((std::min)(bytes * 100.0 / total, 100.0)) : 0.0f;
+        shown = (std::max)(shown, percent);
+        sink->OnProgress(0, shown, 0, 0, &cancel);
+        return !cancel;
+    }
+    static bool OnRead(void* context, INT64 bytesRead)
+    {
+        return static_cast<XVorSinkProgress*>(context)->Report(bytesRead);
+    }
+
+    IVorEvent* sink;
+    INT64 total;
+    float shown;
+};
+
 namespace {
 
 // Zeros written per step for a hole of a sparse entry.
@@ -79,6 +106,30 @@ int FormatCode(int libarchiveFormat)
     }
 }
 
+// Watches a reader with the progress for as long as it lives (nothing without a sink).
+class SinkWatch
+{
+public:
+    SinkWatch(XVorReader& watched, XVorSinkProgress& progress) : reader(watched)
+    {
+        if (progress.sink)
+            reader.SetReadWatch(&XVorSinkProgress::OnRead, &progress);
+    }
+    ~SinkWatch() { reader.SetReadWatch(nullptr, nullptr); }
+    SinkWatch(const SinkWatch&) = delete;
+    SinkWatch& operator=(const SinkWatch&) = delete;
+
+private:
+    XVorReader& reader;
+};
+
+// Why the reader failed: its watch stopped it, a file could not be read, or otherwise (the
+// data is not what it should be).
+DWORD ReaderFailure(const XVorReader& reader, DWORD otherwise)
+{
+    return reader.Cancelled() ? VOR_ERR_CANCELLED : reader.IoFailed() ? VOR_ERR_OPEN_FILE : otherwise;
+}
+
 // Takes the password that the event sink's receiver hands over.
 class XPasswordReceiver : public IVorPasswordReceiver
 {
@@ -90,7 +141,7 @@ public:
 } // namespace
 
 XVorArchive::XVorArchive()
-    : m_lastError(0), m_sink(nullptr), m_open(false), m_fileSize(-1), m_format(VOR_FORMAT_NONE),
+    : m_lastError(0), m_sink(nullptr), m_progress(nullptr), m_open(false), m_fileSize(-1), m_format(VOR_FORMAT_NONE),
       m_broken(false), m_encrypted(false), m_solid(false)
 {
 }
@@ -162,7 +213,7 @@ DWORD XVorArchive::List()
 {
     XVorReader reader;
     if (!reader.Open(m_volumes, PasswordForms()))
-        return reader.IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_UNKNOWN_FORMAT;
+        return ReaderFailure(reader, VOR_ERR_UNKNOWN_FORMAT);
     XVorRawFiles rawFiles(m_volumes); // ZIP entry names read from their own bytes
     INT64 total = 0;
     for (size_t i = 0; i < m_volumes.GetCount(); ++i)
@@ -170,28 +221,8 @@ DWORD XVorArchive::List()
     // A compressed archive is read through to list it (a tar.gz has its headers between the
     // entries' data): the sink hears of the progress at every read, not only at every
     // header, and may cancel in the middle of a large entry.
-    // The two counts of bytes differ (read ahead, consumed): the percentage never goes back.
-    struct Progress
-    {
-        IVorEvent* sink;
-        INT64 total;
-        float shown;
-        bool Report(INT64 bytes)
-        {
-            int cancel = 0;
-            const float percent =
-                total > 0 ? static_cast<float>((std::min)(bytes * 100.0 / total, 100.0)) : 0.0f;
-            shown = (std::max)(shown, percent);
-            sink->OnProgress(0, shown, 0, 0, &cancel);
-            return !cancel;
-        }
-        static bool OnRead(void* context, INT64 bytesRead)
-        {
-            return static_cast<Progress*>(context)->Report(bytesRead);
-        }
-    } progress = {m_sink, total, 0.0f};
-    if (m_sink)
-        reader.SetReadWatch(&Progress::OnRead, &progress);
+    XVorSinkProgress progress(m_sink, total);
+    SinkWatch watch(reader, progress);
     for (;;) {
         archive_entry* header = nullptr;
         int r = reader.NextHeader(header);
@@ -305,7 +336,7 @@ DWORD XVorArchive::ReadHeader(XVorReader& reader)
     archive_entry* header = nullptr;
     int r = reader.NextHeader(header);
     if (r != ARCHIVE_OK)
-        return reader.IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_DAMAGED;
+        return ReaderFailure(reader, VOR_ERR_DAMAGED);
     size_t at = static_cast<size_t>(reader.Index());
     // the same walk must meet the same entries; anything else is a changed or damaged file
     CStringW name = EntryName(header);
@@ -342,8 +373,10 @@ DWORD XVorArchive::MoveReader(int index)
     }
     if (!m_reader) {
         m_reader.reset(new XVorReader);
+        if (m_progress)
+            m_reader->SetReadWatch(&XVorSinkProgress::OnRead, m_progress);
         if (!m_reader->Open(m_volumes, PasswordForms()))
-            return m_reader->IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_DAMAGED;
+            return ReaderFailure(*m_reader, VOR_ERR_DAMAGED);
         // the first header reads a ZIP's central directory; a jump needs it
         if (index > 1) {
             DWORD error = ReadHeader(*m_reader);
@@ -362,6 +395,8 @@ DWORD XVorArchive::MoveReader(int index)
 
 DWORD XVorArchive::ReadFailure(const XVorReader& reader, const Entry& entry) const
 {
+    if (reader.Cancelled())
+        return VOR_ERR_CANCELLED;
     if (reader.IoFailed())
         return VOR_ERR_OPEN_FILE;
     if (entry.encrypted && reader.PasswordAsked())
@@ -408,9 +443,17 @@ DWORD XVorArchive::Extract(int index, XVorOutput& output)
     const Entry& entry = m_entries[static_cast<size_t>(index)];
     if (entry.kind != kFile)
         return VOR_ERR_UNSAFE_NAME;
+    // the sink may stop a long read on to the entry, or through it
+    XVorSinkProgress progress(m_sink, m_fileSize);
+    m_progress = m_sink ? &progress : nullptr;
+    if (m_reader && m_progress)
+        m_reader->SetReadWatch(&XVorSinkProgress::OnRead, m_progress);
     DWORD error = PositionAt(index);
     if (!error)
         error = CopyEntry(*m_reader, entry, output);
+    if (m_reader)
+        m_reader->SetReadWatch(nullptr, nullptr);
+    m_progress = nullptr;
     // a reader that failed cannot go on; the next extraction opens a new one
     if (error && m_reader && m_reader->Failed())
         m_reader.reset();
@@ -503,10 +546,13 @@ int XVorArchive::ExtractAll(const wchar_t* folder)
     try {
         if (!CreateFolderTree(folder))
             return Fail(VOR_ERR_WRITE);
-        // one walk of its own from the start: a solid archive is decoded once
+        // one walk of its own from the start: a solid archive is decoded once; the sink may
+        // stop it at any block
         XVorReader reader;
+        XVorSinkProgress progress(m_sink, m_fileSize);
+        SinkWatch watch(reader, progress);
         if (!reader.Open(m_volumes, PasswordForms()))
-            return Fail(reader.IoFailed() ? VOR_ERR_OPEN_FILE : VOR_ERR_DAMAGED);
+            return Fail(ReaderFailure(reader, VOR_ERR_DAMAGED));
         DWORD writeError = 0;
         XVorFileOutput output(folder);
         for (size_t i = 0; i < m_entries.size(); ++i) {

@@ -12,6 +12,8 @@
 // by a jump to its local header, whose offset the listing kept. Entry names become paths
 // below the target folder only when IsSafeRelativePath allows them; link entries are never
 // written. Each operation starts by clearing the last error code, and every failure sets one.
+// While an event sink is set, the extractions report their progress to it too, and its
+// cancel stops them with VOR_ERR_CANCELLED.
 // One thread at a time; no exception leaves an operation.
 #pragma once
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 class XVorOutput;
+struct XVorSinkProgress;
 
 class XVorArchive final : public IVor
 {
@@ -135,6 +138,9 @@ private:
 
     DWORD m_lastError;
     IVorEvent* m_sink;
+    // The sink's progress of the extraction under way (a reader made meanwhile is watched
+    // too); null otherwise.
+    XVorSinkProgress* m_progress;
     CStringW m_password;
     bool m_open;
     CStringW m_path;

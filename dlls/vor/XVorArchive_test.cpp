@@ -2,6 +2,7 @@
 // program, over archives made at test time by make-fixtures.sh.
 #include "dlls/vor/IVor.h"
 #include "foundation/XCrc32.h"
+#include "foundation/XFileSystem.h"
 #include "foundation/XPath.h"
 #include "tests/vor/VorTestSupport.h"
 
@@ -361,6 +362,32 @@ TEST(VorLibrary, FailuresHaveCodes)
     EXPECT_EQ(vor->GetLastErrorCode(), 0u) << "a success leaves no stale code";
 }
 
+// Entries whose size no header tells reach the stream as they are read, the size announced
+// again as they grow: the library gathers nothing of its own, and a stream that takes no
+// more stops the entry there.
+TEST(VorLibrary, EntriesOfUnknownSizeGrowTheStream)
+{
+    VorPtr vor = OpenFixture("streamed.zip"); // large.jpg of 3,000,000 bytes, p1.jpg
+    ASSERT_TRUE(vor);
+    ASSERT_GE(vor->GetFileItemCount(), 2);
+    ASSERT_EQ(vor->GetFileItem(0)->size, -1) << "the fixture tells no size";
+    StringOutStream stream;
+    ASSERT_TRUE(vor->ExtractToStream(0, &stream));
+    EXPECT_EQ(stream.data.size(), 3000000u);
+    EXPECT_GE(stream.announced, static_cast<INT64>(stream.data.size()));
+    ASSERT_GE(stream.sizes.size(), 2u) << "announced again as it grew";
+    EXPECT_LT(stream.sizes.front(), 3000000);
+
+    StringOutStream small;
+    small.refuseAbove = 2000000;
+    EXPECT_FALSE(vor->ExtractToStream(0, &small));
+    EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_NO_MEMORY);
+    EXPECT_GT(small.data.size(), 0u) << "the bytes came before the end";
+    EXPECT_LE(small.data.size(), 2000000u);
+    EXPECT_EQ(small.closedOk, 0);
+    EXPECT_EQ(ExtractEntry(vor.get(), 1), Source("p1.jpg")) << "the next entry is unharmed";
+}
+
 // A zip cut inside its last entry: what comes before the damage lists and extracts; the
 // cut entry gives the damaged-data code with the bytes up to the cut written.
 TEST(VorLibrary, TruncatedZip)
@@ -483,6 +510,41 @@ TEST(VorLibrary, ListingReportsProgressInsideALargeEntry)
     EXPECT_EQ(vor->GetLastErrorCode(), VOR_ERR_CANCELLED);
     EXPECT_EQ(cancelling.progress.size(), 3u);
     vor->SetEventSink(nullptr);
+}
+
+// A sink set during an extraction hears of it block by block, also while the reader goes
+// through a large entry on its way to the next one, and its cancel stops it there; the
+// archive is still usable afterwards.
+TEST(VorLibrary, ExtractionsReportProgressAndStopAtTheSinksCancel)
+{
+    VorPtr vor = OpenFixture("zeros.tar.gz"); // 64 MiB of zeros, then p1.jpg
+    ASSERT_TRUE(vor);
+    const int page = vor->FindFileIndex(L"p1.jpg", nullptr, 0);
+    ASSERT_EQ(page, 1);
+
+    TestEventSink watching;
+    vor->SetEventSink(&watching);
+    EXPECT_EQ(ExtractEntry(vor.get(), page), Source("p1.jpg"));
+    EXPECT_GE(watching.progress.size(), 16u) << "many times while the zeros are read through";
+
+    for (bool whole : {false, true}) {
+        TestEventSink cancelling;
+        cancelling.cancelAtCall = 5;
+        vor->SetEventSink(&cancelling);
+        ScratchFolder folder;
+        DWORD code = 0;
+        if (whole) {
+            EXPECT_FALSE(vor->ExtractAll(folder.Path().c_str()));
+            code = vor->GetLastErrorCode();
+        } else {
+            EXPECT_EQ(ExtractEntry(vor.get(), page, &code), "");
+        }
+        EXPECT_EQ(code, VOR_ERR_CANCELLED) << "whole " << whole;
+        EXPECT_EQ(cancelling.progress.size(), 5u) << "whole " << whole;
+        EXPECT_FALSE(FileExists((folder / L"p1.jpg").c_str())) << "stopped before it";
+    }
+    vor->SetEventSink(nullptr);
+    EXPECT_EQ(ExtractEntry(vor.get(), page), Source("p1.jpg"));
 }
 
 TEST(VorLibrary, NamesWithQuestionMarks)

@@ -12,6 +12,8 @@ namespace {
 
 // The largest entry an in-memory stream can hold: its sizes are ints.
 const INT64 kMaxStreamSize = INT_MAX;
+// The first size announced for an entry of unknown size.
+const INT64 kFirstGrowth = 1024 * 1024;
 // Bytes gathered before each write to a file.
 const size_t kFileBlock = 1024 * 1024;
 
@@ -21,40 +23,38 @@ DWORD XVorStreamOutput::Begin(const wchar_t* entryName, INT64 size)
 {
     if (!m_stream->Open(entryName))
         return VOR_ERR_WRITE;
-    m_gather = size < 0;
-    if (!m_gather && !m_stream->SetSize(size))
+    m_grow = size < 0;
+    m_announced = m_written = 0;
+    if (!m_grow && !m_stream->SetSize(size))
         return VOR_ERR_NO_MEMORY;
     return 0;
 }
 
 DWORD XVorStreamOutput::Write(const void* data, size_t length)
 {
-    if (!m_gather)
-        return m_stream->Write(data, static_cast<UINT>(length)) ? 0 : VOR_ERR_WRITE;
-    if (static_cast<INT64>(m_gathered.size() + length) > kMaxStreamSize)
-        return VOR_ERR_NO_MEMORY;
-    try {
-        const BYTE* bytes = static_cast<const BYTE*>(data);
-        m_gathered.insert(m_gathered.end(), bytes, bytes + length);
-    } catch (const std::bad_alloc&) {
-        return VOR_ERR_NO_MEMORY;
+    if (m_grow && m_written + static_cast<INT64>(length) > m_announced) {
+        const INT64 needed = m_written + static_cast<INT64>(length);
+        if (needed > kMaxStreamSize)
+            return VOR_ERR_NO_MEMORY;
+        // doubled, so that a growing entry is announced a few dozen times at most; when
+        // the stream refuses that, exactly what is needed
+        const INT64 doubled = (std::min)(kMaxStreamSize, (std::max)(needed, m_announced * 2 + kFirstGrowth));
+        if (m_stream->SetSize(doubled))
+            m_announced = doubled;
+        else if (m_stream->SetSize(needed))
+            m_announced = needed;
+        else
+            return VOR_ERR_NO_MEMORY;
     }
+    if (!m_stream->Write(data, static_cast<UINT>(length)))
+        return VOR_ERR_WRITE;
+    m_written += static_cast<INT64>(length);
     return 0;
 }
 
 DWORD XVorStreamOutput::End(bool complete)
 {
-    DWORD error = 0;
-    if (m_gather) {
-        if (!m_stream->SetSize(static_cast<INT64>(m_gathered.size())))
-            error = VOR_ERR_NO_MEMORY;
-        else if (!m_gathered.empty() &&
-                 !m_stream->Write(m_gathered.data(), static_cast<UINT>(m_gathered.size())))
-            error = VOR_ERR_WRITE;
-        std::vector<BYTE>().swap(m_gathered);
-    }
-    if (!error && !m_stream->Flush())
-        error = VOR_ERR_WRITE;
+    DWORD error = m_stream->Flush() ? 0 : VOR_ERR_WRITE;
     m_stream->Close(complete && !error);
     return error;
 }

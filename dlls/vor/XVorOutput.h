@@ -21,21 +21,26 @@ public:
 };
 
 // IVorSimpleOutStream: SetSize with the entry's size before the first Write. An entry of
-// unknown size is gathered here first (up to the largest size the stream interface can
-// hold in memory, 2 GiB - 1) and handed over at its end, also when it ends early, so that
-// the bytes before damaged data reach the stream.
+// unknown size is written as it comes, SetSize announcing a larger size (doubled, at least
+// what is needed, up to the largest size the stream interface can hold in memory, 2 GiB - 1)
+// before the bytes would pass the last one: nothing is gathered here, and the stream's own
+// limit bounds the entry.
 class XVorStreamOutput : public XVorOutput
 {
 public:
-    explicit XVorStreamOutput(IVorSimpleOutStream* stream) : m_stream(stream), m_gather(false) {}
+    explicit XVorStreamOutput(IVorSimpleOutStream* stream)
+        : m_stream(stream), m_grow(false), m_announced(0), m_written(0)
+    {
+    }
     DWORD Begin(const wchar_t* entryName, INT64 size) override;
     DWORD Write(const void* data, size_t length) override;
     DWORD End(bool complete) override;
 
 private:
     IVorSimpleOutStream* m_stream;
-    bool m_gather;
-    std::vector<BYTE> m_gathered;
+    bool m_grow;       // the size is unknown: announced as the bytes come
+    INT64 m_announced; // the last size announced
+    INT64 m_written;
 };
 
 // A caller's buffer of a fixed capacity; an entry larger than it fails with VOR_ERR_WRITE.

@@ -2,6 +2,7 @@
 
 #include "dlls/vor/XVorVolumes.h"
 
+#include <algorithm>
 #include <cerrno>
 
 // Accessors that the project's build of libarchive adds to its readers (see the recipe in
@@ -21,6 +22,9 @@ namespace {
 // double while libarchive keeps reading on, up to the size of the block.
 const DWORD kFirstRead = 16 * 1024;
 const DWORD kBlockSize = 512 * 1024;
+// The largest read while a watch is set: a 7-Zip or gzip stream of zeros decodes about a
+// thousand times its size, so one full block could take seconds.
+const DWORD kWatchedRead = 32 * 1024;
 
 } // namespace
 
@@ -82,6 +86,15 @@ int XVorReader::NextHeader(archive_entry*& entry)
 {
     if (m_failed)
         return ARCHIVE_FATAL;
+    // libarchive would decode the rest of the entry inside one call to pass over it: under
+    // a watch the data of an archive in a compressed stream (tar.gz and the like) is read
+    // through here, where the watch sees each block. (7-Zip passes over data it has not
+    // started without decoding it.)
+    if (m_watch && m_index >= 0 && archive_filter_count(m_archive) > 1) {
+        int drained = DrainData();
+        if (drained != ARCHIVE_OK)
+            return drained;
+    }
     int r = archive_read_next_header(m_archive, &entry);
     if (r == ARCHIVE_WARN)
         r = ARCHIVE_OK;
@@ -119,7 +132,33 @@ int XVorReader::ReadBlock(const void*& block, size_t& size, INT64& offset)
         r = ARCHIVE_OK;
     if (r != ARCHIVE_OK && r != ARCHIVE_EOF)
         m_failed = true;
+    else if (r == ARCHIVE_OK && !Watch())
+        r = ARCHIVE_FATAL;
     return r;
+}
+
+bool XVorReader::Watch()
+{
+    if (!m_watch || m_watch(m_watchContext, m_fileBytes))
+        return true;
+    m_cancelled = true;
+    m_failed = true;
+    archive_set_error(m_archive, ECANCELED, "cancelled");
+    return false;
+}
+
+int XVorReader::DrainData()
+{
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        INT64 offset = 0;
+        int r = ReadBlock(block, size, offset);
+        if (r == ARCHIVE_EOF)
+            return ARCHIVE_OK;
+        if (r != ARCHIVE_OK)
+            return r;
+    }
 }
 
 INT64 XVorReader::BytesRead() const
@@ -169,7 +208,8 @@ la_ssize_t XVorReader::OnRead(archive* a, void* data, const void** block)
         return -1;
     }
     DWORD got = 0;
-    if (!ReadFile(volume->file.Get(), self->m_block.data(), self->m_readSize, &got, nullptr)) {
+    const DWORD want = self->m_watch ? (std::min)(self->m_readSize, kWatchedRead) : self->m_readSize;
+    if (!ReadFile(volume->file.Get(), self->m_block.data(), want, &got, nullptr)) {
         self->m_ioFailed = true;
         archive_set_error(a, EIO, "cannot read an archive file");
         return -1;

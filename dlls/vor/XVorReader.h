@@ -57,7 +57,10 @@ public:
     // Bytes read from the files so far.
     INT64 BytesRead() const;
     // Called before each read of a file with the bytes read so far (a solid archive reads
-    // on for long inside one header or entry); false stops the reader (Cancelled).
+    // on for long inside one header or entry), and for each block of entry data decoded,
+    // also of the data that NextHeader passes over in a compressed stream; false stops the reader
+    // (Cancelled, Failed). While a watch is set, reads take at most kWatchedRead bytes, so
+    // that a highly compressed archive still comes back to it often. Null for none.
     typedef bool (*PFN_ReadWatch)(void* context, INT64 bytesRead);
     void SetReadWatch(PFN_ReadWatch watch, void* context)
     {
@@ -88,6 +91,11 @@ private:
     static int OnSwitch(archive* a, void* from, void* to);
     static const char* OnPassword(archive* a, void* data);
     bool OpenVolume(Volume& volume);
+    // The watch's answer; a stop marks the reader cancelled and failed.
+    bool Watch();
+    // Reads through the rest of the current entry's data block by block under the watch
+    // (NextHeader in a compressed stream); ARCHIVE_OK, or a failure.
+    int DrainData();
 
     archive* m_archive;
     std::vector<std::unique_ptr<Volume>> m_volumes;

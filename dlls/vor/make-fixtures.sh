@@ -132,6 +132,26 @@ whole = zipof([("p1.jpg", src["p1.jpg"]), ("p2.jpg", src["p2.jpg"]), ("noise.jpg
               zipfile.ZIP_STORED)
 open("truncated.zip", "wb").write(whole[:len(whole) - 20000 - 300])
 
+# written to a stream (sizes only in data descriptors) and without its central directory: no
+# header tells the entries' sizes, the reader learns them at each entry's end (the last entry
+# runs into the cut and is lost)
+class Unseekable(io.RawIOBase):
+    def __init__(self):
+        self.data = bytearray()
+    def writable(self):
+        return True
+    def write(self, b):
+        self.data += b
+        return len(b)
+streamed = Unseekable()
+with zipfile.ZipFile(streamed, "w", zipfile.ZIP_DEFLATED) as z:
+    for name, data in (("large.jpg", noise(3000000, 9)), ("p1.jpg", src["p1.jpg"]),
+                       ("lost.jpg", src["p2.jpg"])):
+        with z.open(name, "w") as entry:
+            entry.write(data)
+data = bytes(streamed.data)
+open("streamed.zip", "wb").write(data[:data.index(b"PK\x01\x02")])
+
 open("notanarchive.zip", "wb").write(b"this is just text, no archive at all\n" * 20)
 PY
 

@@ -132,9 +132,10 @@ int XLibBpg::ReadHeader(XBitmapLoadContext* ctx)
     if (error)
         return 0;
     BpgImageInfo info = {};
-    if (bpgLib->GetInfoFromBuf(&info, nullptr, fileData, fileSize) < 0 || info.width == 0 ||
-        info.height == 0 || info.width > INT_MAX || info.height > INT_MAX) {
-        error = XBITMAP_ERR_READ;
+    const int read = bpgLib->GetInfoFromBuf(&info, nullptr, fileData, fileSize);
+    if (read < 0 || info.width == 0 || info.height == 0 || info.width > INT_MAX ||
+        info.height > INT_MAX) {
+        error = read == kBpgLibTooLittleData ? XBITMAP_ERR_TRUNCATED : XBITMAP_ERR_READ;
         return 0;
     }
     const uint64_t pixels = uint64_t(info.width) * info.height;

@@ -25,6 +25,26 @@ const uint32_t kFirstTileBuffer = 1000;
 // a 12-byte SOT segment and the 2-byte SOD marker.
 const uint64_t kLeastTileBytes = 14;
 
+// The least packets a tile's codestream holds: one per layer, resolution and component
+// (every resolution has a precinct at least); each takes a byte at least, since every
+// packet header, even an empty packet's, ends on a byte boundary. Read from the main
+// header's coding style (a tile-part header's own is not counted here).
+uint64_t LeastPackets(opj_codec_t* codec)
+{
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (!info)
+        return 0;
+    uint64_t resolutions = 0;
+    const opj_tile_info_v2_t& tile = info->m_default_tile_info;
+    for (OPJ_UINT32 i = 0; tile.tccp_info && i < info->nbcomps; i++)
+        resolutions += tile.tccp_info[i].numresolutions;
+    const uint64_t tiles = uint64_t(info->tw) * info->th;
+    uint64_t packets = resolutions * tile.numlayers; // below 2^16 * 33 * 2^14
+    packets = tiles && packets > UINT64_MAX / tiles ? UINT64_MAX : packets * tiles;
+    opj_destroy_cstr_info(&info);
+    return packets;
+}
+
 // ---- stream functions over the XBitmapStream ----
 
 OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T n, void* user)
@@ -501,6 +521,13 @@ int XLibOpenJpeg::ReadHeader(XBitmapLoadContext* ctx)
     }
     if (!opj_read_header(st, c, &image) || !image || image->numcomps == 0 || !image->comps) {
         error = XBITMAP_ERR_BAD_HEADER;
+        return 0;
+    }
+    // The library walks every packet the coding style declares, reading a header (and
+    // allocating for it) even past the end of the data: a damaged COD segment claiming
+    // 65535 layers of a 203 x 141 picture cost a million of them over 30 KB.
+    if (codestreamBytes > 0 && !DataCanHold(codestreamBytes, LeastPackets(c))) {
+        error = XBITMAP_ERR_TRUNCATED;
         return 0;
     }
     const opj_image_comp_t& first = image->comps[0];

@@ -9,12 +9,15 @@
 
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/foundation/ScratchFolder.h"
+#include "tests/foundation/TestServer.h"
+#include "tests/support/SetupFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace dialogtest;
@@ -26,27 +29,10 @@ bool Shown(HWND window)
     return window && IsWindowVisible(window);
 }
 
-std::wstring ServerBase()
-{
-    std::wstring result;
-    FILE* f = _wfopen(WinePath(PN_TEST_TMP "/http_server.port").c_str(), L"r");
-    if (!f)
-        return result;
-    int port = 0;
-    if (fscanf(f, "%d", &port) == 1 && port > 0)
-        result = L"http://127.0.0.1:" + std::to_wstring(port);
-    fclose(f);
-    return result;
-}
-
 // Puts a file into the folder the test server serves.
 void ServeFile(const char* name, const std::string& bytes)
 {
-    CreateDirectoryW(WinePath(PN_TEST_TMP "/http_files").c_str(), nullptr);
-    FILE* f = _wfopen(WinePath(std::string(PN_TEST_TMP "/http_files/") + name).c_str(), L"wb");
-    ASSERT_NE(nullptr, f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ASSERT_TRUE(ServeTestFile(std::wstring(name, name + strlen(name)), bytes)) << name;
 }
 
 // Sets the version-info address for one test and puts the old one back.
@@ -130,7 +116,7 @@ TEST(AboutDlg, PanelFramesTabsAndEscape)
 // The update button's states after the version check, by the server's answer.
 TEST(AboutDlg, VersionCheckStates)
 {
-    const std::wstring base = ServerBase();
+    const std::wstring base = TestServerBase();
     if (base.empty())
         GTEST_SKIP() << "no test server (started by the ctest fixture http_server)";
     LoadLanguage();
@@ -172,7 +158,7 @@ TEST(AboutDlg, VersionCheckStates)
 // so it fails for good and is deleted rather than started.
 TEST(AboutDlg, UnsignedSetupIsDeletedNotStarted)
 {
-    const std::wstring base = ServerBase();
+    const std::wstring base = TestServerBase();
     if (base.empty())
         GTEST_SKIP() << "no test server (started by the ctest fixture http_server)";
     LoadLanguage();
@@ -202,10 +188,64 @@ TEST(AboutDlg, UnsignedSetupIsDeletedNotStarted)
     EXPECT_FALSE(Exists(setupPath));
 }
 
+// The signed setups through the box's own download: only the right signer is started (it
+// writes its marker); every other one fails for good and is deleted.
+TEST(AboutDlg, OnlyTheRightSetupIsStarted)
+{
+    const std::wstring base = TestServerBase();
+    if (base.empty())
+        GTEST_SKIP() << "no test server (started by the ctest fixture http_server)";
+    if (!setupfixtures::Ready())
+        GTEST_SKIP() << "no signed setups (ctest fixture setup_files)";
+    LoadLanguage();
+    const int portable = g_appConfig.is_portable;
+    g_appConfig.is_portable = 0;
+    const CStringW setupPath = CUpdateCheck::SetupPath(nullptr);
+    const std::wstring marker = setupfixtures::MarkerOf(std::wstring(setupPath));
+    struct Case
+    {
+        const wchar_t* fixture;
+        bool runs;
+    } cases[] = {{L"good.exe", true},      {L"evil.exe", false},     {L"selfsigned.exe", false},
+                 {L"unsigned.exe", false}, {L"tampered.exe", false}};
+    for (const Case& c : cases) {
+        const std::wstring served = TestServerFile(std::wstring(L"about_") + c.fixture);
+        ASSERT_TRUE(CopyFileW(setupfixtures::Path(c.fixture).c_str(), served.c_str(), FALSE));
+        std::string info = "[Version]\nBuildNoCur=510\n[DOWNLOAD]\nURL1=";
+        info += std::string(base.begin(), base.end()) + "/files/about_";
+        const std::wstring name = c.fixture;
+        info += std::string(name.begin(), name.end()) + "\n";
+        ServeFile("about_signed.ini", info);
+        VersionInfoAddress address(base + L"/files/about_signed.ini");
+        DeleteFileW(setupPath);
+        DeleteFileW(marker.c_str());
+        CAboutDlg dlg;
+        dlg.check.nOwnBuild = 505;
+        dlg.signer = setupfixtures::kSigner;
+        const int endState = c.runs ? CAboutDlg::STATE_STARTED : CAboutDlg::STATE_FAILED;
+        Script script;
+        script.Then([&] { return Shown(dlg.m_hWnd); })
+            .Then([&] { return dlg.GetState() == CAboutDlg::STATE_AVAILABLE; })
+            .Do([&] { Click(dlg.GetDlgItem(IDC_BTN_UPDATE)); })
+            .Then([&] { return dlg.GetState() == endState; })
+            .Do([&] { PressKey(dlg.GetDlgItem(IDOK), VK_ESCAPE); });
+        script.Run([&] { dlg.DoModal(nullptr); }, 30000);
+        if (c.runs) {
+            EXPECT_TRUE(PumpUntil([&] { return Exists(marker.c_str()); }, 20000)) << "started";
+            EXPECT_TRUE(PumpUntil([&] { return DeleteFileW(setupPath) != FALSE; }));
+            DeleteFileW(marker.c_str());
+        } else {
+            EXPECT_FALSE(Exists(setupPath)) << c.fixture;
+            EXPECT_FALSE(Exists(marker.c_str())) << c.fixture;
+        }
+    }
+    g_appConfig.is_portable = portable;
+}
+
 // Closing the box while its check still downloads stops the download: its file goes.
 TEST(AboutDlg, ClosingMidDownloadCancelsIt)
 {
-    const std::wstring base = ServerBase();
+    const std::wstring base = TestServerBase();
     if (base.empty())
         GTEST_SKIP() << "no test server (started by the ctest fixture http_server)";
     LoadLanguage();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace dialogtest;
 
@@ -96,6 +97,50 @@ TEST(CFileTypeInfo, TableGroupsIconsAndNames)
     EXPECT_EQ(std::wstring(L"cbz comic-book archive"), GetFileTypeDescription(L"cbz", 3).GetString());
     EXPECT_EQ(std::wstring(L"nef camera RAW image"), GetFileTypeDescription(L"nef", 2).GetString());
     EXPECT_EQ(std::wstring(L"webp image"), GetFileTypeDescription(L"webp", 1).GetString());
+}
+
+// The release folder's icons: every type registered with them names its own icon file,
+// never the fallback, and that file and the fallback load at the sizes Windows asks for.
+TEST_F(RegistryFixture, EveryTypeNamesAnIconFileOfTheReleaseThatLoads)
+{
+    CFileTypeInfo info = CurrentUser();
+    const std::wstring folder = WinePath(PN_RELEASE_DIR "/icons") + L"\\";
+    info.m_iconFolder = folder.c_str();
+    for (const CFileAssocEntry& entry : g_fileAssocTable)
+        RegisterFileType(info, true, CStringW(L".") + entry.extension, L"d",
+                         GetFileAssocIconFile(info.m_iconFolder, entry), false);
+    std::vector<std::wstring> files = {folder + L"Pixelnest.ico"};
+    for (const CFileAssocEntry& entry : g_fileAssocTable) {
+        const std::wstring icon = Read(HKEY_CURRENT_USER, std::wstring(L"Software\\Classes\\Pixelnest.") +
+                                                              entry.extension + L"\\DefaultIcon",
+                                       nullptr);
+        EXPECT_EQ(folder + entry.iconName + L".ico", icon) << entry.extension;
+        files.push_back(icon);
+    }
+    for (const std::wstring& file : files) {
+        for (int size : {16, 32, 48, 256}) {
+            HICON icon = (HICON)LoadImageW(nullptr, file.c_str(), IMAGE_ICON, size, size,
+                                           LR_LOADFROMFILE);
+            ASSERT_NE(nullptr, icon) << file << " at " << size;
+            ICONINFO parts = {};
+            ASSERT_TRUE(GetIconInfo(icon, &parts));
+            BITMAP colour = {};
+            GetObjectW(parts.hbmColor, sizeof(colour), &colour);
+            EXPECT_EQ(size, colour.bmWidth) << file;
+            DeleteObject(parts.hbmColor);
+            DeleteObject(parts.hbmMask);
+            DestroyIcon(icon);
+        }
+        HICON large = nullptr;
+        HICON small = nullptr;
+        EXPECT_NE(0u, ExtractIconExW(file.c_str(), 0, &large, &small, 1)) << file;
+        EXPECT_NE(nullptr, large);
+        EXPECT_NE(nullptr, small);
+        if (large)
+            DestroyIcon(large);
+        if (small)
+            DestroyIcon(small);
+    }
 }
 
 // Another program's handler is kept and restored; the program's own is never its backup; an

@@ -137,6 +137,28 @@ inline HWND FindDialog(const wchar_t* caption)
     return data.found;
 }
 
+// A visible window of this thread (a dialog) that has the control, or null.
+inline HWND DialogWith(int controlId)
+{
+    struct Search
+    {
+        int id;
+        HWND found;
+    } search = {controlId, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lParam) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            if (IsWindowVisible(w) && GetDlgItem(w, s->id)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 inline std::wstring WindowText(HWND window)
 {
     const int length = GetWindowTextLengthW(window);

@@ -991,12 +991,22 @@ TEST_F(SettingDlgTest, NewAssocPageSwitchesToTheClassicPage)
         s.Do([&] {
             EXPECT_TRUE(IsWindowVisible(dlg.m_assocNewPage.m_hWnd));
             EXPECT_FALSE(IsWindowVisible(dlg.m_assocPage.m_hWnd));
-            // the texts by the system's version: this build's code decides which set shows
+            // the texts by the system's version: the Windows 10 set from version code 17 on
+            // (tests/scripts/own-prefix-test.sh runs this as Windows 8)
             const bool ten = GetWindowsVersion() >= 17;
-            EXPECT_EQ(std::wstring(g_language.GetText(ten ? L"IDC_STATIC_ASSOC_DESC4_10"
-                                                          : L"IDC_STATIC_ASSOC_DESC4",
-                                                      L"IDD_SETTING_ASSOC_NEW")),
-                      WindowText(Item(dlg.m_assocNewPage.m_hWnd, IDC_STATIC_ASSOC_DESC4)));
+            const struct
+            {
+                int id;
+                const wchar_t* key;
+            } texts[] = {{IDC_STATIC_ASSOC_DESC2, L"IDC_STATIC_ASSOC_DESC2"},
+                         {IDC_STATIC_ASSOC_DESC3, L"IDC_STATIC_ASSOC_DESC3"},
+                         {IDC_STATIC_ASSOC_DESC4, L"IDC_STATIC_ASSOC_DESC4"}};
+            for (const auto& t : texts) {
+                const std::wstring key = std::wstring(t.key) + (ten ? L"_10" : L"");
+                EXPECT_EQ(std::wstring(g_language.GetText(key.c_str(), L"IDD_SETTING_ASSOC_NEW")),
+                          WindowText(Item(dlg.m_assocNewPage.m_hWnd, t.id)))
+                    << key;
+            }
             Click(Item(dlg.m_assocNewPage.m_hWnd, IDC_BTN_SHOW_CLASSIC_ASSOC_UI));
         });
         s.Then([&] { return IsWindowVisible(dlg.m_assocPage.m_hWnd) != FALSE; }).Do([&] {
@@ -1011,6 +1021,41 @@ TEST_F(SettingDlgTest, NewAssocPageSwitchesToTheClassicPage)
     });
     EXPECT_EQ(L"Pixelnest.webp", ClassesDefault(L"webp"));
     EXPECT_EQ(L"<none>", ClassesDefault(L"jpg"));
+}
+
+// The Windows 8 page's launch button where the system's objects are missing (wine registers
+// neither): before Windows 10 the failed launch of the association interface is shown in a
+// box, from Windows 10 on the failed launch of the Settings page is silent. The shared test
+// prefix reports Windows 10; tests/scripts/own-prefix-test.sh runs this again as Windows 8.
+TEST_F(SettingDlgTest, NewAssocPageLaunchFailures)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(LaunchAdvancedAssociationUI(L"Pixelnest", &hr));
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, hr);
+    EXPECT_FALSE(LaunchDefaultAppsSettings());
+    const bool ten = GetWindowsVersion() >= 17;
+    if (GetEnvironmentVariableW(L"PN_OWN_PREFIX", nullptr, 0)) {
+        EXPECT_FALSE(ten) << "the script's prefix reports Windows 8";
+    }
+    CSettingDlg dlg;
+    dlg.m_useNewAssocPage = 1;
+    g_lastSettingsPage = SETTINGTAB_ASSOC;
+    HWND box = nullptr;
+    Run(dlg, [&](Script& s) {
+        s.Do([&] { Click(Item(dlg.m_assocNewPage.m_hWnd, IDC_BTN_LAUNCH_ASSOC_REG_UI)); });
+        if (!ten)
+            s.Then([&] { return (box = FindDialog(L"Pixelnest")) != nullptr; })
+                .Do([&] { Click(GetDlgItem(box, XMessageBox::ID_BUTTON1)); })
+                .Then([&] { return FindDialog(L"Pixelnest") == nullptr; });
+        // a box would hold the page: the switch button's click is handled after the launch's
+        s.Do([&] { Click(Item(dlg.m_assocNewPage.m_hWnd, IDC_BTN_SHOW_CLASSIC_ASSOC_UI)); });
+        s.Then([&] { return IsWindowVisible(dlg.m_assocPage.m_hWnd) != FALSE; }).Do([&] {
+            EXPECT_EQ(nullptr, FindDialog(L"Pixelnest"));
+            PressKey(dlg.m_hWnd, VK_ESCAPE);
+        });
+    });
+    CoUninitialize();
 }
 
 // The list's content is drawn 8 pixels to the right: the pointer's moves and the left

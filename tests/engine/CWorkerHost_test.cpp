@@ -26,7 +26,7 @@ std::vector<std::wstring> Paths(const CArchiveOpenResult& result)
 {
     std::vector<std::wstring> paths;
     for (size_t i = 0; i < result.entries.GetCount(); i++)
-        paths.push_back(result.entries[i]->path);
+        paths.push_back(result.entries[i]->path.GetString());
     return paths;
 }
 
@@ -143,6 +143,41 @@ TEST(CWorkerHost, ShowCurrentPaintsButTakesNoInputWhileTheEngineWorks)
     EXPECT_EQ(0, ui.keysDuringShow);
 }
 
+// A close waiting while the show command waits for a page deep in an archive: the engine
+// gives the page up, the wait ends, and the close is left in the queue for the window.
+TEST(CWorkerHost, ACloseEndsTheWaitForAPageOfALongExtraction)
+{
+    cachetest::CacheSettingsScope cacheSettings;
+    EngineSettingsScope engineSettings;
+    imagetest::ScratchDir dir;
+    const std::wstring archive = WriteBombBeforePage(dir, 0x00102030);
+    WindowHolder window(CreateTestWindow(0, 0, 100, 100));
+    CWorkerHost host;
+    host.worker.Start(reinterpret_cast<INT_PTR>(&host.viewState));
+    {
+        XAutoLock hold(host.viewState.lock);
+        host.viewState.viewOption.nCanvasWidth = 100;
+        host.viewState.viewOption.nCanvasHeight = 100;
+        CFileItem* item = new CFileItem();
+        item->archiveIndex = 2;
+        item->SetPath((archive + L"|p.bmp").c_str());
+        item->SetArchiveName("p.bmp");
+        CAtlArray<CFileItem*> items;
+        items.Add(item);
+        host.viewState.fileList.AppendItems(items);
+        host.viewState.fileList.SetCurrent(0);
+    }
+    host.UpdateViewOption();
+    PostMessageW(window.get(), WM_CLOSE, 0, 0);
+    const DWORD start = GetTickCount();
+    host.ShowCurrent(0, 1);
+    // a bound far above the wait's own time and far below the bomb's
+    EXPECT_LT(GetTickCount() - start, 15000u);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, window.get(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    host.Stop();
+}
+
 TEST(CWorkerHost, ViewOptionsComeFromTheSettingsAndTheRunState)
 {
     CWorkerHost host;
@@ -222,7 +257,7 @@ TEST(CWorkerHost, ArchivesAreListedOnTheCallersThread)
     };
     EXPECT_EQ(Paths(result), expected);
     ASSERT_EQ(4u, result.entries.GetCount());
-    EXPECT_STREQ("what?.jpg", result.entries[3]->archiveName);
+    EXPECT_STREQ("what?.jpg", result.entries[3]->archiveName.c_str());
     EXPECT_EQ(VOR_FORMAT_ZIP, result.info.format);
     EXPECT_EQ(0, result.hasAnimationJson);
 

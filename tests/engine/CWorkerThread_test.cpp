@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include <string>
 #include <vector>
 
@@ -292,6 +294,65 @@ TEST(CWorkerThread, EntriesOfTheSameNameShowTheirOwnPages)
         ASSERT_EQ(0, e.ShowCurrent());
         EXPECT_EQ(expected[step], Shown(e, 3, 3)) << "page " << order[step];
     }
+}
+
+// Stop ends the engine soon while it is deep in an archive: the listing and extraction of a
+// bomb stop at their next block instead of decoding gigabytes first.
+TEST(CWorkerThread, StopEndsALongArchiveExtraction)
+{
+    imagetest::ScratchDir dir;
+    const std::wstring archive = WriteBombBeforePage(dir, 0x00102030);
+    RunningEngine e;
+    SetCanvas(e, 300, 200);
+    e.AddArchivePage(archive, "p.bmp", 2);
+    e.SetCurrent(0);
+    int status = XThread::SEND_NOT_RUNNING;
+    e.engine.SendCommand(WORKER_CMD_SHOW_CURRENT, nullptr, 0, 1000, &status);
+    ASSERT_EQ(XThread::SEND_TIMED_OUT, status) << "the engine is at the page";
+    const DWORD start = GetTickCount();
+    e.engine.Stop();
+    // a bound far above the stop's own time and far below the bomb's
+    EXPECT_LT(GetTickCount() - start, 15000u);
+}
+
+// One load of a large archive entry holds its bytes once: the decode reads the extracted
+// block itself, not a copy. The peak working set (it never comes down) is read around the
+// load; the ctest entry engine_peak_memory runs this alone in a process of its own, a run
+// where an earlier test already peaked above the bound skips it.
+TEST(CWorkerPeakMemory, ALargeEntryIsHeldOnceWhileItLoads)
+{
+    constexpr unsigned long long kEntry = 256ULL << 20;
+    imagetest::ScratchDir dir;
+    const std::vector<uint8_t> page = imagetest::MakeBmp24(30, 20, [](int, int) { return 0x00405060u; });
+    // the page, then zeros up to the entry's size (the decoder reads only the page)
+    const bombtest::DeflatedParts packed =
+        bombtest::DeflateParts({{std::string(page.begin(), page.end()), kEntry - page.size()}});
+    ZipItem item;
+    item.name = "big.bmp";
+    item.deflated.assign(packed.stream.begin(), packed.stream.end());
+    item.declaredCrc = packed.crc;
+    item.declaredSize = static_cast<long long>(packed.size);
+    const std::wstring archive = dir.Write(L"big.zip", ZipBuilder().Add(item).Build());
+    RunningEngine e;
+    SetCanvas(e, 300, 200);
+    e.AddArchivePage(archive, "big.bmp", 0);
+    e.SetCurrent(0);
+
+    PROCESS_MEMORY_COUNTERS before = {};
+    before.cb = sizeof(before);
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before)));
+    // the entry once, and half of it for everything else; a second copy passes it
+    const unsigned long long bound = before.WorkingSetSize + kEntry * 3 / 2;
+    if (before.PeakWorkingSetSize > bound)
+        GTEST_SKIP() << "an earlier test of this process peaked above the bound";
+    ASSERT_EQ(0, e.ShowCurrent());
+    EXPECT_EQ(0x405060u, Shown(e, 3, 3));
+    PROCESS_MEMORY_COUNTERS after = {};
+    after.cb = sizeof(after);
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after)));
+    EXPECT_LT(after.PeakWorkingSetSize, bound)
+        << "peak " << (after.PeakWorkingSetSize - before.WorkingSetSize) / (1 << 20)
+        << " MiB above the start, entry " << kEntry / (1 << 20) << " MiB";
 }
 
 TEST(CWorkerThread, SlowDecodesShowAPreviewUntilTheFullImageIsAskedFor)

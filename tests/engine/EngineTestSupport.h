@@ -17,6 +17,7 @@
 #include "engine/CSettings.h"
 #include "engine/CWorkerThread.h"
 #include "tests/engine/ImageCacheTestSupport.h"
+#include "tests/foundation/TarGzBomb.h"
 #include "tests/foundation/TestWindows.h"
 #include "tests/image/ImageTestSupport.h"
 
@@ -172,6 +173,19 @@ inline std::wstring WritePage(const imagetest::ScratchDir& dir, const wchar_t* n
                               int slowness = cachetest::kNotGated)
 {
     return dir.Write(name, MakeTestImage(width, height, argb, delayMs, slowness));
+}
+
+// An archive bomb with a page at its end: a tar.gz of 16 GiB of zeros in two entries (16 MB
+// on disk), then "p.bmp" (entry 2), a 30 x 20 page of the colour. Listing the archive or
+// reaching the page decodes all the zeros: far longer than any wait of these tests.
+inline std::wstring WriteBombBeforePage(const imagetest::ScratchDir& dir, uint32_t rgb)
+{
+    const std::vector<uint8_t> page = imagetest::MakeBmp24(30, 20, [rgb](int, int) { return rgb; });
+    const unsigned long long zeros = 8ULL * 1024 * 1024 * 1024 - 1024 * 1024;
+    const std::string bomb = bombtest::TarGzBomb({{"zeros1.bin", "", zeros},
+                                                   {"zeros2.bin", "", zeros},
+                                                   {"p.bmp", std::string(page.begin(), page.end()), 0}});
+    return dir.WriteFile(L"bomb.tar.gz", bomb);
 }
 
 } // namespace enginetest

@@ -82,6 +82,6 @@ inline std::vector<std::wstring> NamesOf(const CFileList& list)
 {
     std::vector<std::wstring> names;
     for (int i = 0; i < list.GetCount(); i++)
-        names.push_back(list.GetItem(i)->name);
+        names.push_back(list.GetItem(i)->name.GetString());
     return names;
 }

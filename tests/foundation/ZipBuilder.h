@@ -21,6 +21,9 @@ struct ZipItem
     long long declaredSize = -1; // uncompressed size in the central directory
     long long declaredCompressed = -1;
     Bytes localExtra; // an extra field the local header has and the central one not
+    // The entry's deflate stream as it stands (method 8; data unused): declaredCrc and
+    // declaredSize must give what it decodes to.
+    Bytes deflated;
     bool badLocalSignature = false;
 };
 
@@ -49,8 +52,12 @@ public:
         Bytes central;
         m_payloadOffsets.clear();
         for (const ZipItem& it : m_items) {
-            Bytes payload = it.method == 8 ? RawDeflate(it.data, 6) : it.data;
-            DWORD crc = crc32(0, it.data.data(), static_cast<uInt>(it.data.size()));
+            const bool packed = !it.deflated.empty();
+            Bytes payload = packed ? it.deflated : it.method == 8 ? RawDeflate(it.data, 6) : it.data;
+            DWORD crc = packed ? static_cast<DWORD>(it.declaredCrc)
+                               : crc32(0, it.data.data(), static_cast<uInt>(it.data.size()));
+            const DWORD size = packed ? static_cast<DWORD>(it.declaredSize)
+                                      : static_cast<DWORD>(it.data.size());
             DWORD localOffset = static_cast<DWORD>(z.size());
             Put32(z, it.badLocalSignature ? 0x04034b51 : 0x04034b50);
             Put16(z, 20);
@@ -59,7 +66,7 @@ public:
             Put32(z, 0); // time and date
             Put32(z, crc);
             Put32(z, static_cast<DWORD>(payload.size()));
-            Put32(z, static_cast<DWORD>(it.data.size()));
+            Put32(z, size);
             Put16(z, static_cast<WORD>(it.name.size()));
             Put16(z, static_cast<WORD>(it.localExtra.size()));
             z.insert(z.end(), it.name.begin(), it.name.end());
@@ -76,8 +83,7 @@ public:
             Put32(central, it.declaredCrc >= 0 ? static_cast<DWORD>(it.declaredCrc) : crc);
             Put32(central, it.declaredCompressed >= 0 ? static_cast<DWORD>(it.declaredCompressed)
                                                       : static_cast<DWORD>(payload.size()));
-            Put32(central, it.declaredSize >= 0 ? static_cast<DWORD>(it.declaredSize)
-                                                : static_cast<DWORD>(it.data.size()));
+            Put32(central, it.declaredSize >= 0 ? static_cast<DWORD>(it.declaredSize) : size);
             Put16(central, static_cast<WORD>(it.name.size()));
             Put16(central, 0); // extra
             Put16(central, 0); // comment

@@ -24,6 +24,8 @@ Endpoints (N: a byte count):
   /echo-header/NAME   the value of request header NAME
   /echo-path/...      the request target as received
   /files/NAME         the file NAME of the folder "http_files" beside PORTFILE, 404 when none
+  /truncated/NAME     that file's Content-Length, its first half, then the connection closes
+  /declared/N         200, Content-Length N, 1000 pattern bytes, then the connection closes
 """
 
 import http.server
@@ -103,6 +105,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 piece = data[i:i + 3000]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
             self.wfile.write(b"0\r\n\r\n")
+        elif head == "declared":
+            self.send_response(200)
+            self.send_header("Content-Length", arg)
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            self.wfile.write(pattern(1000))
         elif head == "empty":
             self._send(200)
         elif head == "status":
@@ -129,7 +138,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._send(200, self.headers.get(arg, "").encode("latin-1"))
         elif head == "echo-path":
             self._send(200, self.path.encode("latin-1"))
-        elif head == "files":
+        elif head in ("files", "truncated"):
             name = os.path.basename(urllib.parse.unquote(arg))
             try:
                 with open(os.path.join(_files_folder, name), "rb") as f:
@@ -137,7 +146,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 self._send(404, b"no such file")
                 return
-            self._send(200, body)
+            if head == "files":
+                self._send(200, body)
+                return
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
         else:
             self._send(404, b"unknown")
 

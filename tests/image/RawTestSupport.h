@@ -187,8 +187,13 @@ enum class RawLayout
 {
     Rggb,   // colour filter array, red top left
     Bggr,   // colour filter array, blue top left
+    XTrans, // colour filter array of 6 x 6 (kXTransPattern)
     Linear, // three samples per pixel
 };
+
+// The 6 x 6 pattern of an X-Trans sensor, by row: 0 red, 1 green, 2 blue.
+const int kXTransPattern[6][6] = {{1, 1, 0, 1, 1, 2}, {1, 1, 2, 1, 1, 0}, {2, 0, 1, 0, 2, 1},
+                                  {1, 1, 2, 1, 1, 0}, {1, 1, 0, 1, 1, 2}, {0, 2, 1, 2, 0, 1}};
 
 struct DngSpec
 {
@@ -196,6 +201,9 @@ struct DngSpec
     int height = 30;
     RawLayout layout = RawLayout::Rggb;
     int orientation = 1;
+    // The repeat the X-Trans file's CFARepeatPatternDim declares (a 6 x 6 pattern is
+    // written whatever it says).
+    int patternRepeat = 6;
     // DefaultCropOrigin and DefaultCropSize; no tags when the size is 0.
     int cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;
     // DefaultScale; no tag when both are 1.
@@ -234,6 +242,8 @@ inline uint32_t SceneSample(int x, int y, int c)
 // The colour of the filter at (x, y): 0 red, 1 green, 2 blue.
 inline int FilterColour(RawLayout layout, int x, int y)
 {
+    if (layout == RawLayout::XTrans)
+        return kXTransPattern[y % 6][x % 6];
     const int rggb[2][2] = {{0, 1}, {1, 2}};
     const int c = rggb[y & 1][x & 1];
     return layout == RawLayout::Bggr ? 2 - c : c;
@@ -327,7 +337,15 @@ inline Bytes MakeDng(const DngSpec& spec)
         Longs(50714, std::vector<uint32_t>(samples, 0)), // BlackLevel
         Longs(50717, std::vector<uint32_t>(samples, 4095)), // WhiteLevel
     };
-    if (!linear) {
+    if (spec.layout == RawLayout::XTrans) {
+        std::vector<uint32_t> pattern;
+        for (const auto& row : kXTransPattern)
+            pattern.insert(pattern.end(), row, row + 6);
+        const uint32_t repeat = static_cast<uint32_t>(spec.patternRepeat);
+        raw.entries.push_back(Shorts(33421, {repeat, repeat}));
+        raw.entries.push_back(ByteValues(33422, pattern));
+        raw.entries.push_back(Shorts(50711, {1})); // CFALayout
+    } else if (!linear) {
         raw.entries.push_back(Shorts(33421, {2, 2}));
         raw.entries.push_back(spec.layout == RawLayout::Rggb ? ByteValues(33422, {0, 1, 1, 2})
                                                              : ByteValues(33422, {2, 1, 1, 0}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "image/XBitmap.h"
+#include "image/XExifReader.h"
 #include "tests/image/ImageTestSupport.h"
 
 using namespace imagetest;
@@ -47,6 +48,96 @@ TEST(RotateBits, EveryKindMovesEveryPixelWhereTheFormulaSays)
                 EXPECT_EQ(0, wrong);
             }
         }
+    }
+}
+
+TEST(ApplyExifOrientation, EveryOrientationAndDepthMatchesAPixelByPixelReference)
+{
+    // The upright output pixel (X, Y) of each orientation comes from this source pixel
+    // of a W x H image.
+    struct Orientation
+    {
+        int value;
+        bool quarter;
+        void (*from)(int X, int Y, int w, int h, int* sx, int* sy);
+    };
+    const Orientation orientations[] = {
+        {1, false, [](int X, int Y, int, int, int* sx, int* sy) { *sx = X, *sy = Y; }},
+        {2, false, [](int X, int Y, int w, int, int* sx, int* sy) { *sx = w - 1 - X, *sy = Y; }},
+        {3, false,
+         [](int X, int Y, int w, int h, int* sx, int* sy) { *sx = w - 1 - X, *sy = h - 1 - Y; }},
+        {4, false, [](int X, int Y, int, int h, int* sx, int* sy) { *sx = X, *sy = h - 1 - Y; }},
+        {5, true, [](int X, int Y, int, int, int* sx, int* sy) { *sx = Y, *sy = X; }},
+        {6, true, [](int X, int Y, int, int h, int* sx, int* sy) { *sx = Y, *sy = h - 1 - X; }},
+        {7, true,
+         [](int X, int Y, int w, int h, int* sx, int* sy) { *sx = w - 1 - Y, *sy = h - 1 - X; }},
+        {8, true, [](int X, int Y, int w, int, int* sx, int* sy) { *sx = w - 1 - Y, *sy = X; }},
+    };
+    // One pixel, one row, one column, whole tiles, a tile and a bit, rows whose bytes
+    // are not a multiple of 4 (24 bits), and a 24-bit bitmap whose last pixel ends a
+    // page, so a read past it would fault.
+    const std::pair<int, int> sizes[] = {{1, 1},   {1, 77},  {77, 1},   {64, 64},  {65, 63},
+                                         {131, 70}, {5, 130}, {130, 5}, {1024, 4}, {7, 9}};
+    for (int bpp : {24, 32}) {
+        for (const auto& size : sizes) {
+            XBitmap src;
+            CreateRandom(src, size.first, size.second, bpp, 11);
+            for (const Orientation& o : orientations) {
+                SCOPED_TRACE(testing::Message() << "orientation " << o.value << ", " << bpp
+                                                << " bits, " << size.first << " x "
+                                                << size.second);
+                XBitmap b;
+                ASSERT_EQ(1, b.CopyFrom(src));
+                XExifReader r;
+                r.info.valid = 1;
+                r.info.orientation = o.value;
+                ASSERT_EQ(1, ApplyExifOrientation(&r, &b));
+                ASSERT_EQ(o.quarter ? src.height : src.width, b.width);
+                ASSERT_EQ(o.quarter ? src.width : src.height, b.height);
+                ASSERT_EQ(bpp, b.bitsPerPixel);
+                int wrong = 0;
+                for (int Y = 0; Y < b.height; Y++)
+                    for (int X = 0; X < b.width; X++) {
+                        int sx, sy;
+                        o.from(X, Y, src.width, src.height, &sx, &sy);
+                        wrong += memcmp(PixelAt(b, X, Y), PixelAt(src, sx, sy), bpp / 8) != 0;
+                    }
+                EXPECT_EQ(0, wrong);
+            }
+        }
+    }
+}
+
+TEST(ApplyExifOrientation, ATurnIntoAPooledBlockLeavesNoneOfItsFormerPixels)
+{
+    // The turned bitmap is made without clearing: a block the pool hands back holds its
+    // former bitmap's bytes, and every one of them must be overwritten (row padding too).
+    for (int bpp : {24, 32}) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits");
+        const int w = 1001, h = 523; // above the pool's smallest block; odd rows at 24 bits
+        const uint8_t* formerBits = nullptr;
+        {
+            XBitmap former;
+            ASSERT_EQ(1, former.Create(h, w, bpp));
+            memset(former.bits, 0xAB, static_cast<size_t>(former.stride) * former.height);
+            formerBits = former.bits;
+        } // its block goes to the pool
+        XBitmap src, b;
+        CreateRandom(src, w, h, bpp, 5);
+        ASSERT_EQ(1, b.CopyFrom(src));
+        XExifReader r;
+        r.info.valid = 1;
+        r.info.orientation = 6;
+        ASSERT_EQ(1, ApplyExifOrientation(&r, &b));
+        ASSERT_EQ(formerBits, b.bits) << "the turn took the pooled block";
+        int wrong = 0;
+        for (int Y = 0; Y < b.height; Y++) {
+            for (int X = 0; X < b.width; X++)
+                wrong += memcmp(PixelAt(b, X, Y), PixelAt(src, Y, h - 1 - X), bpp / 8) != 0;
+            for (int i = b.width * (bpp / 8); i < b.stride; i++)
+                wrong += PixelAt(b, 0, Y)[i] != 0;
+        }
+        EXPECT_EQ(0, wrong);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dlls/bpg/XBpgDecoder.h"
+#include "dlls/bpg/XBpgParameterSets.h"
 #include "image/XAnimBitmap.h"
 #include "image/XBitmapMemoryStream.h"
 #include "tests/image/BpgTestSupport.h"
@@ -500,6 +501,27 @@ TEST(XLibBpg, BadFilesFailWithACode)
 TEST(XLibBpg, DamagedAnimationsKeepTheFramesBefore)
 {
     const int counts[3] = {0, 0, 0};
+    // A header size other than a 48 x 48 stream's (three rows of 16-pixel blocks, coded
+    // in wavefronts): the first picture's slices do not fit it, and that picture is the
+    // last decoded (each further one would cost the decoder a whole picture of the
+    // header's size again). The still image shows it as decoded.
+    for (const uint32_t side : {64u, 96u, 160u}) {
+        SCOPED_TRACE(side);
+        bpgtest::FileSpec spec;
+        spec.width = spec.height = side;
+        spec.animation = true;
+        const Bytes other = bpgtest::MakeFile(
+            spec, bpgtest::Encode(bpgtest::Encoder(), 48, 48, 1, 10, 0, 0, 3));
+        XBpgDecoder dec;
+        ASSERT_EQ(kBpgDecodeOk, dec.Decode(other.data(), other.size()));
+        EXPECT_EQ(kBpgDecodeOk, dec.Start(0));
+        EXPECT_EQ(kBpgDecodeNoFrame, dec.Start(0));
+        XAnimBitmap shown;
+        ASSERT_EQ(1, fixtures::LoadAnim(shown, other, L"x.bpg")) << shown.error;
+        EXPECT_EQ(1u, shown.GetFrameCount());
+        XBitmap still;
+        EXPECT_EQ(1, imagetest::LoadBytes(still, other, L"x.bpg")) << still.error;
+    }
     const Bytes file = Animation(3, 1, 25, counts);
     // Cut inside the last frame: the first frames stay.
     XAnimBitmap anim;
@@ -508,4 +530,109 @@ TEST(XLibBpg, DamagedAnimationsKeepTheFramesBefore)
     EXPECT_EQ(1, r);
     EXPECT_GE(anim.GetFrameCount(), 2u);
     EXPECT_LE(anim.GetFrameCount(), 3u);
+}
+
+TEST(XLibBpg, HeadersTheDataCannotCodeAreRefusedAtOnce)
+{
+    // A first picture is intra: each of its coding tree blocks takes at least a bit. A
+    // 64 x 48 stream codes 16-pixel blocks; its header's size is set one block at a time
+    // around as many blocks as the HEVC data has bits.
+    IBpgLib* lib = bpgtest::Library();
+    IBpgHevcEncoder* enc = bpgtest::Encoder();
+    const Bytes small = bpgtest::Encode(enc, 64, 48, 1, 40, 0, 0);
+    bpgtest::FileSpec s;
+    s.width = 64;
+    s.height = 48;
+    const Bytes plain = bpgtest::MakeFile(s, small);
+    BpgFileHeader h;
+    ASSERT_EQ(kBpgFileOk, ParseBpgFile(plain.data(), plain.size(), &h));
+    ASSERT_EQ(16u, 1u << (h.colourHeader.log2MinCbSizeMinus3 + 3 +
+                          h.colourHeader.log2DiffMaxMinCbSize));
+    const uint32_t bits = static_cast<uint32_t>(8 * (h.dataEnd - h.dataOffset));
+    auto info = [&](uint32_t w, uint32_t hgt, const Bytes& stream) {
+        bpgtest::FileSpec t = s;
+        t.width = w;
+        t.height = hgt;
+        const Bytes f = bpgtest::MakeFile(t, stream);
+        BpgImageInfo i;
+        return lib->GetInfoFromBuf(&i, nullptr, f.data(), static_cast<int>(f.size()));
+    };
+    EXPECT_EQ(0, info(16 * bits, 16, small));
+    EXPECT_EQ(kBpgLibTooLittleData, info(16 * bits + 1, 16, small));
+    EXPECT_EQ(kBpgLibTooLittleData, info(1024, 1024, small));
+    // The load says the file is cut short, before any bitmap or decoder is made.
+    bpgtest::FileSpec claimed = s;
+    claimed.width = claimed.height = 1024;
+    XBitmap bmp;
+    EXPECT_EQ(0, imagetest::LoadBytes(bmp, bpgtest::MakeFile(claimed, small), L"x.bpg"));
+    EXPECT_EQ(XBITMAP_ERR_TRUNCATED, bmp.error);
+    XBitmapLoadContext ctx;
+    int error = 0;
+    EXPECT_EQ(0, ReadHeader(bpgtest::MakeFile(claimed, small), ctx, &error));
+    EXPECT_EQ(XBITMAP_ERR_TRUNCATED, error);
+
+    // The largest size is the format's reference decoder's: (w + 128) x (h + 128) below
+    // 2^28. A stream of 64-pixel blocks with data enough for 16000 x 16000.
+    const Bytes large =
+        bpgtest::Encode(enc, 256, 192, 1, 20, 0, 0, 1, [](int plane, int x, int y, int) {
+            const unsigned v = static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u;
+            return plane == 0 ? static_cast<int>((v >> 7) & 255)
+                              : 128 + static_cast<int>((v >> 3) & 31) - 16;
+        });
+    EXPECT_EQ(0, info(16000, 16000, large));
+    EXPECT_EQ(kBpgFileUnsupported, info(16383, 16383, large));
+    EXPECT_EQ(kBpgFileUnsupported, info(16384 * 16384 / 1000, 1000, large));
+}
+
+TEST(XLibBpg, AFrameOfAnotherSizeEndsTheAnimation)
+{
+    // Two 32 x 24 frames, then the same two behind parameter sets of a 1024 x 1024
+    // sequence: the frames of the header's size stay, the others are never decoded. (A
+    // parameter set of the header's own size, which the writer's single pictures carry,
+    // goes on: every other test decodes such files.)
+    IBpgHevcEncoder* enc = bpgtest::Encoder();
+    const Bytes two = bpgtest::Encode(enc, 32, 24, 1, 30, 0, 0, 2);
+    bpgtest::FileSpec s;
+    s.width = 32;
+    s.height = 24;
+    s.animation = true;
+    const Bytes plain = bpgtest::MakeFile(s, two);
+    BpgFileHeader h;
+    ASSERT_EQ(kBpgFileOk, ParseBpgFile(plain.data(), plain.size(), &h));
+    Bytes stream = two;
+    size_t at = 0;
+    for (int unit = 0; unit < 2; unit++) // the encoder's own VPS and SPS
+        at += static_cast<size_t>(FindNalEnd(two.data() + at, static_cast<int>(two.size() - at)));
+    for (uint32_t side : {1024u, 32u}) {
+        SCOPED_TRACE(side);
+        BpgFileHeader other = h;
+        other.width = side;
+        other.height = side == 32 ? 24 : side;
+        std::vector<uint8_t> vps, sps;
+        BuildBpgParameterSets(other, false, &vps, &sps);
+        Bytes more = stream;
+        const uint8_t startCode[4] = {0, 0, 0, 1};
+        for (const std::vector<uint8_t>* unit : {&vps, &sps}) {
+            more.insert(more.end(), startCode, startCode + 4);
+            more.insert(more.end(), unit->begin(), unit->end());
+        }
+        more.insert(more.end(), two.begin() + static_cast<ptrdiff_t>(at), two.end());
+        const Bytes file = bpgtest::MakeFile(s, more);
+        ASSERT_FALSE(file.empty());
+        XBpgDecoder dec;
+        ASSERT_EQ(kBpgDecodeOk, dec.Decode(file.data(), file.size()));
+        EXPECT_EQ(kBpgDecodeOk, dec.Start(0));
+        EXPECT_EQ(kBpgDecodeOk, dec.Start(0));
+        if (side == 32) { // the header's own size: all four frames
+            EXPECT_EQ(kBpgDecodeOk, dec.Start(0));
+            EXPECT_EQ(kBpgDecodeOk, dec.Start(0));
+            EXPECT_EQ(kBpgDecodeNoFrame, dec.Start(0));
+            continue;
+        }
+        EXPECT_EQ(kBpgDecodeWrongPicture, dec.Start(0));
+        EXPECT_EQ(kBpgDecodeWrongPicture, dec.Start(0));
+        XAnimBitmap anim;
+        ASSERT_EQ(1, fixtures::LoadAnim(anim, file, L"x.bpg")) << anim.error;
+        EXPECT_EQ(2u, anim.GetFrameCount());
+    }
 }

@@ -259,6 +259,31 @@ TEST(XLibDng, HostileFilesFailWithACode)
     EXPECT_LT(imagetest::PeakMemory() - before, 64u << 20);
 }
 
+// A colour filter pattern of 36 entries after a repeat that is not 6 x 6 once made
+// LibRaw write past the pattern over its own object while it read the header, until a
+// call through its overwritten stream ended the process. Both decoders now finish, with
+// either repeat: a success has the file's size, a failure a code.
+TEST(XLibDng, AnXTransPatternIsReadWithinThePattern)
+{
+    for (const int repeat : {2, 6}) {
+        SCOPED_TRACE(std::to_string(repeat));
+        DngSpec spec;
+        spec.layout = RawLayout::XTrans;
+        spec.patternRepeat = repeat;
+        const Bytes file = MakeDng(spec);
+        for (const wchar_t* name : {L"xtrans.dng", L"xtrans.nef"}) {
+            SCOPED_TRACE(name);
+            XBitmap bmp;
+            if (LoadBytes(bmp, file, name)) {
+                EXPECT_EQ(spec.width, bmp.width);
+                EXPECT_EQ(spec.height, bmp.height);
+            } else {
+                EXPECT_NE(0, bmp.error);
+            }
+        }
+    }
+}
+
 // Two threads decode at once, each with its own objects, through both decoders: every
 // result is the one a lone load gives.
 TEST(XLibDng, TwoThreadsAtOnce)

@@ -169,6 +169,28 @@ TEST(XLibOpenJpeg, FailuresHaveACode)
         EXPECT_EQ(0, jp2.ReadHeader(&load.ctx)) << c.what;
         EXPECT_EQ(c.error, jp2.GetError()) << c.what;
     }
+    // Every packet takes a byte at least: a COD segment of the main header claiming more
+    // layers than the codestream could carry one packet each of, for each of the three
+    // components' six resolutions, even cut to an eighth, is refused before decoding.
+    const Bytes rgb = Fixture("jp2/rgb.j2k");
+    const uint8_t cod[2] = {0xFF, 0x52};
+    const size_t at = static_cast<size_t>(std::search(rgb.begin(), rgb.end(), cod, cod + 2) - rgb.begin());
+    ASSERT_LT(at + 10, rgb.size());
+    ASSERT_EQ(5, rgb[at + 9]); // five decompositions: six resolutions
+    const uint32_t most = static_cast<uint32_t>(8 * rgb.size() / (3 * 6));
+    ASSERT_LT(most, 65535u);
+    for (const uint32_t layers : {most, most + 1, 65535u}) {
+        SCOPED_TRACE(layers);
+        Bytes layered = rgb;
+        layered[at + 6] = static_cast<uint8_t>(layers >> 8);
+        layered[at + 7] = static_cast<uint8_t>(layers);
+        codectest::MemoryLoad load(layered);
+        XLibOpenJpeg decoder;
+        XBitmap bmp;
+        const bool fits = layers == most;
+        EXPECT_EQ(fits ? 1 : 0, codectest::DecodeWith(decoder, load.ctx, bmp, 24));
+        EXPECT_EQ(fits ? 0 : XBITMAP_ERR_TRUNCATED, decoder.GetError());
+    }
     // The library's 32-bit samples of a tile count beside the target: 150 x 110 x 3
     // samples take 198,000 bytes, the 24-bit target 49,720.
     for (const int64_t budget : {int64_t(100000), int64_t(400000)}) {

@@ -163,7 +163,7 @@ const Expectation kExpected[] = {
     {CMD_SIDEBTN_LEFT, L"PostCommand(32783)"},
     {CMD_SIDEBTN_RIGHT, L"PostCommand(32785)"},
     {CMD_SHOWCURRENTFILE, L"ShowImage(0,0,0,-1)"},
-    {CMD_UPDATE, L""},
+    {CMD_UPDATE, L"RunUpdate()"},
     {CMD_TOGGLE_BORDER, L"UpdateFrameControls();UpdateCanvasSize();ShowImage(0,0,0,-1)"},
     {CMD_PLAY_SOUNDNSHOT, L"PlaySoundAndShot()"},
     {CMD_TOGGLE_OVERLAY_FILEINFO, L"UpdateOverlayVisibility()"},
@@ -172,7 +172,7 @@ const Expectation kExpected[] = {
     {CMD_POPUPMENU_EDIT, L"ShowPopupMenu(33170,{TICK},156)"},
     {CMD_TRANSFORMDLG, L"ShowTransformDialog()"},
     {CMD_SORT_METHOD_EXT, L"SetSortMethod(3,0)"},
-    {CMD_CHECK_UPDATE, L""},
+    {CMD_CHECK_UPDATE, L"CheckUpdate(1)"},
     {CMD_LOCKCONTROLBAR_SKINBTN, L"MoveCursorSmoothly(-100);ToggleControlBarLock()"},
     {CMD_LOCKTITLEBAR_SKINBTN, L"MoveCursorSmoothly(100);ToggleTitleBarLock()"},
     {CMD_BOOKMARK_SETTING, L"ShowSettingsDialog(6)"},
@@ -189,7 +189,7 @@ const Expectation kExpected[] = {
 
 // Ids whose handlers belong to parts of the program not joined yet: accepted, no action.
 const UINT kNotRouted[] = {
-    CMD_PAGESELECT, CMD_UPDATE, CMD_CHECK_UPDATE,
+    CMD_PAGESELECT,
 };
 
 // The key shim: the keys listed as held report down.

@@ -235,7 +235,7 @@ TEST(MainWindowFolders, FolderContentsListTheFolderThenEachSubFolder)
     {
         XAutoLock hold(live.State().lock);
         for (int i = 0; i < live.State().fileList.GetCount(); i++)
-            paths.push_back(live.State().fileList.GetItem(i)->path);
+            paths.push_back(live.State().fileList.GetItem(i)->path.GetString());
     }
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ((std::vector<std::wstring>{root / L"A\\p01.png", root / L"B\\p01.png",

@@ -180,3 +180,43 @@ TEST(MainWindowHandlersProgram, F1OpensTheAboutBoxAndEscClosesIt)
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }));
     EXPECT_TRUE(IsWindow(window));
 }
+
+TEST(MainWindowHandlersProgram, CtrlPOpensThePrintDialogWithThePageAndCloseKeepsItsOptions)
+{
+    ReleaseCopy copy;
+    copy.Settings(std::string(kViewSettings) + "printInfo.nMarginLMM=15\r\n");
+    copy.Write(L"p01.png", PageBytes(PageColour(1)));
+    Program program;
+    ASSERT_TRUE(program.Start(copy, Quoted(copy.Path(L"p01.png"))));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitFor([&] { return WindowText(window).find(L"p01.png") != std::wstring::npos; }));
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }));
+    Type('P', {VK_CONTROL});
+    HWND print = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND dialog : program.Windows(L"#32770"))
+            if (GetDlgItem(dialog, IDC_PRINT_PREVIEW) && IsWindowVisible(dialog))
+                print = dialog;
+        return print != nullptr;
+    }));
+    EXPECT_EQ(window, GetWindow(print, GW_OWNER));
+    // the preview shows the page in the middle of its sheet
+    HWND preview = GetDlgItem(print, IDC_PRINT_PREVIEW);
+    RECT r;
+    GetClientRect(preview, &r);
+    EXPECT_TRUE(WaitFor(
+        [&] { return Near(ScreenPixel(preview, r.right / 2, r.bottom / 2), PageColour(1)); }));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == print; }));
+    // the left margin one step down the list (15 -> 20 mm), then Close
+    HWND margin = GetDlgItem(print, IDC_COMBO_MARGIN_L);
+    PostMessageW(margin, WM_KEYDOWN, VK_DOWN, 0);
+    // entries 0, 5, 10, 15, 20 mm
+    EXPECT_TRUE(WaitFor([&] { return SendMessageW(margin, CB_GETCURSEL, 0, 0) == 4; }));
+    PostMessageW(print, WM_COMMAND, MAKEWPARAM(IDC_BTN_CLOSE, BN_CLICKED),
+                 (LPARAM)GetDlgItem(print, IDC_BTN_CLOSE));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(print); }));
+    EXPECT_TRUE(WaitFor([&] { return copy.Setting(L"printInfo.nMarginLMM") == 20; }));
+    EXPECT_EQ(0, program.Close(window));
+}

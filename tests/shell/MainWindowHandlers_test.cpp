@@ -235,27 +235,7 @@ struct HandlerWindow
     RecordingServices services;
 };
 
-// A visible dialog of this thread that has the control, or null.
-HWND DialogWith(int controlId)
-{
-    struct Search
-    {
-        int id;
-        HWND found;
-    } search = {controlId, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            if (IsWindowVisible(w) && GetDlgItem(w, s->id)) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+using dialogtest::DialogWith;
 
 // Script steps: wait for the program's message box, keep its caption, press its first
 // button.

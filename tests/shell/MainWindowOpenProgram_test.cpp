@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "data/resource.h"
 #include "foundation/XWindowHelpers.h"
 #include "skin/XSkinText.h"
 #include "skin/XSkinValues.h"
@@ -235,6 +236,48 @@ TEST(MainWindowOpenProgram, ExtractedFilesGoAtExitAndAfterAKill)
     EXPECT_TRUE(WaitFor([&] { return !HasTempFolder(killed.Id()); }))
         << "the next start deletes what the killed one left";
     EXPECT_EQ(0, next.Close(window));
+}
+
+// A tar.gz bomb (32 GiB of zeros in 32 MB, then a page) keeps the listing busy far longer
+// than any wait here: the progress window comes with its cancel, which ends the listing and
+// leaves the window answering; a close during the listing ends the program at once. Nothing
+// stays in the temporary folder either way.
+TEST(MainWindowOpenProgram, ABombIsCancelledOrClosedDuringItsListing)
+{
+    PagesCopy pages;
+    const unsigned long long zeros = 8ULL * 1024 * 1024 * 1024 - 1024 * 1024;
+    std::vector<bombtest::BombEntry> entries;
+    for (int i = 1; i <= 4; i++)
+        entries.push_back({"zeros" + std::to_string(i) + ".bin", "", zeros});
+    entries.push_back({"p01.png", PageBytes(PageColour(1)), 0});
+    pages.copy.Write(L"bomb.tar.gz", bombtest::TarGzBomb(entries));
+    auto progressWindow = [](const Program& program) -> HWND {
+        for (HWND w : program.Windows(L"#32770"))
+            if (GetDlgItem(w, IDC_PROGRESS_OPEN))
+                return w;
+        return nullptr;
+    };
+
+    Program cancelled;
+    ASSERT_TRUE(cancelled.Start(pages.copy, pages.Quoted(L"bomb.tar.gz")));
+    HWND window = cancelled.WaitMainWindow();
+    ASSERT_TRUE(window);
+    HWND progress = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (progress = progressWindow(cancelled)) != nullptr; }))
+        << "the progress window comes during the listing";
+    PostMessageW(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !progressWindow(cancelled) && IsWindowEnabled(window); }))
+        << "Cancel ends the listing";
+    EXPECT_EQ(0, cancelled.Close(window));
+    EXPECT_FALSE(HasTempFolder(cancelled.Id()));
+
+    Program closed;
+    ASSERT_TRUE(closed.Start(pages.copy, pages.Quoted(L"bomb.tar.gz")));
+    window = closed.WaitMainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitFor([&] { return progressWindow(closed) != nullptr; }));
+    EXPECT_EQ(0, closed.Close(window)) << "the close ends the listing and the program";
+    EXPECT_FALSE(HasTempFolder(closed.Id()));
 }
 
 TEST(MainWindowOpenProgram, ArchivesThatCannotOpenGiveTheMessageAndTheBackground)

@@ -13,6 +13,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
 #include "tests/foundation/ScratchFolder.h"
+#include "tests/foundation/TarGzBomb.h"
 #include "tests/foundation/ZipBuilder.h"
 
 namespace shelltest {
@@ -231,23 +232,7 @@ inline std::string TarOf(const std::vector<std::pair<std::string, std::string>>&
 {
     std::string tar;
     for (const auto& entry : entries) {
-        char header[512] = {};
-        snprintf(header, 100, "%s", entry.first.c_str());
-        memcpy(header + 100, "0000644", 8);
-        memcpy(header + 108, "0000000", 8);
-        memcpy(header + 116, "0000000", 8);
-        snprintf(header + 124, 12, "%011o", static_cast<unsigned>(entry.second.size()));
-        memcpy(header + 136, "00000000000", 12);
-        header[156] = '0';
-        memcpy(header + 257, "ustar", 6);
-        memcpy(header + 263, "00", 2);
-        memset(header + 148, ' ', 8);
-        unsigned sum = 0;
-        for (unsigned char c : std::string(header, 512))
-            sum += c;
-        snprintf(header + 148, 8, "%06o", sum);
-        header[155] = ' ';
-        tar.append(header, 512);
+        tar += bombtest::TarHeader(entry.first, entry.second.size());
         tar += entry.second;
         tar.append((512 - entry.second.size() % 512) % 512, '\0');
     }

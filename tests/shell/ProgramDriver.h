@@ -59,8 +59,8 @@ inline void CopyTree(const std::wstring& from, const std::wstring& to)
     FindClose(h);
 }
 
-// A scratch copy of the release folder: the program, "data", "langs", "dll" and a portable
-// "config.ini", so that the settings stay in the copy's "setting.ini".
+// A scratch copy of the release folder: the program, "data", "langs", "dll", "icons" and a
+// portable "config.ini", so that the settings stay in the copy's "setting.ini".
 class ReleaseCopy
 {
 public:
@@ -72,6 +72,7 @@ public:
         CopyTree(release + L"\\data", Path(L"data"));
         CopyTree(release + L"\\langs", Path(L"langs"));
         CopyTree(release + L"\\dll", Path(L"dll")); // the archive library among them
+        CopyTree(release + L"\\icons", Path(L"icons")); // the file types' icons
         m_scratch.WriteFile(L"config.ini", "[config]\r\nis_portable=1\r\n");
     }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/CUpdateCheck.h"
 #include "engine/CSettings.h"
+#include "foundation/XSignature.h"
 #include "image/XBitmap.h"
 #include "shell/IDialogServices.h"
 
@@ -104,6 +106,22 @@ public:
     {
         calls.push_back(L"about");
         return Answer();
+    }
+    // Update: what the dialog was handed; with IDOK the setup named by updateSetup is
+    // opened into the caller's XLockedFile, as the real dialog leaves it.
+    CUpdateInfo updateInfo;
+    std::wstring updateSigner;
+    std::wstring updateSetup;
+    INT_PTR RunUpdateDialog(HWND, const CUpdateInfo& info, const wchar_t* signer,
+                            XLockedFile& setup) override
+    {
+        calls.push_back(L"update");
+        updateInfo = info;
+        updateSigner = signer ? signer : L"";
+        const INT_PTR answer = Answer();
+        if (answer == IDOK && !setup.Open(updateSetup.c_str()))
+            return IDCANCEL;
+        return answer;
     }
 
 private:

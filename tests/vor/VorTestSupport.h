@@ -37,8 +37,11 @@ public:
     }
     int SetSize(INT64 size) override
     {
+        sizes.push_back(size);
+        if (refuseSize || (refuseAbove >= 0 && size > refuseAbove))
+            return 0;
         announced = size;
-        return refuseSize ? 0 : 1;
+        return 1;
     }
     int Write(const void* bytes, UINT length) override
     {
@@ -59,6 +62,8 @@ public:
     int opens = 0;
     int closedOk = -1;
     bool refuseSize = false;
+    INT64 refuseAbove = -1;  // sizes above it are refused (-1: none)
+    std::vector<INT64> sizes; // every size asked for, refused ones too
     bool refuseWrite = false;
 };
 

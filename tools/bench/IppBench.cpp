@@ -1,10 +1,11 @@
 // Times the resize and the sharpen of our image primitives on a 6000 x 4000 24-bit image.
 //
-// usage: ipp_bench [--write-ppm path] [--repeat n] [--threads n]
+// usage: ipp_bench [--write-ppm path] [--repeat n | --serve] [--threads n]
 // Prints one line per measurement: "name<TAB>median ms<TAB>min ms<TAB>n" over n timed
 // runs after one untimed warm-up, after a header with the processor level and thread
-// count. With --write-ppm the test image is also written as a binary PPM so that
-// another program can time the same pixels.
+// count; with --serve it runs the measurements one at a time as tools/bench/alternate.py
+// asks for them by name instead. With --write-ppm the test image is also written as a
+// binary PPM so that another program can time the same pixels.
 #include "ipp/XIpp.h"
 
 #include <algorithm>
@@ -82,16 +83,20 @@ int main(int argc, char** argv)
     const char* ppm = nullptr;
     int repeat = 5;
     int threads = 0;
+    bool serve = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--write-ppm") && i + 1 < argc)
             ppm = argv[++i];
         else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--serve"))
+            serve = true;
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr,
-                         "usage: ipp_bench [--write-ppm path] [--repeat n] [--threads n]\n");
+                         "usage: ipp_bench [--write-ppm path] [--repeat n | --serve] "
+                         "[--threads n]\n");
             return 2;
         }
     }
@@ -137,6 +142,16 @@ int main(int argc, char** argv)
                  failed = true;
          }},
     };
+    if (serve) {
+        std::vector<BenchCase> served;
+        for (const Case& c : cases)
+            served.push_back({c.name, TimedWhole([&failed, &c] {
+                                  c.op();
+                                  return !failed;
+                              })});
+        std::fflush(stdout);
+        return ServeCases(served);
+    }
     for (const Case& c : cases) {
         double median = 0, least = 0;
         Measure(repeat, c.op, &median, &least);

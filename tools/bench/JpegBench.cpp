@@ -7,6 +7,10 @@
 //                                       (the block of the previous decode is reused) and
 //                                       once with a new DIB section made and deleted in
 //                                       every run
+//   jpeg_bench --serve PATH...         serves tools/bench/alternate.py one run at a time:
+//                                       "pooled 1/D" and "new 1/D" decode the first PATH
+//                                       as --decode does, "fit T" fits every PATH as
+//                                       --fit does with T threads
 //   jpeg_bench --fit RUNS THREADS PATH...
 //                                       loads every file reduced (wantWidth 1920,
 //                                       wantHeight 1080) and fits it into a 1920 x 1080
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "image/XBitmap.h"
@@ -93,6 +98,33 @@ template <typename Op> bool Report(const char* name, int runs, Op op)
     return true;
 }
 
+// Decodes file to 24-bit BGR at 1/denom; false when the result is not of that size.
+bool DecodeAt(const std::vector<uint8_t>& file, int denom)
+{
+    XBitmapLoadContext ctx;
+    ctx.wantBpp = 24;
+    ctx.wantWidth = denom > 1 ? 6000 / denom : 0;
+    XBitmap bmp;
+    return bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())) &&
+           bmp.width == (6000 + denom - 1) / denom;
+}
+
+// Loads every file reduced to 1920 x 1080 and fits it into a new bitmap of that size.
+bool FitAll(const std::vector<std::vector<uint8_t>>& files)
+{
+    for (const auto& file : files) {
+        XBitmapLoadContext ctx;
+        ctx.wantBpp = 24;
+        ctx.wantWidth = 1920;
+        ctx.wantHeight = 1080;
+        XBitmap bmp, fit;
+        if (!bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())) ||
+            !fit.Create(1920, 1080, 24) || !bmp.StretchToFit(fit))
+            return false;
+    }
+    return true;
+}
+
 int Decode(const wchar_t* path, int runs)
 {
     const std::vector<uint8_t> file = ReadAll(path);
@@ -109,20 +141,53 @@ int Decode(const wchar_t* path, int runs)
         for (int denom : {1, 2, 4, 8}) {
             char name[64];
             snprintf(name, sizeof(name), "%s_1/%d", pooled ? "pooled" : "new", denom);
-            const bool ok = Report(name, runs, [&] {
-                XBitmapLoadContext ctx;
-                ctx.wantBpp = 24;
-                ctx.wantWidth = denom > 1 ? 6000 / denom : 0;
-                XBitmap bmp;
-                return bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())) &&
-                       bmp.width == (6000 + denom - 1) / denom;
-            });
+            const bool ok = Report(name, runs, [&] { return DecodeAt(file, denom); });
             if (!ok)
                 return 1;
         }
     }
     pool.SetLimits(blocks, bytes);
     return 0;
+}
+
+int Serve(int count, wchar_t** paths)
+{
+    std::vector<std::vector<uint8_t>> files;
+    for (int i = 0; i < count; i++) {
+        files.push_back(ReadAll(paths[i]));
+        if (files.back().empty())
+            return 1;
+    }
+    XBitmapPool& pool = XBitmapPool::Instance();
+    int blocks = 0;
+    int64_t bytes = 0;
+    pool.GetLimits(&blocks, &bytes);
+    std::vector<BenchCase> cases;
+    for (int denom : {1, 2, 4, 8}) {
+        for (bool pooled : {true, false}) {
+            cases.push_back({std::string(pooled ? "pooled" : "new") + " 1/" + std::to_string(denom),
+                             [&, denom, pooled] {
+                                 // Without the pool every run makes a new section and deletes
+                                 // it again; the pool is set before the clock starts.
+                                 if (!pooled)
+                                     pool.Empty();
+                                 pool.SetLimits(pooled ? blocks : 0, bytes);
+                                 const double t0 = Now();
+                                 const bool ok = DecodeAt(files[0], denom);
+                                 const double t = Now() - t0;
+                                 pool.SetLimits(blocks, bytes);
+                                 return ok ? t : -1.0;
+                             }});
+        }
+    }
+    for (int threads = 0; threads <= 64; threads++)
+        cases.push_back({"fit " + std::to_string(threads), [&, threads] {
+                             xipp::SetMaxThreads(threads);
+                             const double t0 = Now();
+                             const bool ok = FitAll(files);
+                             return ok ? Now() - t0 : -1.0;
+                         }});
+    return ServeCases(cases);
 }
 
 int Fit(int runs, int threads, int count, wchar_t** paths)
@@ -136,19 +201,7 @@ int Fit(int runs, int threads, int count, wchar_t** paths)
     xipp::SetMaxThreads(threads);
     char name[64];
     snprintf(name, sizeof(name), "fit_%d", count);
-    const bool ok = Report(name, runs, [&] {
-        for (const auto& file : files) {
-            XBitmapLoadContext ctx;
-            ctx.wantBpp = 24;
-            ctx.wantWidth = 1920;
-            ctx.wantHeight = 1080;
-            XBitmap bmp, fit;
-            if (!bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())) ||
-                !fit.Create(1920, 1080, 24) || !bmp.StretchToFit(fit))
-                return false;
-        }
-        return true;
-    });
+    const bool ok = Report(name, runs, [&] { return FitAll(files); });
     return ok ? 0 : 1;
 }
 
@@ -162,7 +215,9 @@ int wmain(int argc, wchar_t** argv)
         return Decode(argv[2], std::max(1, _wtoi(argv[3])));
     if (argc >= 5 && wcscmp(argv[1], L"--fit") == 0)
         return Fit(std::max(1, _wtoi(argv[2])), std::max(0, _wtoi(argv[3])), argc - 4, argv + 4);
+    if (argc >= 3 && wcscmp(argv[1], L"--serve") == 0)
+        return Serve(argc - 2, argv + 2);
     fprintf(stderr, "usage: jpeg_bench --make PATH SEED | --decode PATH RUNS | "
-                    "--fit RUNS THREADS PATH...\n");
+                    "--fit RUNS THREADS PATH... | --serve PATH...\n");
     return 2;
 }

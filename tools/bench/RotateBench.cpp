@@ -5,7 +5,8 @@
 // as the rotation makes one) and the pixel loop alone into a bitmap made before (the
 // copy a memcpy), and prints the best ms of each with its ratio to the copy.
 //
-//   rotate_bench [WIDTH HEIGHT [SECONDS]]    default 6000 x 4000 (24 MP), 2 s each
+//   rotate_bench [WIDTH HEIGHT [SECONDS [THREADS]]]    default 6000 x 4000 (24 MP), 2 s each,
+//                                                   the worker pool's own thread count
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapRotate.h"
+#include "ipp/XIpp.h"
 #include "tools/bench/BenchTiming.h"
 
 int main(int argc, char** argv)
@@ -21,11 +23,15 @@ int main(int argc, char** argv)
     const int w = argc > 2 ? atoi(argv[1]) : 6000;
     const int h = argc > 2 ? atoi(argv[2]) : 4000;
     const double seconds = argc > 3 ? atof(argv[3]) : 2.0;
+    if (argc > 4)
+        xipp::SetMaxThreads(atoi(argv[4]));
     printf("%d x %d (%.1f MP); best of each over %.1f s\n", w, h, w * static_cast<double>(h) / 1e6,
            seconds);
     printf("A: into a new bitmap, as the cache's orientation step does it (the new bitmap's\n"
            "   first touch is part of both); B: the pixel loop alone, into a bitmap made and\n"
-           "   touched before, against memcpy of the same bytes.\n");
+           "   touched before, against memcpy of the same bytes. The copy is one memcpy on one\n"
+           "   thread; the turn runs in bands on the worker pool (up to %d threads).\n",
+           xipp::GetMaxThreads());
     printf("%-5s %-28s %9s %7s %9s %7s\n", "bits", "operation", "A ms", "A/copy", "B ms",
            "B/copy");
     for (int bpp : {32, 24}) {

@@ -102,7 +102,7 @@ std::vector<std::wstring> NamesOf(const CFileList& list)
 {
     std::vector<std::wstring> names;
     for (int i = 0; i < list.GetCount(); i++)
-        names.push_back(list.GetItem(i)->name);
+        names.push_back(list.GetItem(i)->name.GetString());
     return names;
 }
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv)
             });
         });
     for (size_t i = 0; i < items.size(); i++)
-        allSame = allSame && sortedNames[i] == items[i]->name;
+        allSame = allSame && sortedNames[i] == items[i]->name.GetString();
 
     printf("%-44s %10s %10s %8s\n", "sort", "median ms", "least ms", "ratio");
     const auto print = [&](const char* label, const RunStats& t) {

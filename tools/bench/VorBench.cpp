@@ -2,6 +2,7 @@
 // runs it under wine64 beside bsdtar on the same archives and prints the ratios).
 //
 //   vor_bench DLL ARCHIVE RUNS FOLDER NAME...
+//   vor_bench --serve DLL ARCHIVE FOLDER NAME...
 //
 // Prints the best time of RUNS runs, in ms, of
 //   "list"           a new object opening the archive (every entry listed);
@@ -13,6 +14,8 @@
 //   "floor"          writing files of the same number and sizes with plain CreateFileW and
 //                    WriteFile into a new folder: what the file system costs alone (under
 //                    wine far more per file than natively).
+// With --serve, tools/bench/alternate.py asks for one run at a time by these names
+// ("list", "cold NAME", "open NAME", "all", "floor") and gets its time.
 #include <windows.h>
 
 #include <algorithm>
@@ -23,20 +26,9 @@
 #include <vector>
 
 #include "dlls/vor/IVor.h"
+#include "tools/bench/BenchTiming.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
 
 // Keeps the entry in memory, as the engine's stream does.
 class MemoryStream : public IVorSimpleOutStream
@@ -90,12 +82,102 @@ size_t Extract(IVor* vor, const wchar_t* name, MemoryStream& stream)
     return stream.written;
 }
 
+// Times one "open NAME" run: another entry first (untimed), so that the reader does not
+// stand at this one, then the entry.
+double OpenRun(IVor* vor, const wchar_t* name, const wchar_t* other, MemoryStream& stream)
+{
+    Extract(vor, other, stream);
+    const double t0 = Now();
+    Extract(vor, name, stream);
+    return Now() - t0;
+}
+
+// A new object opening the archive and extracting every entry into the new folder target.
+bool ExtractAllInto(const wchar_t* archive, const std::wstring& target)
+{
+    IVor* vor = OpenArchive(archive);
+    const bool ok = vor->ExtractAll(target.c_str()) != 0;
+    if (!ok)
+        fwprintf(stderr, L"cannot extract all: 0x%lx\n", vor->GetLastErrorCode());
+    vor->Release();
+    return ok;
+}
+
+// Writes files of the given sizes with plain CreateFileW and WriteFile into the new
+// folder target.
+bool WriteFloor(const std::wstring& target, const std::vector<INT64>& sizes)
+{
+    static std::vector<char> bytes(1024 * 1024, 'x');
+    if (!CreateDirectoryW(target.c_str(), nullptr))
+        return false;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::wstring path = target + L"\\" + std::to_wstring(i);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        for (INT64 left = sizes[i]; left > 0;) {
+            DWORD n = static_cast<DWORD>(std::min<INT64>(left, bytes.size()));
+            DWORD written = 0;
+            WriteFile(file, bytes.data(), n, &written, nullptr);
+            left -= n;
+        }
+        CloseHandle(file);
+    }
+    return true;
+}
+
+int Serve(const wchar_t* archive, const std::wstring& folder, wchar_t** names, int count)
+{
+    MemoryStream stream;
+    IVor* open = OpenArchive(archive);
+    std::vector<INT64> sizes;
+    for (int i = 0; i < open->GetFileItemCount(); ++i)
+        sizes.push_back(open->GetFileItem(i)->size);
+    int run = 0; // numbers the new folders
+    std::vector<BenchCase> cases = {
+        {"list", TimedWhole([&] {
+             OpenArchive(archive)->Release();
+             return true;
+         })},
+        {"all", TimedWhole([&] {
+             return ExtractAllInto(archive, folder + L"\\run" + std::to_wstring(run++));
+         })},
+        {"floor", TimedWhole([&] {
+             return WriteFloor(folder + L"\\floor" + std::to_wstring(run++), sizes);
+         })},
+    };
+    for (int n = 0; n < count; ++n) {
+        const wchar_t* name = names[n];
+        const wchar_t* other = names[n == 0 ? count - 1 : 0];
+        char narrow[260];
+        WideCharToMultiByte(CP_UTF8, 0, name, -1, narrow, sizeof narrow, nullptr, nullptr);
+        cases.push_back({std::string("cold ") + narrow, TimedWhole([&, name] {
+                             IVor* vor = OpenArchive(archive);
+                             Extract(vor, name, stream);
+                             vor->Release();
+                             return true;
+                         })});
+        cases.push_back({std::string("open ") + narrow,
+                         [&, name, other] { return OpenRun(open, name, other, stream); }});
+    }
+    const int result = ServeCases(cases);
+    open->Release();
+    return result;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 6) {
-        fwprintf(stderr, L"usage: vor_bench DLL ARCHIVE RUNS FOLDER NAME...\n");
+    const bool serve = argc > 1 && wcscmp(argv[1], L"--serve") == 0;
+    if (serve) {
+        argv++;
+        argc--;
+    }
+    if (argc < (serve ? 5 : 6)) {
+        fwprintf(stderr, L"usage: vor_bench DLL ARCHIVE RUNS FOLDER NAME...\n"
+                         L"       vor_bench --serve DLL ARCHIVE FOLDER NAME...\n");
         return 2;
     }
     HMODULE module = LoadLibraryW(argv[1]);
@@ -106,6 +188,8 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     const wchar_t* archive = argv[2];
+    if (serve)
+        return Serve(archive, argv[3], argv + 4, argc - 4);
     int runs = _wtoi(argv[3]);
     std::wstring folder = argv[4];
     const int firstName = 5;
@@ -136,11 +220,8 @@ int wmain(int argc, wchar_t** argv)
     for (int n = firstName; n < argc; ++n) {
         best = 1e30;
         for (int run = 0; run < runs; ++run) {
-            // another entry first, so that the reader does not stand at this one
-            Extract(vor, argv[n == firstName ? argc - 1 : firstName], stream);
-            double t0 = Now();
-            Extract(vor, argv[n], stream);
-            best = std::min(best, Now() - t0);
+            best = std::min(
+                best, OpenRun(vor, argv[n], argv[n == firstName ? argc - 1 : firstName], stream));
         }
         wprintf(L"open %ls %.3f\n", argv[n], best);
     }
@@ -148,15 +229,10 @@ int wmain(int argc, wchar_t** argv)
 
     best = 1e30;
     for (int run = 0; run < runs; ++run) {
-        std::wstring target = folder + L"\\run" + std::to_wstring(run);
         double t0 = Now();
-        vor = OpenArchive(archive);
-        if (!vor->ExtractAll(target.c_str())) {
-            fwprintf(stderr, L"cannot extract all: 0x%lx\n", vor->GetLastErrorCode());
+        if (!ExtractAllInto(archive, folder + L"\\run" + std::to_wstring(run)))
             return 1;
-        }
         best = std::min(best, Now() - t0);
-        vor->Release();
     }
     wprintf(L"all %.3f\n", best);
 
@@ -165,24 +241,11 @@ int wmain(int argc, wchar_t** argv)
     for (int i = 0; i < vor->GetFileItemCount(); ++i)
         sizes.push_back(vor->GetFileItem(i)->size);
     vor->Release();
-    std::vector<char> bytes(1024 * 1024, 'x');
     best = 1e30;
     for (int run = 0; run < runs; ++run) {
-        std::wstring target = folder + L"\\floor" + std::to_wstring(run);
         double t0 = Now();
-        CreateDirectoryW(target.c_str(), nullptr);
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            std::wstring path = target + L"\\" + std::to_wstring(i);
-            HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-            for (INT64 left = sizes[i]; left > 0;) {
-                DWORD n = static_cast<DWORD>(std::min<INT64>(left, bytes.size()));
-                DWORD written = 0;
-                WriteFile(file, bytes.data(), n, &written, nullptr);
-                left -= n;
-            }
-            CloseHandle(file);
-        }
+        if (!WriteFloor(folder + L"\\floor" + std::to_wstring(run), sizes))
+            return 1;
         best = std::min(best, Now() - t0);
     }
     wprintf(L"floor %.3f\n", best);

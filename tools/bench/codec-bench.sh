@@ -1,30 +1,31 @@
 #!/usr/bin/env bash
-# Times the GIF, TIFF and WebP codecs (codec_bench under wine64) against Pillow, dwebp and
-# cwebp in the same run on the same files, and prints the figures with their ratios.
-# usage: tools/bench/codec-bench.sh [seconds per measurement]
+# Times the GIF, TIFF and WebP codecs (codec_bench under wine64) against native peers on
+# the same files, both sides alternately in one process pair (tools/bench/alternate.py:
+# our program serves its cases, the peers run in the driver's Python), and prints one row
+# per measurement saying what each side does, with median and minimum.
+# usage: tools/bench/codec-bench.sh [runs]
 #
-# "new bmp" is what the load spends on making its new frame bitmaps (the first touch of
-# their pages, dear under wine); "w/o new" is the ratio without it.
 # 1. XAnimBitmap::Load of a 6000 x 4000 LZW TIFF, a 200-frame 800 x 600 GIF and a
-#    200-frame 800 x 600 animated WebP, against Pillow opening the file and loading every
-#    frame (best of several runs each). Targets: ratio <= 1.1; <= 1.25 for the TIFF
-#    (libtiff's RGBA reader adds a pass).
-# 2. XAnimBitmap::Load of a 6000 x 4000 lossy WebP against dwebp's own decode time.
-#    Target: ratio <= 1.1.
+#    200-frame 800 x 600 animated WebP, every frame kept, against Pillow opening the file
+#    and loading every frame, each kept as a copy (Pillow's seek reuses one image).
+#    Targets: ratio <= 0.8 for the animations; <= 1.25 for the TIFF (libtiff's RGBA
+#    reader adds a pass). Beside it, ours making as many new bitmaps of the frames' size,
+#    all alive at once, and writing them once: what fresh pages cost under wine.
+# 2. XAnimBitmap::Load of a 6000 x 4000 lossy WebP (libwebp with its worker thread)
+#    against libwebp's WebPDecode into a new BGR buffer with its worker thread (what
+#    `dwebp -mt` times). Target: ratio <= 1.0.
 # 3. Saving that picture as lossy WebP (quality 75, method 4, sharper RGB-to-YUV, one
-#    extra thread) against cwebp with the same settings (its own encode time).
-#    Target: ratio <= 1.1.
+#    extra thread) against cwebp with the same settings, its own "Time to encode
+#    picture" (its process start and file reading left out). Target: ratio <= 1.1.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-seconds=${1:-3}
+runs=${1:-5}
 bash "$here/tools/build.sh" x64 --target codec_bench >/dev/null
 B=${PN_BUILD_DIR:-$here/build}/x64
 export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine}
 PY=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-win() { echo "Z:$(echo "$1" | tr / '\\')"; }
-bench() { "$here/tools/wine-run.sh" "$B/tools/bench/codec_bench.exe" "$@"; }
 
 # The files: a photograph-like still and an animation of moving shapes.
 "$PY" - "$work" <<'PYEOF'
@@ -52,52 +53,52 @@ frames[0].save(w + '/anim.webp', save_all=True, append_images=frames[1:], durati
 PYEOF
 cwebp -quiet -q 75 "$work/photo.png" -o "$work/photo.webp"
 
-pillow() {
-  "$PY" - "$1" "$seconds" <<'PYEOF'
-import sys, time
-from PIL import Image
-path, seconds = sys.argv[1], float(sys.argv[2])
-def load():
-    im = Image.open(path)
-    n = getattr(im, 'n_frames', 1)
-    for i in range(n):
-        im.seek(i)
-        im.load()
-    return n
-best, start, runs = 1e30, time.perf_counter(), 0
-while runs < 3 or time.perf_counter() - start < seconds:
-    t0 = time.perf_counter(); n = load(); best = min(best, time.perf_counter() - t0); runs += 1
-print('%.2f %d' % (best * 1000, n))
-PYEOF
-}
-# The best of the tool's own "Time to ..." figures over several runs, in ms.
-tooltime() {
-  local what=$1 best=; shift
-  for run in 1 2 3 4 5; do
-    t=$("$@" 2>&1 | awk -v w="$what" 'index($0, w) {sub("s$", "", $NF); print $NF * 1000}')
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
-}
+/usr/bin/python3 - "$here" "$B" "$work" "$runs" <<'PYEOF'
+import statistics, subprocess, sys
+here, B, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+sys.path.insert(0, here + "/tools/bench")
+from alternate import Ours, Table, alternate, timed
+import peers
+import PIL
 
-printf '%-30s %9s %9s %10s %7s %9s %7s\n' work "ours ms" "new bmp" reference ratio "w/o new" target
-row() { awk -v n="$1" -v o="$2" -v a="$3" -v r="$4" -v who="$5" -v t="$6" \
-  'BEGIN { printf "%-30s %9.1f %9.1f %7.1f %-2s %7.2f %9.2f %7s\n", n, o, a, r, who, o / r, (o - a) / r, t }'; }
-for f in photo.tif anim.gif anim.webp; do
-  read -r ours frames fresh < <(bench --load "$(win "$work/$f")" "$seconds" | tr -d '\r' |
-                                awk '{print $2, $5, $7}')
-  read -r ref refFrames < <(pillow "$work/$f")
-  [ "$frames" = "$refFrames" ] || echo "frame counts differ: ours $frames, Pillow $refFrames"
-  target=1.10; [ $f = photo.tif ] && target=1.25
-  row "load $f ($frames)" "$ours" "$fresh" "$ref" PI $target
-done
-read -r ours frames fresh < <(bench --load "$(win "$work/photo.webp")" "$seconds" | tr -d '\r' |
-                              awk '{print $2, $5, $7}')
-ref=$(tooltime "Time to decode picture" dwebp -v "$work/photo.webp")
-row "load photo.webp" "$ours" "$fresh" "$ref" dw 1.10
-ours=$(bench --save "$(win "$work/photo.png")" "$(win "$work/ours.webp")" 75 4 "$seconds" |
-       tr -d '\r' | awk '{print $2}')
-ref=$(tooltime "Time to encode picture" cwebp -v -q 75 -m 4 -sharp_yuv -mt "$work/photo.png" \
-      -o "$work/cwebp.webp")
-row "save photo.webp q75 m4" "$ours" 0 "$ref" cw 1.10
-echo "(PI = Pillow $("$PY" -c 'import PIL; print(PIL.__version__)'), dw = dwebp, cw = cwebp; ours under wine64)"
+win = lambda p: "Z:" + p.replace("/", "\\")
+files = ["photo.tif", "anim.gif", "anim.webp", "photo.webp"]
+ours = Ours(here, B + "/tools/bench/codec_bench.exe",
+            ["--serve", win(work + "/photo.png"), win(work + "/ours.webp"), "75", "4"] +
+            [win(work + "/" + f) for f in files])
+t = Table("Codecs; ours: XAnimBitmap::Load / SaveToFile, x86_64 build under wine64; peers native: "
+          "Pillow %s, libwebp and cwebp of Debian" % PIL.__version__, runs)
+for i, f in enumerate(files[:3]):
+    ours.run("frames %d" % i)
+    pillow = peers.pillow_frames_op(work + "/" + f)
+    o, p = alternate(lambda: ours.run("load %d" % i), lambda: timed(pillow), runs)
+    n = pillow()
+    t.row("load %s (%d)" % (f, n), "decode every frame from the file, each kept as a new bitmap",
+          "Pillow: open, load every frame, each kept as a copy", o, p,
+          "<= 1.25" if f == "photo.tif" else "<= 0.8")
+    fresh = [ours.run("new %d" % i) for _ in range(runs)]
+    t.ours_only("  of which new bitmaps", "%d new bitmaps of the frames' size, all alive, "
+                "written once (the first touch of fresh pages, dear under wine)" % n, fresh)
+    print("    ratio without the new bitmaps: %.3f"
+          % ((statistics.median(o) - statistics.median(fresh)) / statistics.median(p)))
+still = peers.webp_decode_op(work + "/photo.webp", 2)
+o, p = alternate(lambda: ours.run("load 3"), lambda: timed(still), runs)
+t.row("load photo.webp", "decode the still into a new bitmap, libwebp with its worker thread",
+      "libwebp WebPDecode into a new BGR buffer with its worker thread (dwebp -mt's work)",
+      o, p, "<= 1.0")
+
+def cwebp():
+    out = subprocess.run(["cwebp", "-v", "-q", "75", "-m", "4", "-sharp_yuv", "-mt",
+                          work + "/photo.png", "-o", work + "/cwebp.webp"],
+                         capture_output=True, text=True).stderr
+    for line in out.splitlines():
+        if "Time to encode picture" in line:
+            return float(line.split()[-1].rstrip("s")) * 1000.0
+    raise SystemExit("cwebp gave no encode time")
+o, p = alternate(lambda: ours.run("save"), cwebp, runs)
+t.row("save photo.webp q75 m4", "encode the 24-bit picture and write the file, one extra thread",
+      "cwebp -q 75 -m 4 -sharp_yuv -mt: its own encode time (no process start, no PNG read)",
+      o, p, "<= 1.1")
+t.end()
+ours.close()
+PYEOF

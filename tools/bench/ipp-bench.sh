@@ -1,94 +1,78 @@
 #!/usr/bin/env bash
-# Times our resize and sharpen (ipp_bench, x86_64 build under wine64) and, in the same
-# run on the same 6000 x 4000 image, the peers natively: Pillow (python3-pil) and libvips
-# (libvips-tools) through tools/bench/peers.py. Prints one row per measurement: our
-# figure, the peer's, what the peer does, the ratio and the target.
+# Times our resize and sharpen (ipp_bench, x86_64 build under wine64) against native peers
+# on the same 6000 x 4000 image: Pillow (python3-pil) and libvips (libvips-tools) through
+# tools/bench/peers.py, both sides alternately in one process pair (tools/bench/alternate.py).
+# Every row says what each side does; the ratio is ours / peer (median; minimums beside).
 # usage: tools/bench/ipp-bench.sh [runs]
 #
 # Same work: Pillow widens its Lanczos and cubic kernels by the reduction factor (25 and
 # 17 taps per axis for 6000 -> 1620) while ours interpolate at their own width (6 and 4
 # taps), so the same-work rows time Pillow making the same passes at its kernels' own
-# width (two single-axis resizes at scale 1; its horizontal pass then reads only the
-# columns it needs, less memory than a real reduction reads); an estimate row scales its
-# widened time by the tap ratio instead. Its BOX filter and our super-sampling compute
-# the same area average; the sharpen's same-work peer is libvips' integer 3 x 3
-# convolution, Pillow's SHARPEN a float filter. Threads are matched: both sides one thread where a ratio is printed.
-# Statistic: the median of the runs on both sides (after one untimed warm-up each), and
-# the ratio of the minimums beside it.
+# width (two single-axis resizes at scale 1, each box shifted by a quarter pixel so that
+# Pillow filters instead of cropping; its horizontal pass then reads only the columns it
+# needs, less memory than a real reduction reads); an estimate row scales its widened
+# time by the tap ratio instead. Its BOX filter and our super-sampling compute the same
+# area average; the sharpen's same-work peer is libvips' integer 3 x 3 convolution,
+# Pillow's SHARPEN a float filter. Threads are matched: both sides one thread where a
+# ratio is printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-9}
 bash "$here/tools/build.sh" x64 --target ipp_bench >/dev/null
 B=${PN_BUILD_DIR:-$here/build}/x64
 export PN_WINEPREFIX=${PN_WINEPREFIX:-$B/wine}
-PY=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$here/tools/wine-run.sh" "$B/tools/bench/ipp_bench.exe" --repeat "$runs" \
-  --write-ppm "Z:$(echo "$work/bench.ppm" | tr / '\\')" >"$work/ours.txt"
-"$PY" "$here/tools/bench/peers.py" pillow "$work/bench.ppm" "$runs" >"$work/pillow.txt"
-"$PY" "$here/tools/bench/peers.py" vipsconv "$work/bench.ppm" "$runs" 1 >"$work/vips.txt"
-
-"$PY" - "$work/ours.txt" "$work/pillow.txt" "$work/vips.txt" <<'PYEOF'
+/usr/bin/python3 - "$here" "$B" "$work" "$runs" <<'PYEOF'
 import sys
-def load(path):
-    head, vals = [], {}
-    for line in open(path):
-        line = line.rstrip("\n")
-        if line.startswith("#"):
-            head.append(line[2:])
-        elif line:
-            k, med, low, n = line.split("\t")
-            vals[k] = (float(med), float(low), int(n))
-    return head, vals
-oh, ours = load(sys.argv[1])
-ph, pil = load(sys.argv[2])
-vh, vips = load(sys.argv[3])
+here, B, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+sys.path.insert(0, here + "/tools/bench")
+from alternate import Ours, Table, alternate, timed
+import peers
+
+ppm = work + "/bench.ppm"
+ours = Ours(here, B + "/tools/bench/ipp_bench.exe",
+            ["--serve", "--write-ppm", "Z:" + ppm.replace("/", "\\")])
+ours.run("ping")  # the image is written
+pil_version, pil = peers.pillow_ops(ppm)
+vips_version, conv = peers.vipsconv_op(ppm, 1)
+t = Table("6000x4000 24-bit; ours: x86_64 build under wine64; peers native: %s; %s"
+          % (pil_version, vips_version), runs)
 # Pillow's kernels at this reduction (3.7 on both axes) span 25 (Lanczos) and 17 (cubic)
-# taps per output sample against 6 and 4 at their own width: its time scaled by the tap
-# ratio is the other way to put it at the same taps (it also scales its fixed costs).
-for name, taps in (("lanczos", 6 / 25), ("cubic", 4 / 17)):
-    med, low, n = pil[name + "_widened"]
-    pil[name + "_scaled"] = (med * taps, low * taps, n)
-n = next(iter(ours.values()))[2]
-print("6000x4000 24-bit; ours: %s (x86_64 build under wine64); peers native: %s; %s"
-      % ("; ".join(oh), "; ".join(ph), "; ".join(vh)))
-print("statistic: median of %d runs per side after one warm-up (ratio of the minimums in the last column)" % n)
-rows = [
-    ("Lanczos-3 -> 1620x1080", "lanczos_1620x1080_1t", 1, pil, "lanczos_same_taps",
-     "Pillow LANCZOS at its own width (6 taps), same passes: same work", "<= 0.25"),
-    ("Lanczos-3 -> 1620x1080", "lanczos_1620x1080_1t", 1, pil, "lanczos_scaled",
-     "Pillow LANCZOS widened, time x 6/25 taps: an estimate", "-"),
-    ("Lanczos-3 -> 1620x1080", "lanczos_1620x1080_1t", 1, pil, "lanczos_widened",
-     "Pillow LANCZOS widened to 25 taps: different work", "-"),
-    ("Lanczos-3 -> 1620x1080", "lanczos_1620x1080_mt", "all", None, None,
-     "no same-work peer at this thread count", "<= 25 ms"),
-    ("cubic -> 1620x1080", "cubic_1620x1080_1t", 1, pil, "cubic_same_taps",
-     "Pillow BICUBIC at its own width (4 taps), same passes: same work", "<= 0.25"),
-    ("cubic -> 1620x1080", "cubic_1620x1080_1t", 1, pil, "cubic_scaled",
-     "Pillow BICUBIC widened, time x 4/17 taps: an estimate", "-"),
-    ("cubic -> 1620x1080", "cubic_1620x1080_1t", 1, pil, "cubic_widened",
-     "Pillow BICUBIC widened to 17 taps: different work", "-"),
-    ("cubic -> 1620x1080", "cubic_1620x1080_mt", "all", None, None,
-     "no same-work peer at this thread count", "<= 25 ms"),
-    ("super-sampling -> 800x533", "super_800x533_1t", 1, pil, "box_800x533",
-     "Pillow BOX (the same area average): same work", "<= 0.25"),
-    ("super-sampling -> 800x533", "super_800x533_mt", "all", None, None,
-     "no same-work peer at this thread count", "<= 25 ms"),
-    ("sharpen 3x3", "sharpen_1t", 1, vips, "conv_integer",
-     "libvips conv, integer 3x3, 1 thread: same work", "<= 0.25"),
-    ("sharpen 3x3", "sharpen_1t", 1, pil, "sharpen_float",
-     "Pillow SHARPEN, float 3x3: different work", "-"),
-]
-fmt = "%-26s %7s %9s %9s  %-66s %7s %7s  %s"
-print(fmt % ("operation", "threads", "ours ms", "peer ms", "peer (native)", "ratio", "(min)", "target"))
-for label, key, threads, table, peer, what, target in rows:
-    o = ours[key]
-    if table is None:
-        print(fmt % (label, threads, "%.2f" % o[0], "-", what, "-", "-", target))
-        continue
-    p = table[peer]
-    print(fmt % (label, threads, "%.2f" % o[0], "%.2f" % p[0], what, "%.3f" % (o[0] / p[0]),
-                 "%.3f" % (o[1] / p[1]), target))
+# taps per output sample against 6 and 4 at their own width.
+taps = {"lanczos": 6 / 25, "cubic": 4 / 17}
+for name, ours_what, peer_name in (
+        ("lanczos", "Lanczos-3 (6 taps) to 1620x1080, both passes, 1 thread", "LANCZOS"),
+        ("cubic", "cubic (4 taps) to 1620x1080, both passes, 1 thread", "BICUBIC")):
+    key = name + "_1620x1080_1t"
+    o, p = alternate(lambda: ours.run(key), lambda: timed(pil[name + "_same_taps"]), runs)
+    t.row(name + " -> 1620x1080", ours_what,
+          "Pillow %s at its own width (%d taps), the same two passes, 1 thread: same work"
+          % (peer_name, 6 if name == "lanczos" else 4), o, p, "<= 0.25")
+    o, p = alternate(lambda: ours.run(key), lambda: timed(pil[name + "_widened"]), runs)
+    t.row(name + " -> 1620x1080", ours_what,
+          "Pillow %s widened to %d taps, 1 thread: different work" %
+          (peer_name, 25 if name == "lanczos" else 17), o, p)
+    t.row(name + " -> 1620x1080", ours_what,
+          "the row above's Pillow times x %s taps: an estimate of the same work" %
+          ("6/25" if name == "lanczos" else "4/17"), o, [x * taps[name] for x in p])
+    t.ours_only(name + " -> 1620x1080", ours_what.replace("1 thread", "all threads") +
+                " (no same-work peer at this thread count)",
+                [ours.run(name + "_1620x1080_mt") for _ in range(runs)], "<= 25 ms")
+o, p = alternate(lambda: ours.run("super_800x533_1t"), lambda: timed(pil["box_800x533"]), runs)
+t.row("super-sampling -> 800x533", "area average to 800x533, 1 thread",
+      "Pillow BOX to 800x533 (the same area average), 1 thread: same work", o, p, "<= 0.25")
+t.ours_only("super-sampling -> 800x533", "area average to 800x533, all threads "
+            "(no same-work peer at this thread count)",
+            [ours.run("super_800x533_mt") for _ in range(runs)], "<= 25 ms")
+o, p = alternate(lambda: ours.run("sharpen_1t"), lambda: timed(conv), runs)
+t.row("sharpen 3x3", "integer 3x3 sharpen of the interior, 1 thread",
+      "libvips conv, integer 3x3, 1 thread, output computed and not stored: same work",
+      o, p, "<= 0.25")
+o, p = alternate(lambda: ours.run("sharpen_1t"), lambda: timed(pil["sharpen_float"]), runs)
+t.row("sharpen 3x3", "integer 3x3 sharpen of the interior, 1 thread",
+      "Pillow SHARPEN, float 3x3, 1 thread: different work", o, p)
+t.end()
+ours.close()
 PYEOF

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Times the archive library "Vor32.dll" (vor_bench under wine64) against bsdtar (libarchive's
-# own tool, native) in the same run on the same archives, and prints the figures with their
-# ratios (ours / bsdtar; below 1 is faster).
+# Times the archive library "Vor32.dll" (vor_bench under wine64) against libarchive (what
+# bsdtar runs, native, called in the driver's own process: no process start on either
+# side) on the same archives, both sides alternately in one process pair
+# (tools/bench/alternate.py), and prints one row per measurement saying what each side
+# does, with median and minimum (ratio ours / peer; below 1 is faster).
 # usage: tools/bench/vor-bench.sh [runs]
 #
 # Archives: a 500-page CBZ (pages of 150 to 250 KB of JPEG-like, incompressible bytes,
 # stored) and the same pages as a solid CB7 (LZMA2). For each: listing every entry, and
 # extracting the first, middle and last page into memory with a new object, against
-# `bsdtar -tf` and `bsdtar -xOf ARCHIVE PAGE >/dev/null`; extracting every page into a new
-# folder (the viewer's road for a solid archive) against `bsdtar -xf ARCHIVE -C FOLDER`,
-# with the time that merely writing files of those sizes takes under wine beside it;
-# then, ours only, the pages with the archive already open (the viewer paging through it).
-# Best of [runs] (default 5).
-# bsdtar's times include its process start (about 1 ms); ours leave wine's start out.
+# libarchive reading every header, and opening the archive and reading the entry into
+# memory (bsdtar -tf, bsdtar -xOf); extracting every page into a new folder (the viewer's
+# road for a solid archive) against libarchive writing every entry into a new file (bsdtar
+# -xf without its setting of times and modes), with the time that merely writing files of
+# those sizes takes under wine beside it; then, ours only, the pages with the archive
+# already open (the viewer paging through it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-5}
@@ -42,54 +44,47 @@ with zipfile.ZipFile(os.path.join(work, "book.cbz"), "w", zipfile.ZIP_STORED) as
         z.write(os.path.join(work, "pages", name), name)
 PY
 ( cd "$work/pages" && 7z a -bd -bso0 -t7z -ms=on -mx1 ../book.cb7 page*.jpg )
-pages=(page001.jpg page250.jpg page500.jpg)
+/usr/bin/python3 - "$here" "$B" "$work" "$runs" <<'PYEOF'
+import os, sys
+here, B, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+sys.path.insert(0, here + "/tools/bench")
+from alternate import Ours, Table, alternate, timed
+import peers
 
-# best wall time in ms of a command run $runs times
-best_ms() {
-  local best= t0 t
-  for _ in $(seq "$runs"); do
-    t0=$(date +%s%N)
-    "$@" >/dev/null
-    t=$(( ($(date +%s%N) - t0) / 1000 ))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  awk -v t="$best" 'BEGIN { printf "%.3f", t / 1000 }'
-}
-
-for archive in book.cbz book.cb7; do
-  file=$work/$archive
-  mkdir -p "$work/ours-$archive"
-  "$here/tools/wine-run.sh" "$B/tools/bench/vor_bench.exe" "$(win "$B/release/dll/Vor32.dll")" \
-    "$(win "$file")" "$runs" "$(win "$work/ours-$archive")" "${pages[@]}" >"$work/ours.txt"
-  rm -rf "$work/ours-$archive"
-  echo "$archive: 500 pages, $(( $(stat -c %s "$file") / 1048576 )) MiB"
-  printf '  %-22s %10s %10s %7s\n' "" "ours ms" "bsdtar ms" ratio
-  ours=$(awk '$1 == "list" {print $2}' "$work/ours.txt")
-  ref=$(best_ms bsdtar -tf "$file")
-  awk -v o="$ours" -v r="$ref" 'BEGIN { printf "  %-22s %10.2f %10.2f %7.2f\n", "list", o, r, o / r }'
-  for page in "${pages[@]}"; do
-    ours=$(awk -v p="$page" '$1 == "cold" && $2 == p {print $3}' "$work/ours.txt")
-    ref=$(best_ms bsdtar -xOf "$file" "$page")
-    awk -v o="$ours" -v r="$ref" -v p="$page" \
-      'BEGIN { printf "  %-22s %10.2f %10.2f %7.2f\n", "open+extract " p, o, r, o / r }'
-  done
-  ours=$(awk '$1 == "all" {print $2}' "$work/ours.txt")
-  best=
-  for run in $(seq "$runs"); do
-    rm -rf "$work/ref"; mkdir "$work/ref"
-    t0=$(date +%s%N)
-    bsdtar -xf "$file" -C "$work/ref"
-    t=$(( ($(date +%s%N) - t0) / 1000 ))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  rm -rf "$work/ref"
-  awk -v o="$ours" -v r="$best" \
-    'BEGIN { printf "  %-22s %10.2f %10.2f %7.2f\n", "extract all", o, r / 1000, o / (r / 1000) }'
-  ours=$(awk '$1 == "floor" {print $2}' "$work/ours.txt")
-  awk -v o="$ours" 'BEGIN { printf "  %-22s %10.2f %10s %7s\n", "  same files, bare write", o, "-", "-" }'
-  for page in "${pages[@]}"; do
-    ours=$(awk -v p="$page" '$1 == "open" && $2 == p {print $3}' "$work/ours.txt")
-    awk -v o="$ours" -v p="$page" \
-      'BEGIN { printf "  %-22s %10.2f %10s %7s\n", "extract (open) " p, o, "-", "-" }'
-  done
-done
+win = lambda p: "Z:" + p.replace("/", "\\")
+pages = ["page001.jpg", "page250.jpg", "page500.jpg"]
+for archive in ("book.cbz", "book.cb7"):
+    path = work + "/" + archive
+    ours_dir, peer_dir = work + "/ours-" + archive, work + "/peer-" + archive
+    os.mkdir(ours_dir)
+    os.mkdir(peer_dir)
+    ours = Ours(here, B + "/tools/bench/vor_bench.exe",
+                ["--serve", win(B + "/release/dll/Vor32.dll"), win(path), win(ours_dir)] + pages)
+    version, listing, cold, extract_all = peers.archive_ops(path)
+    t = Table("%s: 500 pages, %d MiB; ours: Vor32.dll, x86_64 build under wine64; peer: %s, native"
+              % (archive, os.path.getsize(path) >> 20, version), runs)
+    o, p = alternate(lambda: ours.run("list"), lambda: timed(listing), runs)
+    t.row("list", "a new object opens the archive (every entry listed)",
+          "libarchive reads every entry's header (bsdtar -tf's work)", o, p)
+    for page in pages:
+        op = cold(page)
+        o, p = alternate(lambda: ours.run("cold " + page), lambda: timed(op), runs)
+        t.row("open+extract " + page, "a new object opens the archive, the entry into memory",
+              "libarchive opens the archive, reads to the entry, the entry into memory", o, p)
+    count = iter(range(1000))
+    o, p = alternate(lambda: ours.run("all"),
+                     lambda: timed(lambda: extract_all("%s/run%d" % (peer_dir, next(count)))), runs)
+    t.row("extract all", "a new object, every entry into a new file of a new folder",
+          "libarchive, every entry into a new file of a new folder (no times or modes set)",
+          o, p)
+    t.ours_only("  same files, bare write", "CreateFileW + WriteFile of files of the same sizes "
+                "into a new folder (what wine's file system costs alone)",
+                [ours.run("floor") for _ in range(runs)])
+    for page in pages:
+        t.ours_only("extract (open) " + page, "the entry into memory, the archive already open "
+                    "(another entry read before, untimed)",
+                    [ours.run("open " + page) for _ in range(runs)])
+    t.end()
+    ours.close()
+    print()
+PYEOF
