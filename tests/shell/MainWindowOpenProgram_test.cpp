@@ -427,6 +427,9 @@ TEST(MainWindowOpenProgram, LineBreakOfAMessageReachesTheScreen)
 {
     PagesCopy pages;
     pages.copy.Write(L"text.cbz", "Just a few words, not an archive at all.\r\n");
+    // The cursor rests off the window (an earlier test may have left it anywhere): the rows
+    // are counted where the panel stands when the cursor is not over the window.
+    SetCursorPos(1000, 900);
     Program program;
     ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"text.cbz")));
     HWND window = program.WaitMainWindow();

@@ -222,7 +222,8 @@ private:
     PROCESS_INFORMATION m_pi = {};
 };
 
-// Presses and releases the key with the modifiers held around it.
+// Presses and releases the key with the modifiers held around it. Each stroke carries the
+// key's scan code as a keyboard's does (a hot-key control reads the key from it).
 inline void Type(WORD key, std::initializer_list<WORD> modifiers = {})
 {
     std::vector<INPUT> inputs;
@@ -230,6 +231,7 @@ inline void Type(WORD key, std::initializer_list<WORD> modifiers = {})
         INPUT input = {};
         input.type = INPUT_KEYBOARD;
         input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
         input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         inputs.push_back(input);
     };

@@ -6,21 +6,11 @@
 #include "tests/foundation/TestWindows.h"
 #include "tests/shell/CommandRows.h"
 #include "tests/shell/LiveWindow.h"
+#include "tests/shell/ProgramDriver.h"
 
 using namespace dialogtest;
 
-namespace {
-
-// The shown page of the dialog that holds the control, or null.
-HWND ShownPageWith(HWND dialog, int controlId)
-{
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsWindowVisible(child) && GetDlgItem(child, controlId))
-            return child;
-    return nullptr;
-}
-
-} // namespace
+using shelltest::ShownPageWith;
 
 TEST(SettingsDialogService, OpensOnTheAskedPageAndReportsOkAndCancel)
 {
