@@ -239,8 +239,11 @@ TEST(MainWindowInput, FullScreenHidesTheRestingCursor)
     const DWORD moved = GetTickCount();
     ASSERT_TRUE(WaitFor([&] { return !showing(); }, 8000)) << "the cursor never hid";
     const DWORD hidden = GetTickCount() - moved;
+    // Two idle ticks of the 2 s timer: between 2 and 4 s after the move. The upper bound
+    // leaves room for a late WM_TIMER on a loaded machine but stays below three ticks (6 s),
+    // so a tick too many still fails.
     EXPECT_GE(hidden, 1900u);
-    EXPECT_LE(hidden, 4500u);
+    EXPECT_LE(hidden, 5900u);
     // A move shows it again.
     SendInput(1, &move, sizeof(move));
     EXPECT_TRUE(WaitFor([&] { return showing(); }));

@@ -6,6 +6,7 @@
 #include <wincrypt.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -83,14 +84,52 @@ void RemoveStaleRoots(const std::wstring& keepKey)
         RemoveRootKey(key);
 }
 
+struct HandleCloser
+{
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using ScopedHandle = std::unique_ptr<void, HandleCloser>;
+
+// The dialogs and shell programs run at the same time and share the root. Each holds a named
+// event while it runs (the event lives while any program holds it), and a named mutex orders
+// the adding, the counting and the removing: the last program to end removes the root, and
+// none removes it under another that still needs it.
+const wchar_t kUserEventName[] = L"PixelnestTestRootUser";
+const wchar_t kLockName[] = L"PixelnestTestRootLock";
+
+class RootLock
+{
+public:
+    RootLock() : m_mutex(CreateMutexW(nullptr, FALSE, kLockName))
+    {
+        // An abandoned mutex (a program that died holding it) is ours all the same.
+        const DWORD wait = m_mutex ? WaitForSingleObject(m_mutex.get(), 60000) : WAIT_FAILED;
+        m_held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    }
+    ~RootLock()
+    {
+        if (m_held)
+            ReleaseMutex(m_mutex.get());
+    }
+    RootLock(const RootLock&) = delete;
+    RootLock& operator=(const RootLock&) = delete;
+
+private:
+    ScopedHandle m_mutex;
+    bool m_held = false;
+};
+
 bool g_ready = false;
 std::wstring g_addedKey;
+ScopedHandle g_user;
 
 class TrustTestRoot : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
+        RootLock lock;
+        g_user.reset(CreateEventW(nullptr, TRUE, FALSE, kUserEventName));
         const std::vector<BYTE> der = ReadAll(setupfixtures::Path(L"testca.cer"));
         PCCERT_CONTEXT cert = der.empty() ? nullptr
                                           : CertCreateCertificateContext(
@@ -114,7 +153,11 @@ public:
     }
     void TearDown() override
     {
-        RemoveRootKey(g_addedKey);
+        RootLock lock;
+        g_user.reset();
+        const ScopedHandle other(OpenEventW(SYNCHRONIZE, FALSE, kUserEventName));
+        if (!other)
+            RemoveRootKey(g_addedKey);
         g_addedKey.clear();
         g_ready = false;
     }
