@@ -81,7 +81,8 @@ CArchiveManager::CArchiveManager() : CArchiveManager(nullptr) {}
 
 CArchiveManager::CArchiveManager(PFN_CreateVor createVor)
     : vorA(nullptr), vorB(nullptr), current(nullptr), lastError(0), extractOption(nullptr),
-      factory(createVor), extractLimit(kDefaultExtractLimit), stopFlag(nullptr)
+      factory(createVor), extractLimit(kDefaultExtractLimit),
+      passOverLimit(kDefaultPassOverLimit), readLastA(-1), readLastB(-1), stopFlag(nullptr)
 {
     vorA = NewLib();
     vorB = NewLib();
@@ -140,6 +141,7 @@ bool CArchiveManager::Open(const wchar_t* path, CArchiveInfo* info, IVorEvent* s
             vorB->Close();
             current = vorB;
         }
+        ReadLast() = -1;
         if (wcschr(path, L'?')) {
             if (!OpenNested(path))
                 return false;
@@ -213,6 +215,24 @@ int CArchiveManager::FindEntry(const wchar_t* name, const char* name8, int index
     return current->FindFileIndex(name, name8, 0);
 }
 
+int& CArchiveManager::ReadLast()
+{
+    return current == vorB ? readLastB : readLastA;
+}
+
+INT64 CArchiveManager::BytesToPassOver(int index) const
+{
+    const int readLast = current == vorB ? readLastB : readLastA;
+    INT64 total = 0;
+    for (int i = readLast < index ? readLast + 1 : 0; i < index; ++i) {
+        const CVorFileItem* item = current->GetFileItem(i);
+        if (!item || item->size < 0)
+            return LLONG_MAX;
+        total += item->size;
+    }
+    return total;
+}
+
 bool CArchiveManager::ExtractionFits() const
 {
     INT64 total = 0;
@@ -263,7 +283,9 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
     if (index < 0)
         return false;
     // a solid archive is extracted whole once and its entries read from the files, when
-    // the files fit on the disk and have names of their own
+    // the files fit on the disk and have names of their own; until an entry lies farther
+    // than the pass-over limit from where the reader stands, entries come from the archive
+    // (showing the first page costs no more than decoding it)
     CStringW file;
     if (current->IsSolid() && !HasNameTwin(index)) {
         CStringW folder = GetTempFolder(current->GetArchiveFilePath());
@@ -272,7 +294,7 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
             return false;
         file = ExtractedPath(folder, item->name);
         if (!FileExists(file)) {
-            if (!ExtractionFits())
+            if (BytesToPassOver(index) <= passOverLimit || !ExtractionFits())
                 file.Empty();
             else if (!ExtractWhole(current, folder)) {
                 lastError = current->GetLastErrorCode();
@@ -283,7 +305,10 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
     // otherwise the entry alone, from the archive (a solid one is read up to it each time)
     if (file.IsEmpty()) {
         XStopWatch watch(current, stopFlag);
-        if (current->ExtractToStream(index, stream))
+        // a failed read may have ended the object's reader: the next starts from the start
+        const bool read = current->ExtractToStream(index, stream) != 0;
+        ReadLast() = read ? index : -1;
+        if (read)
             return true;
         lastError = current->GetLastErrorCode();
         return false;
@@ -365,6 +390,7 @@ int CArchiveManager::CloseAll()
     vorA->Close();
     vorB->Close();
     current = nullptr;
+    readLastA = readLastB = -1;
     return 1;
 }
 
