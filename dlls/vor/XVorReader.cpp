@@ -19,9 +19,7 @@ int archive_read_zip_seek_entry(struct archive* a, la_int64_t offset);
 namespace {
 
 // Reads start small after a seek (a ZIP walk reads one short local header there) and
-// double while libarchive keeps reading on, up to the size of the block. The block grows
-// with the reads: a listing that reads little (a 7-Zip header) never pays for a large one,
-// whose fresh pages cost far more under wine than the reads themselves.
+// double while libarchive keeps reading on, up to the size of the block.
 const DWORD kFirstRead = 16 * 1024;
 const DWORD kBlockSize = 512 * 1024;
 // The largest read while a watch is set: a 7-Zip or gzip stream of zeros decodes about a
@@ -63,6 +61,7 @@ bool XVorReader::Open(const CAtlArray<CStringW>& volumes, const std::vector<std:
         archive_read_add_passphrase(a, password.c_str());
     archive_read_set_passphrase_callback(a, this, OnPassword);
 
+    m_block.resize(kBlockSize);
     for (size_t i = 0; i < volumes.GetCount(); ++i) {
         m_volumes.emplace_back(new Volume{this, volumes[i], XAutoFileHandle()});
         if (i == 0)
@@ -210,11 +209,6 @@ la_ssize_t XVorReader::OnRead(archive* a, void* data, const void** block)
     }
     DWORD got = 0;
     const DWORD want = self->m_watch ? (std::min)(self->m_readSize, kWatchedRead) : self->m_readSize;
-    // libarchive holds the block of the last read only until this one
-    if (self->m_block.size() < want) {
-        self->m_block.clear();
-        self->m_block.resize(want);
-    }
     if (!ReadFile(volume->file.Get(), self->m_block.data(), want, &got, nullptr)) {
         self->m_ioFailed = true;
         archive_set_error(a, EIO, "cannot read an archive file");
