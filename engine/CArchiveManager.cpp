@@ -283,18 +283,18 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
     if (index < 0)
         return false;
     // a solid archive is extracted whole once and its entries read from the files, when
-    // the files fit on the disk and have names of their own; until an entry lies farther
-    // than the pass-over limit from where the reader stands, entries come from the archive
-    // (showing the first page costs no more than decoding it)
+    // the files fit on the disk and have names of their own; an entry within the pass-over
+    // limit of where the reader stands comes from the archive (showing the first page, or
+    // the next one, costs no more than decoding it; no file is looked for)
     CStringW file;
-    if (current->IsSolid() && !HasNameTwin(index)) {
+    if (current->IsSolid() && BytesToPassOver(index) > passOverLimit && !HasNameTwin(index)) {
         CStringW folder = GetTempFolder(current->GetArchiveFilePath());
         CVorFileItem* item = current->GetFileItem(index);
         if (!item || !item->name || !IsSafeRelativePath(item->name))
             return false;
         file = ExtractedPath(folder, item->name);
         if (!FileExists(file)) {
-            if (BytesToPassOver(index) <= passOverLimit || !ExtractionFits())
+            if (!ExtractionFits())
                 file.Empty();
             else if (!ExtractWhole(current, folder)) {
                 lastError = current->GetLastErrorCode();

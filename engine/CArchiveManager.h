@@ -48,10 +48,10 @@ public:
     // entry behind. A solid archive is extracted whole into its temporary folder once and
     // the entry read from there, unless another entry has its name (letter case aside):
     // such an entry is read from the archive, since the files would overwrite each other.
-    // Before that, an entry of a solid archive that the object's reader reaches by decoding
-    // at most the pass-over limit of other entries' bytes (the first entry, the one after
-    // the entry read last) is read from the archive too, so that the first page and pages
-    // turned forwards never wait for the whole extraction.
+    // Before all that, an entry of a solid archive that the object's reader reaches by
+    // decoding at most the pass-over limit of other entries' bytes (the first entry, the one
+    // after the entry read last) is read from the archive, extracted whole or not, so that
+    // the first page and pages turned forwards never wait for the whole extraction.
     bool ExtractToMemory(const wchar_t* name, const char* name8, IVorSimpleOutStream* stream,
                          int index = -1);
     // Extracts the current archive's entry (found as ExtractToMemory finds it) into the

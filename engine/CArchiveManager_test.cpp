@@ -256,8 +256,9 @@ TEST(CArchiveManager, SolidEntriesNearTheReaderComeFromTheArchive)
         {L"d.jpg", false, 3}, // 100 bytes of c.jpg passed over: within the limit
         {L"a.jpg", false, 4}, // back to the start: nothing before it
         {L"d.jpg", true, 4},  // 106 bytes of b.jpg and c.jpg: extracted whole
-        {L"c.jpg", true, 4},  // from the files
-        {L"b.jpg", true, 4},
+        {L"c.jpg", true, 5},  // 6 bytes after a.jpg: from the archive, files or not
+        {L"b.jpg", true, 5},  // 5000 bytes from the start: from the files
+        {L"a.jpg", true, 6},  // nothing before it
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << step.name);
@@ -271,14 +272,14 @@ TEST(CArchiveManager, SolidEntriesNearTheReaderComeFromTheArchive)
     }
     EXPECT_EQ(w.world.extractAll, 1);
 
-    // the archive opened again reads from its start: b.jpg (the one after a.jpg, the entry
-    // read last) now lies 5000 bytes away
+    // the archive opened again reads from its start: c.jpg (near a.jpg, the entry read
+    // last) now lies 5006 bytes away
     ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, true));
     DeleteFolderTree(folder, true);
-    ASSERT_TRUE(manager.ExtractToMemory(L"b.jpg", nullptr, &stream));
-    EXPECT_EQ(Written(stream), "second");
+    ASSERT_TRUE(manager.ExtractToMemory(L"c.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), std::string(100, 'c'));
     EXPECT_EQ(w.world.extractAll, 2);
-    EXPECT_EQ(w.world.extractToStream, 4);
+    EXPECT_EQ(w.world.extractToStream, 6);
     CArchiveManager::DeleteProcessTempFolder();
 }
 
@@ -594,12 +595,12 @@ TEST(CArchiveManagerWithLibrary, PagesOfZipAndSolidArchives)
         }
     }
     // the solid ones went to their folders whole, once: a file changed there is what the
-    // next extraction reads
+    // next extraction reads (p3.jpg: p2.jpg lies between it and p1.jpg, the entry read last)
     CStringW folder = CArchiveManager::GetTempFolder(vortest::Fixture("solid.7z").c_str());
     EXPECT_EQ(ReadFileBytes(std::wstring(folder + L"\\big.jpg")), vortest::Source("big.jpg"));
-    WriteWholeFile(std::wstring(folder + L"\\p2.jpg"), "changed");
+    WriteWholeFile(std::wstring(folder + L"\\p3.jpg"), "changed");
     ASSERT_TRUE(manager.Open(vortest::Fixture("solid.7z").c_str(), nullptr, nullptr, false));
-    ASSERT_TRUE(manager.ExtractToMemory(L"p2.jpg", nullptr, &stream));
+    ASSERT_TRUE(manager.ExtractToMemory(L"p3.jpg", nullptr, &stream));
     EXPECT_EQ(Written(stream), "changed");
     EXPECT_FALSE(PathExists(CArchiveManager::GetTempFolder(vortest::Fixture("pages.zip").c_str())))
         << "a zip is read entry by entry, never extracted to files";
