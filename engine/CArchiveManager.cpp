@@ -408,7 +408,11 @@ int CArchiveManager::GetVolumes(CAtlArray<CStringW>& list)
 
 void CArchiveManager::SetPassword(const wchar_t* text)
 {
-    password = text ? text : L"";
+    const CStringW given(text ? text : L"");
+    // the objects' readers start again with another password
+    if (given.Compare(password) != 0)
+        readLastA = readLastB = -1;
+    password = given;
 }
 
 void CArchiveManager::SetExtractOption(const void* block)
