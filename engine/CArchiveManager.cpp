@@ -81,7 +81,8 @@ CArchiveManager::CArchiveManager() : CArchiveManager(nullptr) {}
 
 CArchiveManager::CArchiveManager(PFN_CreateVor createVor)
     : vorA(nullptr), vorB(nullptr), current(nullptr), lastError(0), extractOption(nullptr),
-      factory(createVor), extractLimit(kDefaultExtractLimit), stopFlag(nullptr)
+      factory(createVor), extractLimit(kDefaultExtractLimit),
+      passOverLimit(kDefaultPassOverLimit), readLastA(-1), readLastB(-1), stopFlag(nullptr)
 {
     vorA = NewLib();
     vorB = NewLib();
@@ -140,6 +141,7 @@ bool CArchiveManager::Open(const wchar_t* path, CArchiveInfo* info, IVorEvent* s
             vorB->Close();
             current = vorB;
         }
+        ReadLast() = -1;
         if (wcschr(path, L'?')) {
             if (!OpenNested(path))
                 return false;
@@ -213,6 +215,24 @@ int CArchiveManager::FindEntry(const wchar_t* name, const char* name8, int index
     return current->FindFileIndex(name, name8, 0);
 }
 
+int& CArchiveManager::ReadLast()
+{
+    return current == vorB ? readLastB : readLastA;
+}
+
+INT64 CArchiveManager::BytesToPassOver(int index) const
+{
+    const int readLast = current == vorB ? readLastB : readLastA;
+    INT64 total = 0;
+    for (int i = readLast < index ? readLast + 1 : 0; i < index; ++i) {
+        const CVorFileItem* item = current->GetFileItem(i);
+        if (!item || item->size < 0)
+            return LLONG_MAX;
+        total += item->size;
+    }
+    return total;
+}
+
 bool CArchiveManager::ExtractionFits() const
 {
     INT64 total = 0;
@@ -263,9 +283,11 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
     if (index < 0)
         return false;
     // a solid archive is extracted whole once and its entries read from the files, when
-    // the files fit on the disk and have names of their own
+    // the files fit on the disk and have names of their own; an entry within the pass-over
+    // limit of where the reader stands comes from the archive (showing the first page, or
+    // the next one, costs no more than decoding it; no file is looked for)
     CStringW file;
-    if (current->IsSolid() && !HasNameTwin(index)) {
+    if (current->IsSolid() && BytesToPassOver(index) > passOverLimit && !HasNameTwin(index)) {
         CStringW folder = GetTempFolder(current->GetArchiveFilePath());
         CVorFileItem* item = current->GetFileItem(index);
         if (!item || !item->name || !IsSafeRelativePath(item->name))
@@ -283,7 +305,10 @@ bool CArchiveManager::ExtractToMemory(const wchar_t* name, const char* name8,
     // otherwise the entry alone, from the archive (a solid one is read up to it each time)
     if (file.IsEmpty()) {
         XStopWatch watch(current, stopFlag);
-        if (current->ExtractToStream(index, stream))
+        // a failed read may have ended the object's reader: the next starts from the start
+        const bool read = current->ExtractToStream(index, stream) != 0;
+        ReadLast() = read ? index : -1;
+        if (read)
             return true;
         lastError = current->GetLastErrorCode();
         return false;
@@ -365,6 +390,7 @@ int CArchiveManager::CloseAll()
     vorA->Close();
     vorB->Close();
     current = nullptr;
+    readLastA = readLastB = -1;
     return 1;
 }
 
@@ -382,7 +408,11 @@ int CArchiveManager::GetVolumes(CAtlArray<CStringW>& list)
 
 void CArchiveManager::SetPassword(const wchar_t* text)
 {
-    password = text ? text : L"";
+    const CStringW given(text ? text : L"");
+    // the objects' readers start again with another password
+    if (given.Compare(password) != 0)
+        readLastA = readLastB = -1;
+    password = given;
 }
 
 void CArchiveManager::SetExtractOption(const void* block)

@@ -48,6 +48,10 @@ public:
     // entry behind. A solid archive is extracted whole into its temporary folder once and
     // the entry read from there, unless another entry has its name (letter case aside):
     // such an entry is read from the archive, since the files would overwrite each other.
+    // Before all that, an entry of a solid archive that the object's reader reaches by
+    // decoding at most the pass-over limit of other entries' bytes (the first entry, the one
+    // after the entry read last) is read from the archive, extracted whole or not, so that
+    // the first page and pages turned forwards never wait for the whole extraction.
     bool ExtractToMemory(const wchar_t* name, const char* name8, IVorSimpleOutStream* stream,
                          int index = -1);
     // Extracts the current archive's entry (found as ExtractToMemory finds it) into the
@@ -70,6 +74,12 @@ public:
     // fails, and its page shows as broken).
     static constexpr INT64 kDefaultExtractLimit = 4LL * 1024 * 1024 * 1024;
     void SetExtractLimit(INT64 bytes) { extractLimit = bytes; }
+    // How many bytes of the entries before it a solid archive may decode on its way to an
+    // entry that is read from the archive rather than from the whole extraction (see
+    // ExtractToMemory): about what decoding costs in the time the extraction takes to write
+    // a few files.
+    static constexpr INT64 kDefaultPassOverLimit = 8 * 1024 * 1024;
+    void SetPassOverLimit(INT64 bytes) { passOverLimit = bytes; }
     // A flag that another thread may set to stop the extraction under way: the library
     // looks at it at every block it decodes, and the extraction then fails with
     // VOR_ERR_CANCELLED; a whole archive stopped that way leaves nothing in its folder
@@ -118,6 +128,13 @@ private:
     bool ExtractionFits() const;
     // The library's ExtractAll under the stop flag; a stopped one deletes the folder.
     bool ExtractWhole(CVorLib* lib, const wchar_t* folder);
+    // The entry of the current object that its reader read last (-1: none, or the reader
+    // starts again from the archive's start).
+    int& ReadLast();
+    // The bytes of other entries the current object's reader decodes on its way to the
+    // entry at index: those between the entry read last and it when it lies ahead, else
+    // all before it; INT64_MAX when a size is unknown.
+    INT64 BytesToPassOver(int index) const;
 
     CVorLib* vorA;
     CVorLib* vorB;
@@ -127,5 +144,9 @@ private:
     BYTE* extractOption;
     PFN_CreateVor factory;
     INT64 extractLimit;
+    INT64 passOverLimit;
+    // ReadLast of vorA and vorB
+    int readLastA;
+    int readLastB;
     const std::atomic<bool>* stopFlag;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 
@@ -200,6 +201,7 @@ TEST(CArchiveManager, SolidArchivesAreExtractedOnce)
     archive.solid = true;
     archive.entries[0].data = std::string(5000, 'L');
     CArchiveManager manager(MockVorFactory);
+    manager.SetPassOverLimit(-1); // never an entry from the archive while it fits whole
     CMemVorOutStrea stream;
     ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
     ASSERT_TRUE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream));
@@ -221,6 +223,63 @@ TEST(CArchiveManager, SolidArchivesAreExtractedOnce)
     ASSERT_TRUE(manager.ExtractToFile(L"b.jpg", nullptr, target));
     EXPECT_EQ(ReadFileBytes(std::wstring(target)), "second");
     EXPECT_EQ(w.world.extractAll, 1) << "the extracted file is taken as it is";
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
+// Entries of a solid archive that the reader reaches by decoding at most the pass-over limit
+// of other entries come from the archive (the first page is never kept waiting for the
+// whole extraction); one farther away extracts the archive whole, once, and from then on
+// the files serve.
+TEST(CArchiveManager, SolidEntriesNearTheReaderComeFromTheArchive)
+{
+    OwnTempFolder temp;
+    ManagerWorld w;
+    std::wstring path = w.Path(L"X.zip");
+    MockVorArchive& archive = w.world.archives[path];
+    archive.solid = true;
+    archive.entries[0].data = std::string(5000, 'L');
+    archive.entries.push_back({L"c.jpg", std::string(100, 'c')});
+    archive.entries.push_back({L"d.jpg", "fourth"});
+    CArchiveManager manager(MockVorFactory);
+    manager.SetPassOverLimit(100);
+    CMemVorOutStrea stream;
+    ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
+    const CStringW folder = CArchiveManager::GetTempFolder(path.c_str());
+    const struct
+    {
+        const wchar_t* name;
+        bool whole; // whether the archive is in its folder afterwards
+        int streams; // entries read from the archive so far
+    } steps[] = {
+        {L"a.jpg", false, 1}, // the first entry: nothing to pass over
+        {L"b.jpg", false, 2}, // the next one
+        {L"d.jpg", false, 3}, // 100 bytes of c.jpg passed over: within the limit
+        {L"a.jpg", false, 4}, // back to the start: nothing before it
+        {L"d.jpg", true, 4},  // 106 bytes of b.jpg and c.jpg: extracted whole
+        {L"c.jpg", true, 5},  // 6 bytes after a.jpg: from the archive, files or not
+        {L"b.jpg", true, 5},  // 5000 bytes from the start: from the files
+        {L"a.jpg", true, 6},  // nothing before it
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.name);
+        ASSERT_TRUE(manager.ExtractToMemory(step.name, nullptr, &stream));
+        const MockVorEntry& entry = *std::find_if(
+            archive.entries.begin(), archive.entries.end(),
+            [&](const MockVorEntry& e) { return e.name == step.name; });
+        EXPECT_EQ(Written(stream), entry.data);
+        EXPECT_EQ(PathExists(folder), step.whole);
+        EXPECT_EQ(w.world.extractToStream, step.streams);
+    }
+    EXPECT_EQ(w.world.extractAll, 1);
+
+    // the archive opened again reads from its start: c.jpg (near a.jpg, the entry read
+    // last) now lies 5006 bytes away
+    ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, true));
+    DeleteFolderTree(folder, true);
+    ASSERT_TRUE(manager.ExtractToMemory(L"c.jpg", nullptr, &stream));
+    EXPECT_EQ(Written(stream), std::string(100, 'c'));
+    EXPECT_EQ(w.world.extractAll, 2);
+    EXPECT_EQ(w.world.extractToStream, 6);
     CArchiveManager::DeleteProcessTempFolder();
 }
 
@@ -249,6 +308,7 @@ TEST(CArchiveManager, SolidArchiveOverTheBoundIsReadEntryByEntry)
     EXPECT_FALSE(PathExists(CArchiveManager::GetProcessTempFolder()));
 
     manager.SetExtractLimit(5006); // within the bound: extracted whole once
+    manager.SetPassOverLimit(-1);
     ASSERT_TRUE(manager.ExtractToMemory(L"a.jpg", nullptr, &stream));
     EXPECT_EQ(w.world.extractAll, 1);
     CArchiveManager::DeleteProcessTempFolder();
@@ -273,6 +333,7 @@ TEST(CArchiveManager, NoStaleErrorOrBytes)
     EXPECT_EQ(stream.GetWritten(), 0);
 
     // the solid road failing to extract: its own code, and still no old bytes
+    manager.SetPassOverLimit(-1);
     w.world.archives[path].solid = true;
     w.world.archives[path].extractAllFails = true;
     ASSERT_TRUE(manager.ExtractToMemory(L"b.jpg", nullptr, &stream) == false);
@@ -513,6 +574,7 @@ TEST(CArchiveManagerWithLibrary, PagesOfZipAndSolidArchives)
 {
     CMemVorOutStrea stream;
     CArchiveManager manager;
+    manager.SetPassOverLimit(0); // from the last entry backwards: every jump extracts whole
     for (const char* archive : {"pages.zip", "nonsolid.7z", "solid.7z", "pages.tar.gz"}) {
         SCOPED_TRACE(archive);
         std::wstring path = vortest::Fixture(archive);
@@ -533,15 +595,53 @@ TEST(CArchiveManagerWithLibrary, PagesOfZipAndSolidArchives)
         }
     }
     // the solid ones went to their folders whole, once: a file changed there is what the
-    // next extraction reads
+    // next extraction reads (p3.jpg: p2.jpg lies between it and p1.jpg, the entry read last)
     CStringW folder = CArchiveManager::GetTempFolder(vortest::Fixture("solid.7z").c_str());
     EXPECT_EQ(ReadFileBytes(std::wstring(folder + L"\\big.jpg")), vortest::Source("big.jpg"));
-    WriteWholeFile(std::wstring(folder + L"\\p2.jpg"), "changed");
+    WriteWholeFile(std::wstring(folder + L"\\p3.jpg"), "changed");
     ASSERT_TRUE(manager.Open(vortest::Fixture("solid.7z").c_str(), nullptr, nullptr, false));
-    ASSERT_TRUE(manager.ExtractToMemory(L"p2.jpg", nullptr, &stream));
+    ASSERT_TRUE(manager.ExtractToMemory(L"p3.jpg", nullptr, &stream));
     EXPECT_EQ(Written(stream), "changed");
     EXPECT_FALSE(PathExists(CArchiveManager::GetTempFolder(vortest::Fixture("pages.zip").c_str())))
         << "a zip is read entry by entry, never extracted to files";
+    CArchiveManager::DeleteProcessTempFolder();
+}
+
+// Pages turned forwards, as a reader of a book does, come from the archive into memory: no
+// file goes into the temporary folder, solid or not, each page's own bytes. A jump back in a
+// solid archive past the pass-over limit extracts it whole, and the files serve from then on.
+TEST(CArchiveManagerWithLibrary, PagesTurnedForwardsLeaveNoFiles)
+{
+    OwnTempFolder temp;
+    CMemVorOutStrea stream;
+    CArchiveManager manager;
+    const CStringW own = CArchiveManager::GetProcessTempFolder();
+    for (const char* archive : {"pages.zip", "nonsolid.7z", "solid.7z", "pages.tar.gz"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_TRUE(manager.Open(vortest::Fixture(archive).c_str(), nullptr, nullptr, false));
+        CVorLib* lib = manager.Current();
+        for (int i = 0; i < lib->GetFileItemCount(); ++i) {
+            CVorFileItem* item = lib->GetFileItem(i);
+            ASSERT_NE(item, nullptr);
+            const std::string name = item->name8;
+            ASSERT_TRUE(manager.ExtractToMemory(item->name, item->name8, &stream, i)) << name;
+            EXPECT_EQ(Written(stream), vortest::Source(name)) << name;
+        }
+        EXPECT_FALSE(PathExists(own)) << "nothing was written to files";
+    }
+    const std::wstring path = vortest::Fixture("solid.7z");
+    ASSERT_TRUE(manager.Open(path.c_str(), nullptr, nullptr, false));
+    CVorLib* lib = manager.Current();
+    const int last = lib->GetFileItemCount() - 1;
+    ASSERT_GE(last, 2);
+    manager.SetPassOverLimit(lib->GetFileItem(0)->size); // less than the first two entries
+    for (int index : {last, last - 1, 0}) {
+        CVorFileItem* item = lib->GetFileItem(index);
+        ASSERT_TRUE(manager.ExtractToMemory(item->name, item->name8, &stream, index));
+        EXPECT_EQ(Written(stream), vortest::Source(item->name8)) << item->name8;
+        EXPECT_TRUE(PathExists(CArchiveManager::GetTempFolder(path.c_str()))) << item->name8;
+    }
+    manager.CloseAll();
     CArchiveManager::DeleteProcessTempFolder();
 }
 

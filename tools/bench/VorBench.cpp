@@ -13,7 +13,15 @@
 //                    new folder below FOLDER (the viewer's road for a solid archive);
 //   "floor"          writing files of the same number and sizes with plain CreateFileW and
 //                    WriteFile into a new folder: what the file system costs alone (under
-//                    wine far more per file than natively).
+//                    wine far more per file than natively);
+//   "viewer first"   the viewer's road to its first page: the engine's archive manager (a
+//                    new one, this process's temporary folder emptied first) opens the
+//                    archive and extracts the first NAME into memory;
+//   "viewer forwards" the same manager then every entry into memory in the archive's
+//                    order (a reader paging through the book);
+//   "... whole"      both with every solid archive extracted whole into files first (the
+//                    manager's pass-over limit below zero: the road before pages near the
+//                    reader came from the archive).
 // With --serve, tools/bench/alternate.py asks for one run at a time by these names
 // ("list", "cold NAME", "open NAME", "all", "floor") and gets its time.
 #include <windows.h>
@@ -26,6 +34,9 @@
 #include <vector>
 
 #include "dlls/vor/IVor.h"
+#include "engine/CArchiveManager.h"
+#include "engine/CMemVorOutStrea.h"
+#include "engine/CVorLib.h"
 #include "tools/bench/BenchTiming.h"
 
 namespace {
@@ -127,6 +138,30 @@ bool WriteFloor(const std::wstring& target, const std::vector<INT64>& sizes)
     return true;
 }
 
+// The viewer's road through the engine's archive manager, from an empty temporary folder:
+// the first page, or every page in the archive's order (everyPage). The pass-over limit
+// below zero extracts a solid archive whole first.
+double ViewerRun(const wchar_t* archive, const wchar_t* first, bool everyPage, bool whole)
+{
+    CArchiveManager::DeleteProcessTempFolder();
+    CMemVorOutStrea stream;
+    const double t0 = Now();
+    CArchiveManager manager(g_createVor);
+    if (whole)
+        manager.SetPassOverLimit(-1);
+    if (!manager.Open(archive, nullptr, nullptr, false))
+        return -1.0;
+    if (!everyPage)
+        return manager.ExtractToMemory(first, nullptr, &stream) ? Now() - t0 : -1.0;
+    CVorLib* lib = manager.Current();
+    for (int i = 0; i < lib->GetFileItemCount(); ++i) {
+        const CVorFileItem* item = lib->GetFileItem(i);
+        if (!manager.ExtractToMemory(item->name, item->name8, &stream, i))
+            return -1.0;
+    }
+    return Now() - t0;
+}
+
 int Serve(const wchar_t* archive, const std::wstring& folder, wchar_t** names, int count)
 {
     MemoryStream stream;
@@ -146,6 +181,10 @@ int Serve(const wchar_t* archive, const std::wstring& folder, wchar_t** names, i
         {"floor", TimedWhole([&] {
              return WriteFloor(folder + L"\\floor" + std::to_wstring(run++), sizes);
          })},
+        {"viewer first", [&] { return ViewerRun(archive, names[0], false, false); }},
+        {"viewer first whole", [&] { return ViewerRun(archive, names[0], false, true); }},
+        {"viewer forwards", [&] { return ViewerRun(archive, names[0], true, false); }},
+        {"viewer forwards whole", [&] { return ViewerRun(archive, names[0], true, true); }},
     };
     for (int n = 0; n < count; ++n) {
         const wchar_t* name = names[n];
@@ -163,6 +202,7 @@ int Serve(const wchar_t* archive, const std::wstring& folder, wchar_t** names, i
     }
     const int result = ServeCases(cases);
     open->Release();
+    CArchiveManager::DeleteProcessTempFolder();
     return result;
 }
 

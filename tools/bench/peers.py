@@ -295,7 +295,8 @@ def archive_ops(path):
     """libarchive (what bsdtar runs) in this process, by the names of vor_bench's cases:
     "list" reads every entry's header; "cold NAME" opens the archive and reads the entry
     into memory (bsdtar -xOf); "all FOLDER" writes every entry into a new file below
-    FOLDER (bsdtar -xf, without its setting of times and modes)."""
+    FOLDER (bsdtar -xf, without its setting of times and modes); "forwards" opens the
+    archive and reads every entry into memory in one walk (bsdtar -xOf of the whole)."""
     lib = ctypes.CDLL(ctypes.util.find_library("archive") or "libarchive.so.13")
     vp = ctypes.c_void_p
     for f in ("archive_read_new", "archive_entry_pathname"):
@@ -368,9 +369,15 @@ def archive_ops(path):
                 raise SystemExit("libarchive: cannot extract %s" % name)
         lib.archive_read_free(a)
 
+    def forwards():
+        a = opened()
+        for entry in entries(a):
+            read_into_memory(a, entry)
+        lib.archive_read_free(a)
+
     version = lib.archive_version_string
     version.restype = ctypes.c_char_p
-    return version().decode(), listing, cold, extract_all
+    return version().decode(), listing, cold, extract_all, forwards
 
 
 # ---- Pillow thumbnails ----

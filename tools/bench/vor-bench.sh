@@ -14,7 +14,11 @@
 # road for a solid archive) against libarchive writing every entry into a new file (bsdtar
 # -xf without its setting of times and modes), with the time that merely writing files of
 # those sizes takes under wine beside it; then, ours only, the pages with the archive
-# already open (the viewer paging through it).
+# already open (the viewer paging through it). Last, the viewer's road through the engine's
+# archive manager from an empty temporary folder: the first page, and every page in the
+# archive's order, against libarchive reading to the first entry, and reading every entry
+# into memory in one walk; each also with a solid archive extracted whole into files first
+# (the road before the pages near the reader came from the archive).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-5}
@@ -60,7 +64,7 @@ for archive in ("book.cbz", "book.cb7"):
     os.mkdir(peer_dir)
     ours = Ours(here, B + "/tools/bench/vor_bench.exe",
                 ["--serve", win(B + "/release/dll/Vor32.dll"), win(path), win(ours_dir)] + pages)
-    version, listing, cold, extract_all = peers.archive_ops(path)
+    version, listing, cold, extract_all, forwards = peers.archive_ops(path)
     t = Table("%s: 500 pages, %d MiB; ours: Vor32.dll, x86_64 build under wine64; peer: %s, native"
               % (archive, os.path.getsize(path) >> 20, version), runs)
     o, p = alternate(lambda: ours.run("list"), lambda: timed(listing), runs)
@@ -84,6 +88,19 @@ for archive in ("book.cbz", "book.cb7"):
         t.ours_only("extract (open) " + page, "the entry into memory, the archive already open "
                     "(another entry read before, untimed)",
                     [ours.run("open " + page) for _ in range(runs)])
+    first = cold(pages[0])
+    for whole in ("", " whole"):
+        road = (", a solid archive extracted whole into files first" if whole
+                else " (a solid one: from the archive while the page is near the reader)")
+        o, p = alternate(lambda: ours.run("viewer first" + whole), lambda: timed(first), runs)
+        t.row("viewer first page" + whole, "the engine's archive manager opens the archive, "
+              "the first page into memory" + road,
+              "libarchive opens the archive, reads to the entry, the entry into memory", o, p)
+        o, p = alternate(lambda: ours.run("viewer forwards" + whole), lambda: timed(forwards),
+                         runs)
+        t.row("viewer every page" + whole, "the archive manager opens the archive, every page "
+              "into memory in the archive's order" + road,
+              "libarchive opens the archive, every entry into memory in one walk", o, p)
     t.end()
     ours.close()
     print()
