@@ -2,10 +2,10 @@
 // both do with a LibRaw object: make one that develops as both want it, bound the raw
 // data a file may claim, and read the developed image out as B, G, R rows.
 //
-// Development: the camera's white balance (colour images only), sRGB, 8 bits per sample, LibRaw's default
-// interpolation; LibRaw's messages are off (its failures show only as results). Each
-// object is used by one thread; two objects may work at once (LibRaw is built with its
-// state per object).
+// Development: the camera's white balance (colour images only), sRGB, 8 bits per
+// sample, LibRaw's default interpolation; LibRaw's messages are off (its failures show
+// only as results). Each object is used by one thread; two objects may work at once
+// (LibRaw is built with its state per object).
 #pragma once
 
 #include <windows.h> // before LibRaw, whose Windows parts use its types

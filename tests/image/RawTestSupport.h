@@ -512,9 +512,9 @@ inline bool DcrawEmu(const std::wstring& file, const std::string& options, RgbIm
     const std::wstring statusPath = file + L".status";
     DeleteFileW(statusPath.c_str());
     const std::string out = in + ".ppm", status = in + ".status";
-    const std::string script = std::string("/usr/bin/dcraw_emu ") + (cameraBalance ? "-w " : "") + options + " -Z '" + out + "' '" + in +
-                               "'\necho $? > '" + status + ".tmp'\nmv '" + status + ".tmp' '" +
-                               status + "'\n";
+    const std::string script = std::string("/usr/bin/dcraw_emu ") + (cameraBalance ? "-w " : "") +
+                               options + " -Z '" + out + "' '" + in + "'\necho $? > '" + status +
+                               ".tmp'\nmv '" + status + ".tmp' '" + status + "'\n";
     const std::wstring scriptPath = file + L".sh";
     HANDLE h = CreateFileW(scriptPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

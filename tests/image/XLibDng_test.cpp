@@ -320,4 +320,3 @@ TEST(XLibDng, TwoThreadsAtOnce)
     b.join();
     EXPECT_EQ(0, bad.load());
 }
-
