@@ -102,7 +102,10 @@ void CImageMan::LoadImage(CImageLoadRequest* request)
             ctx.wantPreview = 1;
             ctx.useEmbeddedPreview = 1;
         }
-        if (stream && SniffFileType(stream, nullptr) == XBFT_JPEG)
+        // Every page is kept at 32 bits: the decoders that can write them directly do,
+        // so that no 24-bit image is made and then copied into a second, 32-bit one.
+        const XBitmapFileType type = stream ? SniffFileType(stream, nullptr) : XBFT_UNKNOWN;
+        if (type == XBFT_JPEG || type == XBFT_PNG || type == XBFT_WEBP)
             ctx.wantBpp = 32;
 
         // 4. Decode; nothing decoded becomes the placeholder.
@@ -239,28 +242,24 @@ void CImageMan::FlattenTransparency(XAnimBitmap* image, const CImageLoadOptions&
     if (frame->fileType == XBFT_JPEG)
         return; // decoded at 32 bits, opaque
     const int option = image->fileType == XBFT_GIF ? opts.gifTransOption : opts.imageTransOption;
-    XBitmap canvas;
-    if (!canvas.Create(frame->width, frame->height, 32))
-        return; // keeps its alpha rather than failing the load
+    // Composed in place: a canvas of the frame's size beside it would double the peak
+    // memory of a large page.
     switch (option) {
     case 0:
-        canvas.FillWithAlpha(frame->transparentColor, 255);
+        frame->MergeOntoBackground(nullptr, frame->transparentColor, 255);
         break;
     case 1:
-        canvas.FillWithAlpha(RGB(255, 255, 255), 255);
+        frame->MergeOntoBackground(nullptr, RGB(255, 255, 255), 255);
         break;
-    case 2: {
-        const RECT all = {0, 0, frame->width, frame->height};
-        XBitmap::Tile(-1, -1, checkerTile, canvas, &all, 0, 0, false); // 24 onto 32: opaque
+    case 2:
+        // A missing tile leaves the frame with its alpha rather than failing the load.
+        if (checkerTile.bits)
+            frame->MergeOntoBackground(&checkerTile, 0, 255);
         break;
-    }
     default:
-        break; // transparent black
+        frame->MergeOntoBackground(nullptr, 0, 0); // transparent black
+        break;
     }
-    canvas.Blit(*frame, 0, 0, 0, 0, -1, -1, true);
-    canvas.CopyProperties(*frame);
-    frame->Swap(canvas, true); // the composed pixels become the frame
-    image->byteTotal = static_cast<uint64_t>(FrameBytesOf(*image));
 }
 
 // ---- monitor profile ----

@@ -183,6 +183,12 @@ public:
                               int h, int opacity);
     // 32 onto 32; destination alpha becomes min(255, a + destination alpha).
     int AlphaBlendMerge(const XBitmap& src, int dstX, int dstY, int srcX, int srcY, int w, int h);
+    // A 32-bit bitmap put in place onto a background, with the pixels a canvas of that
+    // background would hold after AlphaBlendMerge of this bitmap onto it: the 24-bit
+    // tile repeated from the top left (alpha 255), or without a tile the colour with
+    // the alpha. No second bitmap is made. 0 when this bitmap is not 32-bit or the tile
+    // is not 24-bit.
+    int MergeOntoBackground(const XBitmap* tile, COLORREF colour, uint8_t alpha);
     // Repeats the source rectangle (srcX, srcY, tileW, tileH) over area of dst with Blit.
     static int Tile(int tileW, int tileH, const XBitmap& src, XBitmap& dst, const RECT* area,
                     int srcX, int srcY, bool alphaBlend);

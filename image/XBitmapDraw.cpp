@@ -238,6 +238,43 @@ int XBitmap::AlphaBlendMerge(const XBitmap& src, int dstX, int dstY, int srcX, i
     return 1;
 }
 
+int XBitmap::MergeOntoBackground(const XBitmap* tile, COLORREF colour, uint8_t alpha)
+{
+    if (!bits || bitsPerPixel != 32 ||
+        (tile &&
+         (!tile->bits || tile->bitsPerPixel != 24 || tile->width <= 0 || tile->height <= 0)))
+        return 0;
+    const uint8_t plain[4] = {GetBValue(colour), GetGValue(colour), GetRValue(colour), alpha};
+    for (int y = 0; y < height; y++) {
+        uint8_t* p = bits + size_t(y) * stride;
+        const uint8_t* tileRow =
+            tile ? tile->bits + size_t(y % tile->height) * tile->stride : nullptr;
+        for (int x = 0; x < width; x++, p += 4) {
+            const int a = p[3];
+            if (a == 255)
+                continue; // the merge copies the pixel as it is
+            uint8_t back[4];
+            if (tileRow) {
+                const uint8_t* t = tileRow + size_t(x % tile->width) * 3;
+                back[0] = t[0];
+                back[1] = t[1];
+                back[2] = t[2];
+                back[3] = 255;
+            } else {
+                memcpy(back, plain, 4);
+            }
+            if (a != 0) {
+                back[0] = Mix(p[0], back[0], a);
+                back[1] = Mix(p[1], back[1], a);
+                back[2] = Mix(p[2], back[2], a);
+                back[3] = static_cast<uint8_t>(std::min(a + back[3], 255));
+            }
+            memcpy(p, back, 4);
+        }
+    }
+    return 1;
+}
+
 int XBitmap::Tile(int tileW, int tileH, const XBitmap& src, XBitmap& dst, const RECT* area,
                   int srcX, int srcY, bool alphaBlend)
 {

@@ -17,6 +17,12 @@ LibRaw* CreateDevelopingLibRaw()
     return raw;
 }
 
+void SetWhiteBalanceForColours(LibRaw& raw)
+{
+    // Set both ways: an object that is used again keeps its parameters from file to file.
+    raw.imgdata.params.use_camera_wb = raw.imgdata.idata.colors == 1 ? 0 : 1;
+}
+
 namespace {
 
 uint64_t RawSamples(const LibRaw& raw)

@@ -2,10 +2,10 @@
 // both do with a LibRaw object: make one that develops as both want it, bound the raw
 // data a file may claim, and read the developed image out as B, G, R rows.
 //
-// Development: the camera's white balance, sRGB, 8 bits per sample, LibRaw's default
-// interpolation; LibRaw's messages are off (its failures show only as results). Each
-// object is used by one thread; two objects may work at once (LibRaw is built with its
-// state per object).
+// Development: the camera's white balance (colour images only), sRGB, 8 bits per
+// sample, LibRaw's default interpolation; LibRaw's messages are off (its failures show
+// only as results). Each object is used by one thread; two objects may work at once
+// (LibRaw is built with its state per object).
 #pragma once
 
 #include <windows.h> // before LibRaw, whose Windows parts use its types
@@ -17,6 +17,13 @@
 // A new LibRaw object set up to develop as above; null when memory runs out. The caller
 // deletes it.
 LibRaw* CreateDevelopingLibRaw();
+
+// Once the file is open: an image of one colour is developed without the camera's white
+// balance. Balance means nothing for one colour, but LibRaw scales the channel by the
+// first of the as-shot neutral's values against the others when a file gives three
+// (a monochrome file written with a colour camera's tags), which brightens the image
+// and clips its highlights before the brightness is measured.
+void SetWhiteBalanceForColours(LibRaw& raw);
 
 // The bytes the open file's raw data needs at the densest coding LibRaw reads (one bit
 // per sample): the claim that the file's size is measured against.

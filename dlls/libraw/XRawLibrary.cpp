@@ -52,6 +52,7 @@ int XRawLibrary::Open(IMyLibRawStream* stream)
         m_stream.reset(new XLibRawDatastream(stream));
         if (m_raw->open_datastream(m_stream.get()) != LIBRAW_SUCCESS)
             return 0;
+        SetWhiteBalanceForColours(*m_raw);
         if (RawDensestBytes(*m_raw) > static_cast<uint64_t>(m_stream->size()) * kCutShortShare)
             return 0;
         m_open = true;

@@ -74,6 +74,7 @@ int XLibDng::ReadHeader(XBitmapLoadContext* ctx)
         return Fail(opened == LIBRAW_FILE_UNSUPPORTED ? XBITMAP_ERR_BAD_HEADER : CodeOf(opened));
     if (raw->imgdata.idata.dng_version == 0)
         return Fail(XBITMAP_ERR_BAD_HEADER);
+    SetWhiteBalanceForColours(*raw);
     if (!DataCanHold(static_cast<int64_t>(datastream->size()), RawDensestBytes(*raw)))
         return Fail(XBITMAP_ERR_TRUNCATED);
     if (RawWorkingBytes(*raw) > DecodeMemoryLimit(ctx->frameBudget))

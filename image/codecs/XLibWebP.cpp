@@ -111,9 +111,12 @@ struct IteratorScope
 // places a frame that does not cover the canvas on its background).
 int LoadWebPStill(XAnimBitmap& anim, XBitmapLoadContext* ctx, XLibWebP* decoder, int delay)
 {
-    anim.CheckBudget(BitmapBytes(ctx->width, ctx->height, ctx->nativeBpp));
+    // The caller's depth when it asks for one (the library writes either), so that no
+    // conversion copy follows.
+    const int bpp = ctx->wantBpp == 24 || ctx->wantBpp == 32 ? ctx->wantBpp : ctx->nativeBpp;
+    anim.CheckBudget(BitmapBytes(ctx->width, ctx->height, bpp));
     std::unique_ptr<XBitmap> still(new XBitmap());
-    if (!still->CreateUncleared(ctx->width, ctx->height, ctx->nativeBpp)) {
+    if (!still->CreateUncleared(ctx->width, ctx->height, bpp)) {
         anim.error = still->error ? still->error : XBITMAP_ERR_CREATE;
         return 0;
     }
@@ -248,9 +251,12 @@ int XLibWebP::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
                      it.fragment.size, it.height))
         return 0;
     const uint32_t background = WebPDemuxGetI(demuxer, WEBP_FF_BACKGROUND_COLOR);
+    // Transparent where the image has alpha; an opaque image asked for at 32 bits stays
+    // opaque, as it is at 24 bits.
     const uint8_t fill[4] = {static_cast<uint8_t>(background & 0xFF),
                              static_cast<uint8_t>((background >> 8) & 0xFF),
-                             static_cast<uint8_t>((background >> 16) & 0xFF), 0};
+                             static_cast<uint8_t>((background >> 16) & 0xFF),
+                             static_cast<uint8_t>(ctx->nativeBpp == 32 ? 0 : 255)};
     for (int y = 0; y < ctx->height; y++) {
         uint8_t* row = bits + static_cast<ptrdiff_t>(y) * stride;
         for (int x = 0; x < ctx->width; x++)

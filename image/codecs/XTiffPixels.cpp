@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
@@ -262,36 +263,44 @@ int DecodeTiffRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int hei
                      XBitmapLoadContext* ctx)
 {
     const uint64_t pixels = static_cast<uint64_t>(t.width) * t.height;
-    // The raster comes on top of the caller's rows: both within the load's memory limit.
-    if (pixels > SIZE_MAX / 4 ||
-        pixels * 4 + uint64_t(stride) * uint64_t(height) >
-            DecodeMemoryLimit(ctx ? ctx->frameBudget : 0)) {
+    // Rows of 32 bits of the raster's own size and step are the raster: the library
+    // writes into them and the channels are then put in order in place, so that a large
+    // page is not held twice. The caller's rows come cleared (this decoder does not
+    // promise to write every pixel), as the raster below does.
+    const bool inPlace = !cmyk && bytesPerPixel == 4 && width == static_cast<int>(t.width) &&
+                         height == static_cast<int>(t.height) &&
+                         static_cast<int64_t>(stride) == static_cast<int64_t>(width) * 4;
+    // Another raster comes on top of the caller's rows: both within the load's memory
+    // limit.
+    if (pixels > SIZE_MAX / 4 || (inPlace ? 0 : pixels * 4) + uint64_t(stride) * uint64_t(height) >
+                                     DecodeMemoryLimit(ctx ? ctx->frameBudget : 0)) {
         *error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
     // Zeroed, so that rows a broken read never reached show as transparent black.
-    std::unique_ptr<uint32_t, void (*)(void*)> raster(
-        static_cast<uint32_t*>(calloc(static_cast<size_t>(pixels), 4)), free);
+    std::unique_ptr<uint32_t, void (*)(void*)> ownRaster(
+        inPlace ? nullptr : static_cast<uint32_t*>(calloc(static_cast<size_t>(pixels), 4)), free);
+    uint32_t* const raster = inPlace ? reinterpret_cast<uint32_t*>(bits) : ownRaster.get();
     if (!raster) {
         *error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
     bool read;
     if (cmyk) {
-        read = ReadInvertedCmyk(tif, t, raster.get());
+        read = ReadInvertedCmyk(tif, t, raster);
     } else if (TIFFIsTiled(tif) && t.compression == COMPRESSION_NONE) {
         // The library's reader refuses uncompressed tiles unless its raw buffer is
         // exactly one tile (its own is rounded up to 1 KiB): it is lent one of that size
         // for the read and given its own back afterwards.
         const tmsize_t tileSize = TIFFTileSize(tif);
         XBitmapAutoByte tile(tileSize > 0 && tileSize <= INT_MAX ? static_cast<int>(tileSize) : 0);
-        read = tile.data && TIFFReadBufferSetup(tif, tile.data, tileSize) &&
-               TIFFReadRGBAImageOriented(tif, t.width, t.height, raster.get(),
-                                         ORIENTATION_TOPLEFT, 1) != 0;
+        read =
+            tile.data && TIFFReadBufferSetup(tif, tile.data, tileSize) &&
+            TIFFReadRGBAImageOriented(tif, t.width, t.height, raster, ORIENTATION_TOPLEFT, 1) != 0;
         TIFFReadBufferSetup(tif, nullptr, tileSize > 0 ? tileSize : 1);
     } else {
-        read = TIFFReadRGBAImageOriented(tif, t.width, t.height, raster.get(),
-                                         ORIENTATION_TOPLEFT, 1) != 0;
+        read =
+            TIFFReadRGBAImageOriented(tif, t.width, t.height, raster, ORIENTATION_TOPLEFT, 1) != 0;
     }
     const int rasterWidth = static_cast<int>(t.width);
     uint16_t extraCount = 0;
@@ -301,7 +310,7 @@ int DecodeTiffRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int hei
     if (!cmyk && bytesPerPixel == 4 &&
         TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 &&
         !(t.samples == 2 && extra[0] == EXTRASAMPLE_UNASSALPHA))
-        StraightenAlpha(raster.get(), pixels);
+        StraightenAlpha(raster, pixels);
     XCmykConverter* converter = ctx ? ctx->cmykConverter : nullptr;
     if (cmyk && width != rasterWidth) {
         // Convert first, then stretch: each row becomes R, G, B, 255 in the raster.
@@ -311,7 +320,8 @@ int DecodeTiffRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int hei
             return 0;
         }
         for (int y = 0; y < height; y++) {
-            uint8_t* row = reinterpret_cast<uint8_t*>(raster.get() + static_cast<size_t>(y) * rasterWidth);
+            uint8_t* row =
+                reinterpret_cast<uint8_t*>(raster + static_cast<size_t>(y) * rasterWidth);
             CmykToRow(converter, row, scratch.data, rasterWidth, 4);
             for (int x = 0; x < rasterWidth; x++) {
                 row[4 * x] = scratch.data[4 * x + 2];
@@ -322,17 +332,22 @@ int DecodeTiffRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int hei
         }
     }
     if (width != rasterWidth) {
-        TiffStretchRgbaRows(raster.get(), rasterWidth, height, rasterWidth, bits, width, stride,
+        TiffStretchRgbaRows(raster, rasterWidth, height, rasterWidth, bits, width, stride,
                             bytesPerPixel);
     } else if (cmyk) {
         for (int y = 0; y < height; y++)
-            CmykToRow(converter,
-                      reinterpret_cast<const uint8_t*>(raster.get() + static_cast<size_t>(y) * rasterWidth),
-                      bits + static_cast<ptrdiff_t>(y) * stride, width, bytesPerPixel);
+            CmykToRow(
+                converter,
+                reinterpret_cast<const uint8_t*>(raster + static_cast<size_t>(y) * rasterWidth),
+                bits + static_cast<ptrdiff_t>(y) * stride, width, bytesPerPixel);
+    } else if (inPlace) {
+        uint8_t* p = bits;
+        for (uint64_t i = 0; i < pixels; i++, p += 4)
+            std::swap(p[0], p[2]);
     } else {
         for (int y = 0; y < height; y++) {
             const uint8_t* src =
-                reinterpret_cast<const uint8_t*>(raster.get() + static_cast<size_t>(y) * rasterWidth);
+                reinterpret_cast<const uint8_t*>(raster + static_cast<size_t>(y) * rasterWidth);
             uint8_t* dst = bits + static_cast<ptrdiff_t>(y) * stride;
             if (bytesPerPixel == 4) {
                 for (int x = 0; x < width; x++, src += 4, dst += 4) {

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "image/XBitmapPool.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/image/CodecFixtures.h"
+#include "tests/image/RawTestSupport.h"
 #include "tests/foundation/ZipBuilder.h"
 
 using namespace enginetest;
@@ -315,6 +318,32 @@ TEST(CWorkerThread, StopEndsALongArchiveExtraction)
     EXPECT_LT(GetTickCount() - start, 15000u);
 }
 
+namespace {
+
+// Shows the current page, expects the colour at (3, 3), and expects the process's peak
+// working set (it never comes down) to stay within allowance bytes above the working set
+// before the show. Skips the test when an earlier one of the process already peaked above
+// that bound.
+void ExpectShownWithinPeak(RunningEngine& e, uint32_t shown, unsigned long long allowance)
+{
+    PROCESS_MEMORY_COUNTERS before = {};
+    before.cb = sizeof(before);
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before)));
+    const unsigned long long bound = before.WorkingSetSize + allowance;
+    if (before.PeakWorkingSetSize > bound)
+        GTEST_SKIP() << "an earlier test of this process peaked above the bound";
+    ASSERT_EQ(0, e.ShowCurrent());
+    EXPECT_EQ(shown, Shown(e, 3, 3));
+    PROCESS_MEMORY_COUNTERS after = {};
+    after.cb = sizeof(after);
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after)));
+    EXPECT_LT(after.PeakWorkingSetSize, bound)
+        << "peak " << (after.PeakWorkingSetSize - before.WorkingSetSize) / (1 << 20)
+        << " MiB above the start, " << allowance / (1 << 20) << " MiB allowed";
+}
+
+} // namespace
+
 // One load of a large archive entry holds its bytes once: the decode reads the extracted
 // block itself, not a copy. The peak working set (it never comes down) is read around the
 // load; the ctest entry engine_peak_memory runs this alone in a process of its own, a run
@@ -337,22 +366,98 @@ TEST(CWorkerPeakMemory, ALargeEntryIsHeldOnceWhileItLoads)
     SetCanvas(e, 300, 200);
     e.AddArchivePage(archive, "big.bmp", 0);
     e.SetCurrent(0);
-
-    PROCESS_MEMORY_COUNTERS before = {};
-    before.cb = sizeof(before);
-    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before)));
     // the entry once, and half of it for everything else; a second copy passes it
-    const unsigned long long bound = before.WorkingSetSize + kEntry * 3 / 2;
-    if (before.PeakWorkingSetSize > bound)
-        GTEST_SKIP() << "an earlier test of this process peaked above the bound";
-    ASSERT_EQ(0, e.ShowCurrent());
-    EXPECT_EQ(0x405060u, Shown(e, 3, 3));
-    PROCESS_MEMORY_COUNTERS after = {};
-    after.cb = sizeof(after);
-    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after)));
-    EXPECT_LT(after.PeakWorkingSetSize, bound)
-        << "peak " << (after.PeakWorkingSetSize - before.WorkingSetSize) / (1 << 20)
-        << " MiB above the start, entry " << kEntry / (1 << 20) << " MiB";
+    ExpectShownWithinPeak(e, 0x405060u, kEntry * 3 / 2);
+}
+
+namespace {
+
+// An 8-bit grey TIFF of side x side, deflated in strips of 64 rows (the library's reader
+// then holds one strip at a time, not the image).
+Bytes LargeGreyTiff(int side, uint8_t grey)
+{
+    const int rowsPerStrip = 64;
+    rawtest::TiffFile file;
+    std::vector<uint32_t> offsets, counts;
+    for (int top = 0; top < side; top += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, side - top);
+        const Bytes raw(static_cast<size_t>(rows) * side, grey);
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        Bytes z(size);
+        compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6);
+        z.resize(size);
+        offsets.push_back(file.Add(z));
+        counts.push_back(static_cast<uint32_t>(z.size()));
+    }
+    rawtest::TiffIfd ifd;
+    ifd.entries = {rawtest::Longs(256, {uint32_t(side)}),
+                   rawtest::Longs(257, {uint32_t(side)}),
+                   rawtest::Shorts(258, {8}),
+                   rawtest::Shorts(259, {8}),
+                   rawtest::Shorts(262, {1}),
+                   rawtest::Longs(273, offsets),
+                   rawtest::Shorts(277, {1}),
+                   rawtest::Longs(278, {uint32_t(rowsPerStrip)}),
+                   rawtest::Longs(279, counts)};
+    return file.Finish({ifd});
+}
+
+} // namespace
+
+// A large page of a comic-book archive is decoded straight into the 32-bit bitmap the
+// cache keeps: a PNG without alpha is not made at 24 bits and copied into a second bitmap,
+// the transparency of one with alpha is flattened without a canvas beside it, and a grey
+// TIFF goes through the library's reader without a raster beside the bitmap. Each file in
+// an engine of its own, measured from its own start; the ctest entry
+// engine_peak_memory_pages runs this alone.
+TEST(CWorkerPeakMemory, ALargePageIsDecodedOnce)
+{
+    constexpr int kSide = 8000;
+    constexpr unsigned long long kBitmap = 4ULL * kSide * kSide;
+    auto png = [](int colorType, uint32_t rgb) {
+        const int channels = colorType == 6 ? 4 : 3;
+        const uint8_t colour[4] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+        codectest::PngWriter w;
+        w.Ihdr(kSide, kSide, 8, colorType);
+        w.Idat(codectest::DeflateRows(kSide, size_t(kSide) * channels, [&](int, Bytes& row) {
+            for (size_t i = 0; i < row.size(); i++)
+                row[i] = colour[i % channels];
+        }));
+        w.End();
+        return w.bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        uint32_t shown;
+    };
+    // Each case peaks below the next one's bound, so that every one is measured.
+    const Case cases[] = {{"page.png", png(6, 0x607080u), 0x607080u},
+                          {"page.png", png(2, 0x405060u), 0x405060u},
+                          {"page.tif", LargeGreyTiff(kSide, 0x70), 0x707070u}};
+    imagetest::ScratchDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(n));
+        ZipItem item;
+        item.name = c.name;
+        item.method = 0;
+        item.data = c.file;
+        const std::wstring archive = dir.Write((L"pages" + std::to_wstring(n++) + L".cbz").c_str(),
+                                               ZipBuilder().Add(item).Build());
+        // pooled blocks of the last case would hide a second bitmap of this one
+        XBitmapPool::Instance().Empty();
+
+        RunningEngine e;
+        SetCanvas(e, 300, 200);
+        e.AddArchivePage(archive, c.name, 0);
+        e.SetCurrent(0);
+        // the bitmap once, and under a third of it for everything else
+        ExpectShownWithinPeak(e, c.shown, kBitmap * 13 / 10);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+    }
 }
 
 TEST(CWorkerThread, SlowDecodesShowAPreviewUntilTheFullImageIsAskedFor)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -235,6 +236,37 @@ inline Bytes Deflate(const std::vector<Bytes>& rows)
     compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
     z.resize(size);
     return z;
+}
+
+// The same for a large image, made row by row so that the whole image is never held:
+// makeRow fills row y (its size is the row's bytes).
+inline Bytes DeflateRows(int height, size_t rowBytes,
+                         const std::function<void(int y, Bytes& row)>& makeRow)
+{
+    z_stream z = {};
+    if (deflateInit(&z, 6) != Z_OK)
+        return Bytes();
+    Bytes out, row(rowBytes + 1), chunk(1 << 16);
+    for (int y = 0; y <= height; y++) {
+        const bool last = y == height;
+        if (!last) {
+            Bytes pixels(rowBytes);
+            makeRow(y, pixels);
+            row[0] = 0;
+            std::copy(pixels.begin(), pixels.end(), row.begin() + 1);
+            z.next_in = row.data();
+            z.avail_in = static_cast<uInt>(row.size());
+        }
+        int code;
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = static_cast<uInt>(chunk.size());
+            code = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+        } while (last ? code != Z_STREAM_END : z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
 }
 
 // Rows of w x h RGBA8 pixels of one colour (R, G, B, A).

@@ -189,6 +189,7 @@ enum class RawLayout
     Bggr,   // colour filter array, blue top left
     XTrans, // colour filter array of 6 x 6 (kXTransPattern)
     Linear, // three samples per pixel
+    Mono,   // one sample per pixel, linear (its value is colour 0's)
 };
 
 // The 6 x 6 pattern of an X-Trans sensor, by row: 0 red, 1 green, 2 blue.
@@ -309,8 +310,9 @@ inline void JpegSize(const Bytes& jpeg, int* width, int* height)
 inline Bytes MakeDng(const DngSpec& spec)
 {
     TiffFile file;
-    const bool linear = spec.layout == RawLayout::Linear;
-    const int samples = linear ? 3 : 1;
+    const bool mono = spec.layout == RawLayout::Mono;
+    const bool linear = spec.layout == RawLayout::Linear || mono;
+    const int samples = spec.layout == RawLayout::Linear ? 3 : 1;
     const std::function<uint32_t(int, int, int)> sample =
         spec.sample ? spec.sample : SceneSample;
     Bytes data;
@@ -464,14 +466,15 @@ struct RgbImage
     Bytes rgb;
 };
 
-// Reads a binary PPM of 8-bit samples; false when it is not one.
+// Reads a binary PPM (or PGM, grey made R = G = B) of 8-bit samples; false when it is
+// not one.
 inline bool ReadPpm(const Bytes& file, RgbImage* image)
 {
-    std::string head;
     size_t i = 0;
     int fields[3] = {};
-    if (file.size() < 2 || file[0] != 'P' || file[1] != '6')
+    if (file.size() < 2 || file[0] != 'P' || (file[1] != '6' && file[1] != '5'))
         return false;
+    const size_t channels = file[1] == '6' ? 3 : 1;
     i = 2;
     for (int f = 0; f < 3; f++) {
         while (i < file.size() && isspace(file[i]))
@@ -482,23 +485,26 @@ inline bool ReadPpm(const Bytes& file, RgbImage* image)
         fields[f] = v;
     }
     i++; // the one white-space byte after the maximum
-    if (fields[2] != 255 || fields[0] <= 0 || fields[1] <= 0 ||
-        file.size() - i < static_cast<size_t>(fields[0]) * fields[1] * 3)
+    const size_t pixels = static_cast<size_t>(fields[0]) * fields[1];
+    if (fields[2] != 255 || fields[0] <= 0 || fields[1] <= 0 || file.size() - i < pixels * channels)
         return false;
     image->width = fields[0];
     image->height = fields[1];
-    image->rgb.assign(file.begin() + static_cast<std::ptrdiff_t>(i),
-                      file.begin() + static_cast<std::ptrdiff_t>(i) + fields[0] * fields[1] * 3);
+    image->rgb.resize(pixels * 3);
+    for (size_t p = 0; p < pixels * 3; p++)
+        image->rgb[p] = file[i + (channels == 3 ? p : p / 3)];
     return true;
 }
 
-// Develops the file with dcraw_emu and the options (the camera's white balance is always
-// asked: "-w") into a PPM beside the file. False when the tool made no image.
+// Develops the file with dcraw_emu and the options (the camera's white balance is asked,
+// "-w", unless cameraBalance is false) into a PPM beside the file. False when the tool
+// made no image.
 //
 // Under wine a program of the host system is started without a process handle to wait
 // on, so a shell script runs the tool and then moves its exit status into a file of its
 // own; the test waits for that file to appear.
-inline bool DcrawEmu(const std::wstring& file, const std::string& options, RgbImage* image)
+inline bool DcrawEmu(const std::wstring& file, const std::string& options, RgbImage* image,
+                     bool cameraBalance = true)
 {
     const std::string in = HostPath(file);
     if (in.empty())
@@ -506,9 +512,9 @@ inline bool DcrawEmu(const std::wstring& file, const std::string& options, RgbIm
     const std::wstring statusPath = file + L".status";
     DeleteFileW(statusPath.c_str());
     const std::string out = in + ".ppm", status = in + ".status";
-    const std::string script = "/usr/bin/dcraw_emu -w " + options + " -Z '" + out + "' '" + in +
-                               "'\necho $? > '" + status + ".tmp'\nmv '" + status + ".tmp' '" +
-                               status + "'\n";
+    const std::string script = std::string("/usr/bin/dcraw_emu ") + (cameraBalance ? "-w " : "") +
+                               options + " -Z '" + out + "' '" + in + "'\necho $? > '" + status +
+                               ".tmp'\nmv '" + status + ".tmp' '" + status + "'\n";
     const std::wstring scriptPath = file + L".sh";
     HANDLE h = CreateFileW(scriptPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -538,3 +538,61 @@ TEST(XBitmapDraw, DrawToWindow)
     EXPECT_EQ(0, XBitmap().DrawToWindow(hwnd, 0, 0));
     DestroyWindow(hwnd);
 }
+
+// Merging onto a background in place gives the pixels of a canvas of that background
+// after a merging blit of the bitmap: every alpha (0, partial, 255), a plain colour with
+// and without alpha, and a tile repeated past its own size in both directions.
+TEST(XBitmapDraw, MergeOntoBackgroundInPlaceMatchesACanvas)
+{
+    XBitmap tile;
+    ASSERT_TRUE(tile.Create(5, 3, 24));
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 5; x++) {
+            uint8_t* p = tile.bits + size_t(y) * tile.stride + size_t(x) * 3;
+            p[0] = uint8_t(40 * x);
+            p[1] = uint8_t(70 * y);
+            p[2] = uint8_t(200 - 13 * (x + y));
+        }
+    const struct
+    {
+        const char* name;
+        const XBitmap* tile;
+        COLORREF colour;
+        uint8_t alpha;
+    } cases[] = {{"white", nullptr, RGB(255, 255, 255), 255},
+                 {"colour key", nullptr, RGB(10, 200, 30), 255},
+                 {"transparent black", nullptr, 0, 0},
+                 {"tile", &tile, 0, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XBitmap frame;
+        ASSERT_TRUE(frame.Create(13, 7, 32));
+        for (int y = 0; y < 7; y++)
+            for (int x = 0; x < 13; x++) {
+                uint8_t* p = frame.bits + size_t(y) * frame.stride + size_t(x) * 4;
+                p[0] = uint8_t(17 * x);
+                p[1] = uint8_t(31 * y);
+                p[2] = uint8_t(5 * x * y);
+                p[3] = uint8_t((x + 13 * y) * 37 % 3 == 0 ? 0
+                               : (x + 13 * y) % 3 == 1    ? 255
+                                                          : 19 * x + y);
+            }
+        XBitmap canvas;
+        ASSERT_TRUE(canvas.Create(13, 7, 32));
+        if (c.tile) {
+            const RECT all = {0, 0, 13, 7};
+            XBitmap::Tile(-1, -1, *c.tile, canvas, &all, 0, 0, false);
+        } else {
+            canvas.FillWithAlpha(c.colour, c.alpha);
+        }
+        ASSERT_TRUE(canvas.Blit(frame, 0, 0, 0, 0, -1, -1, true));
+        ASSERT_EQ(1, frame.MergeOntoBackground(c.tile, c.colour, c.alpha));
+        for (int y = 0; y < 7; y++)
+            EXPECT_EQ(0, memcmp(canvas.bits + size_t(y) * canvas.stride,
+                                frame.bits + size_t(y) * frame.stride, 13 * 4))
+                << "row " << y;
+    }
+    XBitmap grey;
+    ASSERT_TRUE(grey.Create(2, 2, 24));
+    EXPECT_EQ(0, grey.MergeOntoBackground(nullptr, 0, 0)) << "not 32-bit";
+}

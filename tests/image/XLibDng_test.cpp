@@ -46,7 +46,11 @@ Bytes SmallJpeg(int w, int h, uint8_t shade)
 // Each kind of raw data, a default crop and an orientation, developed by XLibDng (as
 // .DNG) and by the library (the same bytes as .NEF), against dcraw_emu with the same
 // options: the DNG decoder crops to the default crop and turns only when asked; the
-// library shows the whole sensor area, always turned.
+// library shows the whole sensor area, always turned. A monochrome file carries the
+// writer's three-value as-shot neutral: it is developed without white balance (dcraw_emu
+// without "-w"); with it, LibRaw scaled the one channel by 1 / 0.55 and clipped it, which
+// the brightness measure then hid unless pixels clipped: the small file matched and the
+// large one came out brighter.
 TEST(XLibDng, DevelopsAsDcrawEmuDoes)
 {
     struct Case
@@ -63,6 +67,14 @@ TEST(XLibDng, DevelopsAsDcrawEmuDoes)
     DngSpec linear;
     linear.layout = RawLayout::Linear;
     cases.push_back({"linear raw", linear, 1});
+    for (int size : {48, 200}) {
+        DngSpec mono;
+        mono.layout = RawLayout::Mono;
+        mono.width = size;
+        mono.height = size * 3 / 4;
+        mono.sample = [](int x, int y, int) { return uint32_t(100 + 10 * (x + y)); };
+        cases.push_back({size == 48 ? "mono 48 x 36" : "mono 200 x 150", mono, 1});
+    }
     DngSpec cropped;
     cropped.cropX = 4;
     cropped.cropY = 2;
@@ -82,11 +94,12 @@ TEST(XLibDng, DevelopsAsDcrawEmuDoes)
         const std::wstring dng = dir.Write(L"case.DNG", file);
         XBitmap bmp;
         ASSERT_EQ(1, LoadFile(bmp, dng, c.applyOrientation)) << bmp.error;
+        const bool balance = c.spec.layout != RawLayout::Mono;
         RgbImage ref;
-        ASSERT_TRUE(DcrawEmu(dng, crop + (c.applyOrientation ? "" : " -t 0"), &ref));
+        ASSERT_TRUE(DcrawEmu(dng, crop + (c.applyOrientation ? "" : " -t 0"), &ref, balance));
         EXPECT_EQ("", CompareWithRgb(bmp, ref, 1));
         // The scene is there: red grows to the right (in the stored image).
-        if (!c.applyOrientation || c.spec.orientation == 1) {
+        if ((!c.applyOrientation || c.spec.orientation == 1) && !c.spec.sample) {
             EXPECT_GT(Pixel(bmp, bmp.width - 1, 0) >> 16 & 255, (Pixel(bmp, 0, 0) >> 16 & 255) + 40);
         }
 
@@ -94,7 +107,7 @@ TEST(XLibDng, DevelopsAsDcrawEmuDoes)
         XBitmap viaLibrary;
         ASSERT_EQ(1, LoadFile(viaLibrary, nef, 1)) << viaLibrary.error;
         RgbImage whole;
-        ASSERT_TRUE(DcrawEmu(nef, "", &whole));
+        ASSERT_TRUE(DcrawEmu(nef, "", &whole, balance));
         EXPECT_EQ("", CompareWithRgb(viaLibrary, whole, 1));
     }
 }

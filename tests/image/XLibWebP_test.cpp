@@ -339,3 +339,30 @@ TEST(XLibWebP, AFileOfOneFrameIsDecodedIntoItsOneBitmap)
                 EXPECT_EQ(0x80336699u, Pixel(frame, x, y)) << x << "," << y;
     }
 }
+
+// A still is made at the depth the caller asks for (the engine asks for 32 bits, so that
+// no converted copy of a large page follows), else at the file's own: an opaque picture
+// asked for at 32 bits is opaque.
+TEST(XLibWebP, AStillIsMadeAtTheAskedDepth)
+{
+    const struct
+    {
+        uint32_t argb;
+        int wantBpp;
+        int bpp;
+        uint32_t pixel; // as Pixel reads it at 32 bits; at 24 bits the colour
+    } cases[] = {{0xFF336699, 0, 24, 0x336699},
+                 {0xFF336699, 32, 32, 0xFF336699},
+                 {0x80336699, 0, 32, 0x80336699},
+                 {0x80336699, 24, 24, 0x336699}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.wantBpp) + " " + std::to_string(c.argb >> 24));
+        XAnimBitmap anim;
+        XBitmapLoadContext ctx;
+        ctx.wantBpp = c.wantBpp;
+        ASSERT_EQ(1, fixtures::LoadAnim(anim, EncodeLossless(8, 8, c.argb), nullptr, &ctx));
+        const XBitmap& frame = *anim.frames[0].bitmap;
+        EXPECT_EQ(c.bpp, frame.bitsPerPixel);
+        EXPECT_EQ(c.pixel, Pixel(frame, 5, 6) & (c.bpp == 32 ? 0xFFFFFFFFu : 0xFFFFFFu));
+    }
+}
