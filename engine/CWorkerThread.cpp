@@ -60,9 +60,16 @@ bool CWorkerThread::Stop(DWORD timeoutMs)
     if (!IsRunning())
         return true;
     AbandonWork();
+    const ULONGLONG start = GetTickCount64();
     int status = SEND_NOT_RUNNING;
     const int reply = SendCommand(WORKER_CMD_QUIT, nullptr, 0, timeoutMs, &status);
     if (reply < 0 && (status == SEND_TIMED_OUT || status == SEND_BUSY))
+        return false;
+    // After the reply the caches' threads end, each after the load it runs: within the
+    // same time limit.
+    while (timeoutMs != INFINITE && IsRunning() && GetTickCount64() - start < timeoutMs)
+        Sleep(10);
+    if (timeoutMs != INFINITE && IsRunning())
         return false;
     Join();
     return true;
