@@ -3,8 +3,9 @@
 //
 // Threads and locks: every access to a CViewState field, from either thread, holds `lock`
 // (re-entrant for its owner). Lock order: `lock` first, then an image cache's lock; a cache
-// thread never takes `lock`. The engine holds `lock` for whole commands (a page load
-// included), so the main window must not send to the engine while it holds `lock`.
+// thread never takes `lock`. The engine holds `lock` for whole commands, except while it
+// loads the page(s) of a show (the window may draw and move in the list then), so the
+// main window must not send to the engine while it holds `lock`.
 //
 // Ownership: the record owns its file list, its display image and the bucket info. The
 // display image is the engine's own rendering or its own copies of an animation's frames,

@@ -12,10 +12,10 @@ int CWorkerHost::Send(int command, void* data, INT_PTR param)
     return worker.SendCommand(command, data, param, INFINITE, nullptr);
 }
 
-void CWorkerHost::Stop()
+bool CWorkerHost::Stop(DWORD timeoutMs)
 {
-    // CWorkerThread::Stop: QUIT without a time limit, then the join.
-    worker.Stop();
+    // CWorkerThread::Stop: QUIT, then the join.
+    return worker.Stop(timeoutMs);
 }
 
 bool CWorkerHost::SetBackground(const wchar_t* path)
@@ -26,14 +26,21 @@ bool CWorkerHost::SetBackground(const wchar_t* path)
 bool CWorkerHost::ShowCurrent(int fullSize, int waitForFull)
 {
     int status = XThread::SEND_NOT_RUNNING;
-    int reply = worker.SendCommand(WORKER_CMD_SHOW_CURRENT,
-                                   reinterpret_cast<void*>(static_cast<INT_PTR>(fullSize)),
-                                   waitForFull, 1000, &status);
+    const int reply = worker.SendCommand(WORKER_CMD_SHOW_CURRENT,
+                                         reinterpret_cast<void*>(static_cast<INT_PTR>(fullSize)),
+                                         waitForFull, 1000, &status);
     if (reply >= 0 || status != XThread::SEND_TIMED_OUT)
         return reply >= 0;
+    return WaitShowDone();
+}
+
+bool CWorkerHost::WaitShowDone()
+{
     // The engine is still at the page: keep the window painting (and nothing else) until
     // it takes a command again.
     bool abandoned = false;
+    int status = XThread::SEND_NOT_RUNNING;
+    int reply = 0;
     for (;;) {
         reply = worker.SendCommand(WORKER_CMD_NONE, nullptr, 0, 10, &status);
         if (status == XThread::SEND_NOT_RUNNING)
@@ -50,6 +57,19 @@ bool CWorkerHost::ShowCurrent(int fullSize, int waitForFull)
             DispatchMessageW(&msg);
     }
     return reply >= 0;
+}
+
+CWorkerHost::ShowStart CWorkerHost::BeginShow(int fullSize, int waitForFull, DWORD waitMs)
+{
+    int status = XThread::SEND_NOT_RUNNING;
+    const int reply = worker.SendCommand(WORKER_CMD_SHOW_CURRENT,
+                                         reinterpret_cast<void*>(static_cast<INT_PTR>(fullSize)),
+                                         waitForFull, waitMs, &status);
+    if (reply >= 0)
+        return SHOW_DONE;
+    if (status == XThread::SEND_BUSY) // an earlier command still runs: wait as before
+        return ShowCurrent(fullSize, waitForFull) ? SHOW_DONE : SHOW_FAILED;
+    return status == XThread::SEND_TIMED_OUT ? SHOW_PENDING : SHOW_FAILED;
 }
 
 int CWorkerHost::StoreFile(CStoreFileRequest* request)
@@ -77,6 +97,12 @@ int CWorkerHost::GetThumbnail(XBitmap* target, int pageIndex, int width, int hei
 
 bool CWorkerHost::UpdateViewOption()
 {
+    CopyViewOption();
+    return Send(WORKER_CMD_SET_VIEW_OPTION) >= 0;
+}
+
+void CWorkerHost::CopyViewOption()
+{
     {
         XAutoLock hold(viewState.lock);
         CViewOption& o = viewState.viewOption;
@@ -96,7 +122,6 @@ bool CWorkerHost::UpdateViewOption()
         o.clrBkgnd = g_settings.clrBkgnd;
         // nCanvasWidth and nCanvasHeight are the main window's.
     }
-    return Send(WORKER_CMD_SET_VIEW_OPTION) >= 0;
 }
 
 bool CWorkerHost::OpenArchive(const wchar_t* path, CArchiveOpenResult* result,

@@ -4,7 +4,8 @@
 // (XThread::SendCommand) with the WorkerCommand numbers.
 //
 // Threads: every method is called on one thread other than the engine thread (the
-// user-interface thread); each but OpenArchive sends a command and waits for the reply.
+// user-interface thread); each but OpenArchive and CopyViewOption sends a command and waits
+// for the reply (BeginShow and a Stop with a time limit only that long).
 // The caller must not hold viewState.lock while a method sends: the engine holds it for
 // whole commands.
 //
@@ -35,9 +36,11 @@ public:
     CWorkerHost(const CWorkerHost&) = delete;
     CWorkerHost& operator=(const CWorkerHost&) = delete;
 
-    // WORKER_CMD_QUIT without a time limit, then waits for the engine thread to end (it has
-    // stopped both cache threads then). Nothing happens when no thread runs.
-    void Stop();
+    // WORKER_CMD_QUIT, then waits for the engine thread to end (it has stopped both cache
+    // threads then). With a time limit, false when the engine was still busy (a decode
+    // that cannot be given up): it is left running (CWorkerThread::Stop). Nothing happens
+    // when no thread runs.
+    bool Stop(DWORD timeoutMs = INFINITE);
     // WORKER_CMD_SET_BACKGROUND with the image path; a placeholder is filled black.
     bool SetBackground(const wchar_t* path);
     // WORKER_CMD_SHOW_CURRENT: waits 1000 ms, then polls the engine every 10 ms while only
@@ -46,7 +49,27 @@ public:
     // makes the engine give the page up (CWorkerThread::AbandonWork). True when the reply
     // was not negative.
     bool ShowCurrent(int fullSize, int waitForFull);
-    // WORKER_CMD_STORE_FILE (CWorkerThread::StoreFile): its reply, 0 stored (or the
+    // The waiting of ShowCurrent after its first second: until the engine has finished the
+    // command it works on (a pending show), only WM_PAINT is dispatched, and a waiting
+    // WM_CLOSE or WM_QUIT gives the work up. False when the engine has ended meanwhile.
+    bool WaitShowDone();
+    // What BeginShow found.
+    enum ShowStart
+    {
+        SHOW_FAILED = 0,  // the engine answered with an error, or does not run
+        SHOW_DONE = 1,    // the engine answered: the page is in the view state
+        SHOW_PENDING = 2, // the engine still works on the page: IsShowDone tells when it
+                          // has finished, and it posts WM_SHOW_DONE to the window set with
+                          // worker.SetShowDoneWindow then
+    };
+    // WORKER_CMD_SHOW_CURRENT, waiting for its reply up to waitMs and no longer. While a
+    // show is pending the caller sends nothing to the engine and does not take
+    // viewState.lock (the engine holds it for the whole page), or it waits as long as the
+    // page takes.
+    ShowStart BeginShow(int fullSize, int waitForFull, DWORD waitMs);
+    // Whether the engine has finished the pending show (its channel is idle again, or the
+    // engine has ended). Does not wait.
+    bool IsShowDone() const { return worker.IsReady() || !worker.IsRunning(); }    // WORKER_CMD_STORE_FILE (CWorkerThread::StoreFile): its reply, 0 stored (or the
     // question is to be asked: request->bTargetExists), 1 source and target are the same
     // file (nothing done), negative failed (also a failed send).
     int StoreFile(CStoreFileRequest* request);
@@ -60,6 +83,8 @@ public:
     // canvas size stays as the main window set it), leaves the lock, then
     // WORKER_CMD_SET_VIEW_OPTION.
     bool UpdateViewOption();
+    // The copy of UpdateViewOption without the command: the next show takes the options.
+    void CopyViewOption();
     // Lists the archive on the calling thread with a private archive manager and the
     // password held here (the engine's archives are not touched), calling the sink while
     // it opens; retry reopens the archive (after the user gave a password). With

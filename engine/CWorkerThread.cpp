@@ -22,6 +22,7 @@ void CWorkerThread::Init()
     viewState = nullptr;
     bQuit = 0;
     abandon.store(false);
+    showDoneWindow.store(nullptr);
     archiveManager.SetStopFlag(&abandon);
     bFastBrowse = 0;
     backgroundImage = CImageRef::New();
@@ -54,13 +55,24 @@ CWorkerThread::~CWorkerThread()
     CArchiveManager::DeleteProcessTempFolder();
 }
 
-void CWorkerThread::Stop()
+bool CWorkerThread::Stop(DWORD timeoutMs)
 {
     if (!IsRunning())
-        return;
+        return true;
     AbandonWork();
-    SendCommand(WORKER_CMD_QUIT, nullptr, 0, INFINITE, nullptr);
+    const ULONGLONG start = GetTickCount64();
+    int status = SEND_NOT_RUNNING;
+    const int reply = SendCommand(WORKER_CMD_QUIT, nullptr, 0, timeoutMs, &status);
+    if (reply < 0 && (status == SEND_TIMED_OUT || status == SEND_BUSY))
+        return false;
+    // After the reply the caches' threads end, each after the load it runs: within the
+    // same time limit.
+    while (timeoutMs != INFINITE && IsRunning() && GetTickCount64() - start < timeoutMs)
+        Sleep(10);
+    if (timeoutMs != INFINITE && IsRunning())
+        return false;
     Join();
+    return true;
 }
 
 int CWorkerThread::Run(INT_PTR param)
@@ -131,6 +143,8 @@ void CWorkerThread::Serve()
     case WORKER_CMD_SHOW_CURRENT: {
         // The reply is given inside, before the view-state lock is left.
         ShowCurrent(static_cast<int>(reinterpret_cast<INT_PTR>(data)), static_cast<int>(param));
+        if (HWND window = showDoneWindow.load())
+            PostMessageW(window, WM_SHOW_DONE, 0, 0);
         return;
     }
     case WORKER_CMD_RENDER_SCALED:

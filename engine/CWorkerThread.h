@@ -43,7 +43,8 @@ enum WorkerCommand
     WORKER_CMD_NONE = 0,              // nothing (a sender polls until the engine is idle)
     WORKER_CMD_SET_BACKGROUND = 1,    // data: image path; param: fill colour, -1 clrBkgnd
     WORKER_CMD_QUIT = 2,              // the loop ends after this command
-    WORKER_CMD_SHOW_CURRENT = 7,      // data: full-size flag; param: wait-for-full flag
+    WORKER_CMD_SHOW_CURRENT = 7,      // data: full-size flag; param: wait-for-full flag (the
+                                      // view state's options are taken first)
     WORKER_CMD_RENDER_SCALED = 8,     // data: path of a BMP file (wallpaper)
     WORKER_CMD_SET_VIEW_OPTION = 9,   // take the view state's options
     WORKER_CMD_CLOSE_ARCHIVE = 11,
@@ -65,6 +66,10 @@ constexpr UINT WM_THUMBNAIL_REQUEST = WM_USER + 1;
 // index, lParam 0. The window copies it out with a cache-only WORKER_CMD_GET_THUMBNAIL.
 constexpr UINT WM_THUMBNAIL_READY = 0x1401;
 static_assert(WM_THUMBNAIL_REQUEST == XThread::POSTED_MESSAGE, "the queue's message number");
+// Posted to the window set with SetShowDoneWindow after every WORKER_CMD_SHOW_CURRENT has
+// been answered (wParam, lParam 0), so that a sender that stopped waiting learns when the
+// page is ready. It may also come for a show whose sender had its reply.
+constexpr UINT WM_SHOW_DONE = 0x1402;
 
 struct CStoreFileRequest;
 
@@ -119,16 +124,23 @@ public:
     // extracted archive files.
     ~CWorkerThread() override;
 
-    // Sends WORKER_CMD_QUIT without a time limit and waits for the thread, which has then
-    // stopped both cache threads. The work under way is given up first (AbandonWork), so
-    // that a long archive extraction does not hold the end. Nothing happens when no thread
-    // runs. Caller: the owner.
-    void Stop();
+    // Sends WORKER_CMD_QUIT and waits for the thread, which has then stopped both cache
+    // threads. The work under way is given up first (AbandonWork), so that a long archive
+    // extraction does not hold the end. With a time limit, a thread still busy after it
+    // (a decode cannot be given up) is left running: false, and the caller must end the
+    // process without destroying this object. Nothing happens when no thread runs (true).
+    // Caller: the owner.
+    bool Stop(DWORD timeoutMs = INFINITE);
     // Makes the engine give up what it is doing now as soon as it can: an archive
     // extraction under way (a page being shown or read ahead) stops at its next block and
     // the page gives no image (it is not kept as broken). Holds until the engine takes its
     // next command. Any thread.
     void AbandonWork() { abandon.store(true); }
+    // Whether the work under way has been given up (AbandonWork) and no command has been
+    // taken since. Any thread.
+    bool IsAbandoning() const { return abandon.load(); }
+    // The window that gets WM_SHOW_DONE (null: none). Any thread.
+    void SetShowDoneWindow(HWND window) { showDoneWindow.store(window); }
 
     // The thread body; param: the CViewState (which must outlive the thread).
     int Run(INT_PTR param) override;
@@ -140,7 +152,7 @@ public:
     // Clears both caches (IMAGEMAN_CMD_CLEAR, waiting without limit).
     void ClearCache();
 
-    // ---- page images (CWorkerThreadImages.cpp; view-state lock held) ----
+    // ---- page images (CWorkerThreadImages.cpp; the view-state lock need not be held) ----
 
     // Hands the nine load options of the engine's view options to a cache.
     void ApplyLoadOptions(CImageMan& cache, int requireFull);
@@ -165,10 +177,12 @@ public:
 
     // ---- rendering (CWorkerThreadRender.cpp; view-state lock held) ----
 
-    // WORKER_CMD_SHOW_CURRENT.
+    // WORKER_CMD_SHOW_CURRENT: takes the view state's options (SetViewOption), loads the
+    // current page(s) and renders the view.
     void ShowCurrent(int fullSize, int waitForFull);
     // Fills currentImage / secondImage and the view state's bAnimated and bPreviewShown;
     // false when the list is empty, the index negative or the first page gives no image.
+    // The pages are loaded without the view-state lock (call it without holding it).
     bool LoadCurrentPages(int fullSize, int waitForFull);
     // Makes the view state's display image from currentImage / secondImage.
     void ComposeView(int showMode, int fullSize);
@@ -223,6 +237,7 @@ public:
     CImageRef previewImage2;   // the same for the second page of a two-page view
     int bQuit;
     std::atomic<bool> abandon; // AbandonWork; the archive manager's stop flag
+    std::atomic<HWND> showDoneWindow; // SetShowDoneWindow
     CViewOption viewOption;    // the engine's copy, taken on WORKER_CMD_SET_VIEW_OPTION
     CArchiveManager archiveManager;
     CMemVorOutStrea extractStream;

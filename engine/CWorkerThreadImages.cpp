@@ -1,7 +1,8 @@
 // The engine thread's page images: the load options it hands the caches, a page's image
 // from the full-size cache (reduced when it will be fitted, a quick preview while a decode
 // is slow), loading a page from a file or an archive entry, and thumbnails from the preview
-// cache. Engine thread; the callers hold the view-state lock.
+// cache. Engine thread; GetImage and LoadIntoCache need not hold the view-state lock (a
+// page being shown is loaded without it), the thumbnail functions take it.
 #include "engine/CWorkerThread.h"
 
 #include <algorithm>
@@ -142,6 +143,7 @@ CImageRef CWorkerThread::GetImage(const CImageRef& preview, int index, const CFi
     }
 
     if (const XBitmap* first = result.FirstFrame()) {
+        XAutoLock hold(viewState->lock);
         viewState->fileList.SetItemImageInfo(index, item.path, first->width, first->height,
                                              static_cast<int>(result->GetFrameCount()));
     }

@@ -105,9 +105,10 @@ bool CWorkerThread::PrefetchPage(int current, int distance)
     if (fullCache.IsCached(item.path, PageKey(fullCache, item)))
         return false;
 
-    XAutoLock hold(viewState->lock);
+    // Loaded without the view-state lock: a long decode does not hold the main window.
     CImageRef image = GetImage(CImageRef(), index, item, nullptr, 0, nullptr, 1, nullptr);
     if (!image) {
+        XAutoLock hold(viewState->lock);
         CFileItem* listed = viewState->fileList.GetItem(index);
         if (listed && wcscmp(listed->path, item.path) == 0)
             listed->prefetchFailed = 1;

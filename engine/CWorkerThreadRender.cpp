@@ -103,6 +103,12 @@ bool EnsureSingleDisplayBitmap(CViewState& vs)
 
 void CWorkerThread::ShowCurrent(int fullSize, int waitForFull)
 {
+    // The show takes the view state's options first (as WORKER_CMD_SET_VIEW_OPTION): the
+    // main window need not wait for a command of its own for them.
+    SetViewOption();
+    // The page is loaded before the view-state lock is taken for the rest: the main window
+    // keeps drawing, resizing and moving in the list while a long decode runs.
+    const bool loaded = LoadCurrentPages(fullSize, waitForFull);
     XAutoLock hold(viewState->lock);
     CFileList& list = viewState->fileList;
     if (list.GetCount() == 0) {
@@ -112,7 +118,7 @@ void CWorkerThread::ShowCurrent(int fullSize, int waitForFull)
     }
 
     bool haveView = true;
-    if (!LoadCurrentPages(fullSize, waitForFull)) {
+    if (!loaded) {
         // The page gave no image (its file cannot be opened, its archive entry cannot be
         // extracted, or no preview could be made): show its placeholder rather than the
         // previous page's image; without memory for that, leave the last view in place.
@@ -162,14 +168,15 @@ void CWorkerThread::ShowCurrent(int fullSize, int waitForFull)
 
 bool CWorkerThread::LoadCurrentPages(int fullSize, int waitForFull)
 {
-    XAutoLock hold(viewState->lock);
-    CFileList& list = viewState->fileList;
-    const int index = list.GetCurrentIndex();
-    const CFileItem* listed = list.GetItem(index);
-    if (list.GetCount() == 0 || index < 0 || !listed)
-        return false;
-    const CFileItem item = *listed; // GetImage records the decoded size in the list
+    CFileItem item; // GetImage records the decoded size in the list
+    int index = -1;
+    {
+        XAutoLock hold(viewState->lock);
+        if (!CurrentItem(&item, &index))
+            return false;
+    }
 
+    // Loaded without the view-state lock (GetImage takes it for what it writes there).
     int previewA = 0, animated = 0;
     CImageRef image = GetImage(previewImage1, index, item, nullptr, fullSize, &previewA,
                                waitForFull, &animated);
@@ -177,19 +184,28 @@ bool CWorkerThread::LoadCurrentPages(int fullSize, int waitForFull)
         return false;
     currentImage = image;
     secondImage.Reset();
-    viewState->bAnimated = (image->GetFrameCount() > 1 || animated) ? 1 : 0;
+    int isAnimated = (image->GetFrameCount() > 1 || animated) ? 1 : 0;
 
     int previewB = 0;
     const XBitmap* first = image.FirstFrame();
-    if (!viewState->bAnimated && first && IsPortraitBitmap(*first) &&
+    if (!isAnimated && first && IsPortraitBitmap(*first) &&
         IsTwoPageMode(viewOption.nStretchMode)) {
-        const CFileItem* nextListed = list.GetItem(index + 1);
-        if (nextListed && IsPortraitItem(nextListed, true)) {
-            const CFileItem next = *nextListed;
+        bool haveNext = false;
+        CFileItem next;
+        {
+            XAutoLock hold(viewState->lock);
+            const CFileItem* nextListed = viewState->fileList.GetItem(index + 1);
+            if (nextListed && IsPortraitItem(nextListed, true)) {
+                next = *nextListed;
+                haveNext = true;
+            }
+        }
+        if (haveNext)
             secondImage = GetImage(previewImage2, index + 1, next, nullptr, fullSize, &previewB,
                                    previewA ? waitForFull : 1, nullptr);
-        }
     }
+    XAutoLock hold(viewState->lock);
+    viewState->bAnimated = isAnimated;
     viewState->bPreviewShown = (previewA || previewB) ? 1 : 0;
     return true;
 }

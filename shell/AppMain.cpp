@@ -1,6 +1,7 @@
 // Single instance, the main window's run and the restart (see AppMain.h).
 #include "shell/AppMain.h"
 
+#include "engine/CArchiveManager.h"
 #include "engine/CSettings.h"
 #include "foundation/XAppGlobals.h"
 #include "foundation/XTrace.h"
@@ -84,6 +85,7 @@ int _Main(const CStringW& commandLine)
     // The table belongs to the module; a build without one translates no keys.
     HACCEL accelerators = LoadAcceleratorsW(GetAppInstance(), MAKEINTRESOURCEW(kAcceleratorTable));
 
+    bool engineLeftRunning = false;
     {
         auto window = std::make_unique<CMainWindow>();
         window->Create(commandLine);
@@ -100,8 +102,15 @@ int _Main(const CStringW& commandLine)
         // through its normal destruction before the object.
         if (window->IsWindow())
             window->DestroyWindow();
+        engineLeftRunning = window->IsEngineLeftRunning();
     }
 
     RestartIfRequested(mutex, LaunchProgramAgain);
+    if (engineLeftRunning) {
+        // The close came during a decode that cannot be given up: the settings are saved,
+        // and the process ends here rather than wait for the decode in the engine's end.
+        CArchiveManager::DeleteProcessTempFolder();
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
     return 1;
 }

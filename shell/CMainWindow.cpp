@@ -27,6 +27,8 @@ namespace {
 
 // The most moves of the cascade before it gives up.
 constexpr int kMaxCascadeMoves = 51;
+// How long a close waits for the engine to give up its work and end.
+constexpr DWORD kEngineStopMs = 2000;
 
 BOOL CALLBACK CollectMainWindowCorners(HWND window, LPARAM lParam)
 {
@@ -129,6 +131,14 @@ CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
       windowRegionWidth(0), windowRegionHeight(0), lastClientWidth(0), lastClientHeight(0),
       quitRequested(0), commandTrace(nullptr), keyState(GetKeyState)
 {
+    showPending = 0;
+    showFollows = 0;
+    pendingTurn = 0;
+    pendingKeepScroll = 0;
+    pendingFrame = -1;
+    followFullQuality = 0;
+    pendingStartTick = 0;
+    engineLeftRunning = 0;
     workerHost = engine->GetHost();
     SetMapServices(MAINWINDOW_MAP_SERVICES[0], MAINWINDOW_MAP_SERVICES[1]);
     gpsLatitude = 0.0;
@@ -192,6 +202,8 @@ bool CMainWindow::Create(const wchar_t* commandLine)
         AttachSnapper();
 
     engineStarted = engine->Start() ? 1 : 0;
+    if (workerHost)
+        workerHost->worker.SetShowDoneWindow(m_hWnd);
 
     DragAcceptFiles(m_hWnd, TRUE);
     created = 1;
@@ -263,7 +275,12 @@ LRESULT CMainWindow::OnDestroy()
     if (created)
         g_settings.maximizeStatus = windowMode;
     if (engineStarted) {
-        engine->Stop();
+        // A page still loading is given up; a decode that cannot be given up does not hold
+        // the close: the engine is left running and the process ends around it (AppMain).
+        if (workerHost)
+            workerHost->worker.SetShowDoneWindow(nullptr);
+        if (!engine->StopWithin(kEngineStopMs))
+            engineLeftRunning = 1;
         engineStarted = 0;
     }
     g_settings.Save();
@@ -298,8 +315,8 @@ LRESULT CMainWindow::OnCopyData(const COPYDATASTRUCT* data)
     if (GetWindowShowState(m_hWnd) == SW_SHOWMINIMIZED)
         ShowWindow(SW_RESTORE);
     XTrace(L"@@bOnCopyData-%s", static_cast<const wchar_t*>(commandLine));
-    if (openingDepth > 0)
-        deferredHandOvers.Add(commandLine); // opened when the listing has ended
+    if (openingDepth > 0 || showPending)
+        deferredHandOvers.Add(commandLine); // opened when the listing or the show has ended
     else
         OpenHandedOver(commandLine);
 
@@ -362,6 +379,67 @@ void CMainWindow::RunDeferredWork()
         PostMessage(WM_PN_RUN_HANDOVER, 0, 0);
 }
 
+namespace {
+
+// The commands that go on while a show is pending: page turns (their show replaces the
+// pending one) and the window's own state and end.
+bool IsCommandDuringShow(UINT id)
+{
+    switch (id) {
+    case CMD_PREV:
+    case CMD_NEXT:
+    case CMD_HOME:
+    case CMD_END:
+    case CMD_NEXT10:
+    case CMD_PREV10:
+    case CMD_WHEELDOWN:
+    case CMD_WHEELUP:
+    case CMD_NEXT1:
+    case CMD_PREV1:
+    case CMD_SPACE:
+    case CMD_HOME_WITH_MESSAGE:
+    case CMD_END_WITH_MESSAGE:
+    case CMD_RANDOM_NEXT:
+    case CMD_RANDOM_PREV:
+    case CMD_SIDEBTN_LEFT:
+    case CMD_SIDEBTN_RIGHT:
+    case CMD_MINIMIZE:
+    case CMD_MAXIMIZE:
+    case CMD_FULLSCREEN:
+    case CMD_EXIT:
+    case CMD_ESC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool CMainWindow::DeferWhileShowing(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!showPending)
+        return false;
+    if (message == WM_CLOSE) {
+        // The close comes now; the engine gives the page up.
+        if (workerHost)
+            workerHost->worker.AbandonWork();
+        return false;
+    }
+    if (message == WM_TIMER)
+        // A tick that would page or show now comes again; nothing is lost by skipping it.
+        return wParam == TIMER_SLIDESHOW || wParam == TIMER_FULL_QUALITY ||
+               wParam == TIMER_FOLDER_CHANGED;
+    if (message == WM_COMMAND && IsCommandDuringShow(LOWORD(wParam)))
+        return false;
+    const bool moves = message == WM_COMMAND || message == WM_DROPFILES ||
+                       message == WM_PN_OPTIONSAVED || message == WM_PN_RUN_HANDOVER;
+    if (!moves)
+        return false;
+    deferred.Add(DeferredMessage{message, wParam, lParam});
+    return true;
+}
+
 // ---- message map -----------------------------------------------------------------------
 
 namespace {
@@ -385,11 +463,16 @@ BOOL CMainWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     lResult = 0;
     if (openingDepth > 0 && DeferWhileOpening(uMsg, wParam, lParam))
         return TRUE;
+    if (showPending && DeferWhileShowing(uMsg, wParam, lParam))
+        return TRUE;
     // The mouse reaches the skin through the input handlers (CMainWindowInput.cpp), which
     // give it each event first.
     switch (uMsg) {
     case WM_DESTROY:
         lResult = OnDestroy();
+        return TRUE;
+    case WM_SHOW_DONE:
+        OnShowDone();
         return TRUE;
     case WM_DROPFILES:
         lResult = OnDropFiles(reinterpret_cast<HDROP>(wParam));

@@ -55,6 +55,7 @@ enum
     TIMER_CHANGE_MONITORS = 14,
     TIMER_SCREEN_SAVER = 15,
     TIMER_FOLDER_CHANGED = 16,
+    TIMER_SHOW_PENDING = 17, // looks again whether a pending show has finished
     TIMER_OPEN_INITIAL = 255,
 };
 
@@ -323,7 +324,39 @@ public:
 
     // turn 1 forward, 2 backward, 0 none; keepScroll 1 keeps the offsets; fullQuality 1
     // forbids a reduced preview; frame: the animation frame to start at (negative: 0).
+    // The engine gets a short time (kShowWaitMs) to render the page; a page it has not
+    // rendered by then is pending: the window returns to its messages with the loading
+    // message shown, and the rest (title, slider, information panel, animation, drawing)
+    // runs when the engine reports the page done (WM_SHOW_DONE). A show asked for while
+    // one is pending replaces the pending one's rest (a page moved on gives the pending
+    // one up: CWorkerThread::AbandonWork).
     void ShowImage(int turn, int keepScroll, int fullQuality, int frame);
+    // ShowImage, then waits for the page (WaitForPendingShow): for callers that go on with
+    // the page shown (fitting the window to it, the zoom navigator).
+    void ShowImageNow(int turn, int keepScroll, int fullQuality, int frame);
+    // Waits (painting only) until no show is pending any more, running each finished
+    // show's rest.
+    void WaitForPendingShow();
+    // WM_SHOW_DONE: the pending show's rest when the engine has finished it; nothing
+    // otherwise.
+    void OnShowDone();
+    // TIMER_SHOW_PENDING: OnShowDone, and the loading message for a page that takes long.
+    void OnShowPendingTick();
+    // While a show is pending: a message that would ask the engine for something, or
+    // change what is shown behind the pending page's back, is put aside (true) and posted
+    // again when the show has finished; page turns, the window's own state and closing go
+    // on (a close gives the page up first).
+    bool DeferWhileShowing(UINT message, WPARAM wParam, LPARAM lParam);
+    // The page's title, slider, information panel, animation state and drawing after the
+    // engine has rendered it.
+    void FinishShowImage(int turn, int keepScroll, int frame);
+    // The list's current path (under the lock); empty for none.
+    CStringW CurrentListPath();
+    // Whether the engine was left running at the end (a decode that could not be given up
+    // within the close's time limit): the process must end without destroying it.
+    bool IsEngineLeftRunning() const { return engineLeftRunning != 0; }
+    // Whether a show is pending (ShowImage).
+    bool IsShowPending() const { return showPending != 0; }
     void DrawWithEffect(int turn, int alignTop, int startRight);
     RECT GetBarMargins() const;
     // Composes the rendered view into target (the canvas's own bitmap when null); *out
@@ -544,6 +577,17 @@ private:
     };
     CAtlArray<DeferredMessage> deferred;
     CAtlArray<CStringW> deferredHandOvers;
+    // The show the engine has not finished (ShowImage): its rest's arguments, the page it
+    // loads, and whether a newer show replaces its rest.
+    int showPending;
+    int showFollows;
+    int pendingTurn;
+    int pendingKeepScroll;
+    int pendingFrame;
+    int followFullQuality;
+    CStringW pendingPath;
+    DWORD pendingStartTick;
+    int engineLeftRunning;    // OnDestroy could not stop the engine in time
     int passwordEntered;
     CStringW archivePassword;
     // The shown file and its folder, watched from ShowImage on (their notices arrive

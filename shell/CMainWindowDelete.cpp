@@ -58,7 +58,7 @@ void CMainWindow::DeleteCurrent(int permanent)
     DeleteFileOrArchive(permanent, m_hWnd);
     ResetZoomState();
     ShowBackgroundIfEmpty();
-    ShowImage(0, 0, 0, -1);
+    ShowImageNow(0, 0, 0, -1);
     FitWindowToImage(0);
 }
 

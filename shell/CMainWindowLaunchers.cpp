@@ -100,7 +100,7 @@ void CMainWindow::ShowPageChooser()
         ResetZoomState();
     // The chooser may have deleted the last page.
     ShowBackgroundIfEmpty();
-    ShowImage(0, 0, 0, -1);
+    ShowImageNow(0, 0, 0, -1);
     if (result == IDOK)
         FitWindowToImage(0);
 }

@@ -124,6 +124,9 @@ LRESULT CMainWindow::OnTimer(UINT_PTR id)
     case TIMER_FOLDER_CHANGED:
         DoFolderItemChanged();
         break;
+    case TIMER_SHOW_PENDING:
+        OnShowPendingTick();
+        break;
     case TIMER_CHANGE_MONITORS:
         // The monitors' completion routines run during these alertable waits.
         if (fileMonitor.handle != INVALID_HANDLE_VALUE)

@@ -242,7 +242,7 @@ void CMainWindow::ApplyZoom(int percent)
     zoomPercent = percent;
     scrollX = MulDiv(scrollX, percent, old);
     scrollY = MulDiv(scrollY, percent, old);
-    ShowImage(0, 1, 0, -1);
+    ShowImageNow(0, 1, 0, -1);
     UpdateZoomNavigatorFrame();
     ShowMessage(L"%d%%", percent);
 }

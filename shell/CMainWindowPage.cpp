@@ -8,6 +8,7 @@
 #include "engine/CWorkerHost.h"
 #include "foundation/XAppDisplay.h"
 #include "foundation/XAppGlobals.h"
+#include "foundation/XLanguage.h"
 #include "foundation/XPath.h"
 #include "shell/InfoPanelMarkup.h"
 #include "shell/PagePlacement.h"
@@ -25,6 +26,15 @@ void SetShownIfBound(XSkinControl* control, bool shown)
         control->SetVisible(shown ? 1 : 0);
 }
 
+// How long ShowImage waits for the engine before the page is pending (a page rendered in
+// this time shows as before, without a loading state).
+constexpr DWORD kShowWaitMs = 150;
+// The pending show is looked at this often (besides WM_SHOW_DONE); the loading message
+// comes when the page has taken this long, and stays at most this long.
+constexpr UINT kShowPollMs = 100;
+constexpr DWORD kLoadingMessageDelayMs = 400;
+constexpr int kLoadingMessageMs = 10 * 60 * 1000;
+
 } // namespace
 
 RECT CMainWindow::GetBarMargins() const
@@ -39,18 +49,107 @@ RECT CMainWindow::GetBarMargins() const
     return margins;
 }
 
+CStringW CMainWindow::CurrentListPath()
+{
+    CStringW path;
+    if (!workerHost)
+        return path;
+    CViewState& state = workerHost->viewState;
+    XAutoLock hold(state.lock);
+    const CFileList& list = state.fileList;
+    if (const CFileItem* item = list.GetItem(list.GetCurrentIndex()))
+        path = item->path;
+    return path;
+}
+
 void CMainWindow::ShowImage(int turn, int keepScroll, int fullQuality, int frameToKeep)
 {
     if (!workerHost)
         return;
+    if (showPending) {
+        // The engine is busy with the pending page: this show follows it and replaces its
+        // rest. A page moved on from the pending one wants that one no more.
+        showFollows = 1;
+        pendingTurn = turn;
+        pendingKeepScroll = keepScroll;
+        pendingFrame = frameToKeep;
+        followFullQuality = fullQuality;
+        if (CurrentListPath().Compare(pendingPath) != 0)
+            workerHost->worker.AbandonWork();
+        return;
+    }
     KillTimer(TIMER_FULL_QUALITY);
     HideAskNextActionPanel(1);
-    workerHost->UpdateViewOption();
+    // The show takes the options: no command of its own that could wait for the engine.
+    workerHost->CopyViewOption();
 
     const int fullSize =
         (zoomActive || g_settings.GetStretchMode() == 0) && !currentPath.IsEmpty() ? 1 : 0;
-    workerHost->ShowCurrent(fullSize, fullQuality);
+    pendingPath = CurrentListPath();
+    if (workerHost->BeginShow(fullSize, fullQuality, kShowWaitMs) == CWorkerHost::SHOW_PENDING) {
+        showPending = 1;
+        showFollows = 0;
+        pendingTurn = turn;
+        pendingKeepScroll = keepScroll;
+        pendingFrame = frameToKeep;
+        pendingStartTick = tickCount();
+        SetTimer(TIMER_SHOW_PENDING, kShowPollMs);
+        return;
+    }
+    FinishShowImage(turn, keepScroll, frameToKeep);
+}
 
+void CMainWindow::ShowImageNow(int turn, int keepScroll, int fullQuality, int frame)
+{
+    ShowImage(turn, keepScroll, fullQuality, frame);
+    WaitForPendingShow();
+}
+
+void CMainWindow::WaitForPendingShow()
+{
+    while (showPending && workerHost) {
+        workerHost->WaitShowDone();
+        OnShowDone();
+        if (showPending && !workerHost->worker.IsRunning())
+            break; // the engine has ended: OnShowDone took the show as done
+    }
+}
+
+void CMainWindow::OnShowPendingTick()
+{
+    OnShowDone();
+    if (!showPending)
+        return;
+    // A page that takes a moment more is shown as loading; the last page stays in view
+    // with the message until the new one is drawn.
+    const CStringW loading = g_language.GetText(L"TEXT_MSG_LOADING_PAGE", L"TEXT");
+    const XSkinStatic* panel = g_settings.bNoCenterMessage2 ? messagePanel2 : messagePanel1;
+    const bool shown = panel && panel->IsShown() && messageText.Compare(loading) == 0;
+    if (!shown && tickCount() - pendingStartTick >= kLoadingMessageDelayMs)
+        SetMessagePanelText(loading, kLoadingMessageMs);
+}
+
+void CMainWindow::OnShowDone()
+{
+    if (!showPending || !workerHost || !workerHost->IsShowDone())
+        return;
+    showPending = 0;
+    KillTimer(TIMER_SHOW_PENDING);
+    if (messageText.Compare(g_language.GetText(L"TEXT_MSG_LOADING_PAGE", L"TEXT")) == 0)
+        SetMessagePanelText(L"", 0); // the loading message goes (another one stays)
+    if (showFollows) {
+        // The newer show runs instead of the finished one's rest (it may be pending again).
+        showFollows = 0;
+        ShowImage(pendingTurn, pendingKeepScroll, followFullQuality, pendingFrame);
+    } else {
+        FinishShowImage(pendingTurn, pendingKeepScroll, pendingFrame);
+    }
+    if (!showPending)
+        RunDeferredWork();
+}
+
+void CMainWindow::FinishShowImage(int turn, int keepScroll, int frameToKeep)
+{
     infoText.Empty();
     gpsLatitude = 0.0;
     gpsLongitude = 0.0;

@@ -50,7 +50,7 @@ void CMainWindow::SetSortMethod(int method, int descending)
     g_settings.nSortMethod = method;
     g_settings.bSortDescending = descending;
     SortFileList(1);
-    ShowImage(0, 0, 0, -1);
+    ShowImageNow(0, 0, 0, -1);
     FitWindowToImage(0);
     UpdatePanels();
 }

@@ -23,6 +23,16 @@ void CViewerEngineLink::Stop()
     started = false;
 }
 
+bool CViewerEngineLink::StopWithin(unsigned long timeoutMs)
+{
+    if (!started)
+        return true;
+    if (!host.Stop(timeoutMs))
+        return false;
+    started = false;
+    return true;
+}
+
 void CViewerEngineLink::SetCanvasSize(int width, int height)
 {
     XAutoLock hold(host.viewState.lock);

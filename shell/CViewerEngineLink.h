@@ -16,6 +16,7 @@ public:
 
     bool Start() override;
     void Stop() override;
+    bool StopWithin(unsigned long timeoutMs) override;
     void SetCanvasSize(int width, int height) override;
     CWorkerHost* GetHost() override { return &host; }
 

@@ -18,6 +18,10 @@ public:
     virtual bool Start() = 0;
     // Ends the engine thread; returns at once when it never started.
     virtual void Stop() = 0;
+    // Stop within timeoutMs: false when the engine was still busy then (a decode that
+    // cannot be given up); it is left running, and the process must end without this
+    // link's end (whose Stop would wait for it).
+    virtual bool StopWithin(unsigned long timeoutMs) = 0;
     // The canvas size of the view options (pixels), set under the view state's lock; the
     // engine takes it with the next view options.
     virtual void SetCanvasSize(int width, int height) = 0;

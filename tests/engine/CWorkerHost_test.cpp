@@ -292,3 +292,98 @@ TEST(CWorkerHost, AnUgoiraZipIsMarkedOnlyWhenAnimationsAreWanted)
     }
     g_settings.bUgoiraAsAnimation = saved;
 }
+
+namespace {
+
+// An engine with one page, a 20 x 20 one of the colour, gated or not, and this thread's
+// window as the one WM_SHOW_DONE goes to.
+struct ShowFixture
+{
+    ShowFixture(uint32_t argb, int slowness)
+    {
+        cachetest::RegisterTestCodec();
+        page = WritePage(dir, L"page.hcs", 20, 20, argb, 0, slowness);
+        host.worker.Start(reinterpret_cast<INT_PTR>(&host.viewState));
+        host.worker.SetShowDoneWindow(window.get());
+        {
+            XAutoLock hold(host.viewState.lock);
+            host.viewState.viewOption.nCanvasWidth = 100;
+            host.viewState.viewOption.nCanvasHeight = 100;
+            host.viewState.fileList.AddFile(page.c_str(), nullptr, -1);
+            host.viewState.fileList.SetCurrent(0);
+        }
+        host.CopyViewOption(); // the show takes them
+    }
+    ~ShowFixture() { host.Stop(); }
+    // Waits for WM_SHOW_DONE in the window's queue (taken out).
+    bool WaitShowDone()
+    {
+        const DWORD start = GetTickCount();
+        MSG msg;
+        while (!PeekMessageW(&msg, window.get(), WM_SHOW_DONE, WM_SHOW_DONE, PM_REMOVE)) {
+            if (GetTickCount() - start > 20000)
+                return false;
+            Sleep(5);
+        }
+        return true;
+    }
+    uint32_t ShownColour()
+    {
+        XAutoLock hold(host.viewState.lock);
+        const XBitmap* shown = host.viewState.displayBitmap;
+        return shown && shown->bits ? At(*shown, 1, 1) : 0;
+    }
+
+    cachetest::CacheSettingsScope cacheSettings;
+    EngineSettingsScope engineSettings;
+    imagetest::ScratchDir dir;
+    std::wstring page;
+    WindowHolder window{CreateTestWindow(0, 0, 100, 100)};
+    CWorkerHost host;
+};
+
+} // namespace
+
+// A page the engine renders within the wait is shown when BeginShow returns; one it does
+// not is pending: the view state is free meanwhile (the load runs without its lock), and
+// WM_SHOW_DONE comes when the page is in it.
+TEST(CWorkerHost, BeginShowLeavesASlowPagePendingAndReportsItsEnd)
+{
+    {
+        ShowFixture quick(0xFF204060, cachetest::kNotGated);
+        EXPECT_EQ(CWorkerHost::SHOW_DONE, quick.host.BeginShow(0, 1, 20000));
+        EXPECT_TRUE(quick.host.IsShowDone());
+        EXPECT_EQ(0x204060u, quick.ShownColour());
+    }
+    ShowFixture slow(0xFF30A050, cachetest::kGated);
+    cachetest::GateScope gate;
+    EXPECT_EQ(CWorkerHost::SHOW_PENDING, slow.host.BeginShow(0, 1, 50));
+    ASSERT_TRUE(gate.WaitReached());
+    EXPECT_FALSE(slow.host.IsShowDone());
+    // the window may draw and move in the list while the page decodes
+    ASSERT_TRUE(TryEnterCriticalSection(slow.host.viewState.lock));
+    LeaveCriticalSection(slow.host.viewState.lock);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, slow.window.get(), WM_SHOW_DONE, WM_SHOW_DONE, PM_NOREMOVE));
+    gate.Open();
+    ASSERT_TRUE(slow.WaitShowDone());
+    EXPECT_TRUE(slow.host.IsShowDone());
+    EXPECT_EQ(0x30A050u, slow.ShownColour());
+}
+
+// A stop with a time limit while a decode runs (it cannot be given up) leaves the engine
+// running and says so; once the decode is over the engine stops as usual.
+TEST(CWorkerHost, AStopWithATimeLimitLeavesABusyEngineRunning)
+{
+    ShowFixture slow(0xFF30A050, cachetest::kGated);
+    cachetest::GateScope gate;
+    EXPECT_EQ(CWorkerHost::SHOW_PENDING, slow.host.BeginShow(0, 1, 50));
+    ASSERT_TRUE(gate.WaitReached());
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(slow.host.Stop(200));
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_TRUE(slow.host.worker.IsRunning());
+    gate.Open();
+    EXPECT_TRUE(slow.host.Stop());
+    EXPECT_FALSE(slow.host.worker.IsRunning());
+}

@@ -8,10 +8,13 @@
 
 #include <string>
 
+#include "tests/shell/ProgramDriver.h"
+
 #include "data/resource.h"
 #include "foundation/XLanguage.h"
 #include "skin/XSkinControl.h"
 #include "skin/XSkinSlider.h"
+#include "tests/engine/ImageCacheTestSupport.h"
 #include "tests/shell/LiveWindow.h"
 #include "tests/shell/PageFixtures.h"
 
@@ -282,4 +285,80 @@ TEST(MainWindowNavigation, CommentOfAJpegIsShownLiterally)
     EXPECT_NE(std::wstring::npos, plain.find(L": <b>bold</b> & co")) << "the copy as it stands";
     EXPECT_NE(std::wstring::npos, plain.find(L"noted.jpg [1/1]\r\n"));
     EXPECT_TRUE(panel->IsShown());
+}
+
+namespace {
+
+// Three pages a, b, c of the engine tests' own format, b decoding only when the test's
+// gate opens; b.hcs is in the list, and a is shown.
+struct GatedPages
+{
+    GatedPages()
+    {
+        cachetest::RegisterTestCodec();
+        const char* names[] = {"a.hcs", "b.hcs", "c.hcs"};
+        for (int i = 0; i < 3; i++) {
+            const auto bytes = cachetest::MakeTestImage(
+                40, 30, 0xFF000000u | PageColour(i + 1), 0,
+                i == 1 ? cachetest::kGated : cachetest::kNotGated);
+            folder.WriteFile(std::wstring(names[i], names[i] + 5),
+                             std::string(bytes.begin(), bytes.end()));
+        }
+    }
+    bool OpenIn(LiveWindow& live)
+    {
+        if (!live.Open())
+            return false;
+        {
+            XAutoLock hold(live.State().lock);
+            for (const wchar_t* name : {L"a.hcs", L"b.hcs", L"c.hcs"})
+                live.State().fileList.AddFile((folder / name).c_str(), nullptr, -1);
+            live.State().fileList.SetCurrent(0);
+        }
+        live.window.ShowImage(0, 0, 0, -1);
+        return WaitFor([&] { return live.Title().find(L"a.hcs [1/3]") != std::wstring::npos; });
+    }
+    ScratchFolder folder;
+};
+
+} // namespace
+
+// A page whose decode takes long leaves its show pending: the window goes on, the last
+// page's title stays, and a page turn meanwhile moves the list at once; its show replaces
+// the pending one's rest, so the page after it is what is shown in the end.
+TEST(MainWindowNavigation, ATurnDuringASlowPageReplacesItsShow)
+{
+    GatedPages pages;
+    cachetest::GateScope gate; // closed before a shows: a read-ahead of b waits at it too
+    LiveWindow live;
+    ASSERT_TRUE(pages.OpenIn(live));
+    live.window.MovePage(1, 1, 0);
+    ASSERT_TRUE(gate.WaitReached());
+    EXPECT_TRUE(live.window.IsShowPending());
+    EXPECT_NE(std::wstring::npos, live.Title().find(L"a.hcs [1/3]"));
+    live.window.MovePage(1, 1, 0);
+    EXPECT_EQ(2, live.Current()) << "the turn moved the list while b decodes";
+    EXPECT_TRUE(live.window.IsShowPending());
+    gate.Open();
+    EXPECT_TRUE(WaitFor([&] { return !live.window.IsShowPending(); }));
+    EXPECT_NE(std::wstring::npos, live.Title().find(L"c.hcs [3/3]"));
+}
+
+// A close while a decode runs that cannot be given up does not wait for it: the engine is
+// left running (the program then ends its process), and its report of the finished page
+// reaches no window.
+TEST(MainWindowNavigation, ACloseDuringASlowPageDoesNotWaitForIt)
+{
+    GatedPages pages;
+    cachetest::GateScope gate;
+    LiveWindow live;
+    ASSERT_TRUE(pages.OpenIn(live));
+    live.window.MovePage(1, 1, 0);
+    ASSERT_TRUE(gate.WaitReached());
+    ASSERT_TRUE(live.window.IsShowPending());
+    const DWORD start = GetTickCount();
+    live.window.DestroyWindow();
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_TRUE(live.window.IsEngineLeftRunning());
+    gate.Open(); // the engine finishes the page and stops with the link
 }
