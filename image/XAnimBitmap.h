@@ -34,7 +34,9 @@ public:
     XAnimBitmap& operator=(const XAnimBitmap&) = delete;
 
     // Deletes every frame bitmap and empties the list; error, loopCount and byteTotal
-    // become 0, fileType stays.
+    // become 0, fileType stays. The frames' pixel blocks go to the bitmap pool
+    // (XBitmapPool.h), where the next frames of their size are taken from: loading an
+    // animation again, or another of its size, touches no fresh pages.
     void Clear();
     // Appends the frame and adds its height * stride to byteTotal. The list takes the
     // bitmap in every case: when the list cannot grow, the bitmap is deleted and the

@@ -108,8 +108,10 @@ int XBitmap::MakeSection(int w, int h, int bpp, bool clear)
     bitsPerPixel = bpp;
     bytesPerPixel = bpp / 8;
 
+    // The pool keeps no block below its least size: small bitmaps skip its lock and list.
     uint8_t* pooled = nullptr;
-    if (XBitmapPool::Instance().Take(w, h, bpp, &handle, &pooled)) {
+    if (rowBytes * h >= XBitmapPool::MIN_BLOCK_BYTES &&
+        XBitmapPool::Instance().Take(w, h, bpp, &handle, &pooled)) {
         bits = pooled;
         // A pooled block holds its former bitmap's pixels: the same bytes as a new
         // section unless the caller overwrites every pixel, and zero padding always.

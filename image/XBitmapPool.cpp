@@ -1,11 +1,15 @@
 #include "image/XBitmapPool.h"
 
+#include <algorithm>
+
 namespace {
 
-// Room for two images of a 24-megapixel camera at 32 bits (96 MB each) and a few
-// smaller blocks; a 32-bit process has half as much to spare.
-const int kDefaultBlocks = 4;
-const int64_t kDefaultBytes = sizeof(void*) == 8 ? int64_t(256) << 20 : int64_t(128) << 20;
+// Room for every frame of an animation of 200 frames of 800 x 600 at 32 bits (384 MB)
+// or for five images of a 24-megapixel camera (96 MB each); a 32-bit process has far
+// less to spare. Inside the viewer the image cache bounds the pool further: it counts
+// the pooled bytes in its budget and empties the pool before it evicts an image.
+const int kDefaultBlocks = XBitmapPool::MAX_BLOCK_COUNT;
+const int64_t kDefaultBytes = sizeof(void*) == 8 ? int64_t(512) << 20 : int64_t(128) << 20;
 
 } // namespace
 
@@ -40,8 +44,7 @@ void XBitmapPool::Give(HBITMAP handle, uint8_t* bits, int width, int height, int
 {
     if (!handle)
         return;
-    Block trimmed[MAX_BLOCK_COUNT];
-    int trimmedCount = 0;
+    Block oldest = {};
     bool kept = false;
     if (bits && bytes >= MIN_BLOCK_BYTES) {
         XAutoLock lock(m_lock);
@@ -51,26 +54,26 @@ void XBitmapPool::Give(HBITMAP handle, uint8_t* bits, int width, int height, int
                 return;
         }
         if (m_maxBlocks > 0 && bytes <= m_maxBytes) {
-            trimmedCount = TrimTo(m_maxBlocks - 1, m_maxBytes - bytes, trimmed);
+            // A full list gives up its oldest block for the new one; the byte bound is
+            // met by Shrink below.
+            if (m_count == MAX_BLOCK_COUNT)
+                oldest = Remove(0);
             m_blocks[m_count++] = Block{handle, bits, width, height, bitsPerPixel, bytes};
             m_bytes += bytes;
             kept = true;
         }
     }
-    if (!kept)
+    if (!kept) {
         DeleteObject(handle);
-    DeleteBlocks(trimmed, trimmedCount);
+        return;
+    }
+    DeleteBlocks(&oldest, oldest.handle ? 1 : 0);
+    Shrink(false);
 }
 
 void XBitmapPool::Empty()
 {
-    Block removed[MAX_BLOCK_COUNT];
-    int count;
-    {
-        XAutoLock lock(m_lock);
-        count = TrimTo(0, 0, removed);
-    }
-    DeleteBlocks(removed, count);
+    Shrink(true);
 }
 
 void XBitmapPool::SetLimits(int maxBlocks, int64_t maxBytes)
@@ -81,15 +84,12 @@ void XBitmapPool::SetLimits(int maxBlocks, int64_t maxBytes)
         maxBlocks = MAX_BLOCK_COUNT;
     if (maxBytes < 0)
         maxBytes = 0;
-    Block removed[MAX_BLOCK_COUNT];
-    int count;
     {
         XAutoLock lock(m_lock);
         m_maxBlocks = maxBlocks;
         m_maxBytes = maxBytes;
-        count = TrimTo(maxBlocks, maxBytes, removed);
     }
-    DeleteBlocks(removed, count);
+    Shrink(false);
 }
 
 void XBitmapPool::GetLimits(int* maxBlocks, int64_t* maxBytes)
@@ -116,8 +116,7 @@ int XBitmapPool::GetPooledCount()
 XBitmapPool::Block XBitmapPool::Remove(int i)
 {
     const Block b = m_blocks[i];
-    for (int j = i; j + 1 < m_count; j++)
-        m_blocks[j] = m_blocks[j + 1];
+    std::copy(m_blocks + i + 1, m_blocks + m_count, m_blocks + i);
     m_count--;
     m_bytes -= b.bytes;
     return b;
@@ -125,10 +124,33 @@ XBitmapPool::Block XBitmapPool::Remove(int i)
 
 int XBitmapPool::TrimTo(int maxBlocks, int64_t maxBytes, Block* out)
 {
+    // The oldest n blocks go in one move of the rest.
     int n = 0;
-    while (m_count > 0 && (m_count > maxBlocks || m_bytes > maxBytes))
-        out[n++] = Remove(0);
+    int64_t bytes = m_bytes;
+    while (n < m_count && n < TRIM_CHUNK && (m_count - n > maxBlocks || bytes > maxBytes)) {
+        out[n] = m_blocks[n];
+        bytes -= m_blocks[n].bytes;
+        n++;
+    }
+    std::copy(m_blocks + n, m_blocks + m_count, m_blocks);
+    m_count -= n;
+    m_bytes = bytes;
     return n;
+}
+
+void XBitmapPool::Shrink(bool all)
+{
+    for (;;) {
+        Block removed[TRIM_CHUNK];
+        int count;
+        {
+            XAutoLock lock(m_lock);
+            count = all ? TrimTo(0, 0, removed) : TrimTo(m_maxBlocks, m_maxBytes, removed);
+        }
+        DeleteBlocks(removed, count);
+        if (count < TRIM_CHUNK)
+            return;
+    }
 }
 
 void XBitmapPool::DeleteBlocks(const Block* blocks, int count)

@@ -280,8 +280,10 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
                     decoder.ApplyColorManagementRows(region->bytesPerPixel, ctx, region->bits,
                                                      region->stride, w, h);
 
+                // The output starts as the canvas, every pixel copied: a reused block
+                // is not cleared first.
                 std::unique_ptr<XBitmap> output(new XBitmap());
-                if (!output->Create(canvas.width, canvas.height, canvas.bitsPerPixel)) {
+                if (!output->CreateUncleared(canvas.width, canvas.height, canvas.bitsPerPixel)) {
                     error = output->error ? output->error : XBITMAP_ERR_NO_MEMORY;
                     break;
                 }

@@ -350,9 +350,11 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
     }
     canvas.FillWithAlpha(background, 0);
     // Every frame is decoded into one block of the canvas's size (a frame lies inside
-    // the canvas), so that only the kept frames are new bitmaps.
-    XBitmapAutoByte decoded(canvas.stride * canvas.height);
-    if (!decoded.data) {
+    // the canvas), so that only the kept frames are new bitmaps. A bitmap, so that the
+    // block comes from the pool and goes back to it; only the rows a frame's decode
+    // writes are read.
+    XBitmap decoded;
+    if (!decoded.CreateUncleared(canvas.width, canvas.height, bpp)) {
         error = XBITMAP_ERR_NO_MEMORY;
         return 0;
     }
@@ -368,7 +370,7 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         CheckBudget(3 * canvasBudgetBytes);
         if (it.width > canvas.width || it.height > canvas.height ||
             !FrameFitsData(it.fragment.bytes, it.fragment.size, it.width, it.height) ||
-            !XLibWebP::DecodeFrame(ctx, rowBytes, &decoder, decoded.data, bytes,
+            !XLibWebP::DecodeFrame(ctx, rowBytes, &decoder, decoded.bits, bytes,
                                    it.fragment.bytes, it.fragment.size, it.height)) {
             error = XBITMAP_ERR_TRUNCATED;
             break;
@@ -386,10 +388,10 @@ int XAnimBitmap::LoadWebP(XBitmapLoadContext* ctx)
         uint8_t* at = full->bits + static_cast<ptrdiff_t>(it.y_offset) * full->stride +
                       static_cast<ptrdiff_t>(it.x_offset) * bytes;
         if (bpp == 32 && it.blend_method == WEBP_MUX_BLEND)
-            BlendOver(*full, decoded.data, rowBytes, it.width, it.height, it.x_offset,
+            BlendOver(*full, decoded.bits, rowBytes, it.width, it.height, it.x_offset,
                       it.y_offset);
         else
-            CopyRows(at, full->stride, decoded.data, rowBytes, it.height, rowBytes);
+            CopyRows(at, full->stride, decoded.bits, rowBytes, it.height, rowBytes);
         // Only the frame's rectangle changed: it goes back into the canvas.
         uint8_t* canvasAt = canvas.bits + (at - full->bits);
         CopyRows(canvasAt, canvas.stride, at, full->stride, it.height, rowBytes);

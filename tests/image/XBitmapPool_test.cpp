@@ -174,17 +174,64 @@ TEST_F(BitmapPool, BoundedInBlocksAndBytesOldestGoesFirst)
     EXPECT_FALSE(Holds(512, heights[2], 32));
     EXPECT_TRUE(Holds(512, heights[3], 32));
 
-    // Blocks larger than the byte bound or below 1 MiB are not kept; nor is anything
-    // when the pool keeps no blocks.
+    // Blocks larger than the byte bound or below MIN_BLOCK_BYTES are not kept; nor is
+    // anything when the pool keeps no blocks.
     XBitmapPool::Instance().Empty();
     XBitmapPool::Instance().SetLimits(3, 2 * MiB);
     MakeAndFree(512, 1280, 32); // 2.5 MB
-    MakeAndFree(256, 255, 32);  // just under 1 MiB
+    const int minRows = static_cast<int>(XBitmapPool::MIN_BLOCK_BYTES / 1024);
+    MakeAndFree(256, minRows - 1, 32); // one row under the least block kept
     EXPECT_EQ(0, XBitmapPool::Instance().GetPooledCount());
+    MakeAndFree(256, minRows, 32);
+    EXPECT_EQ(1, XBitmapPool::Instance().GetPooledCount());
+    XBitmapPool::Instance().Empty();
     XBitmapPool::Instance().SetLimits(0, 64 * MiB);
     MakeAndFree(512, 768, 32);
     EXPECT_EQ(0, XBitmapPool::Instance().GetPooledCount());
     EXPECT_EQ(0, XBitmapPool::Instance().GetPooledBytes());
+}
+
+// The frames of an animation: hundreds of blocks, more than one turn of the lock
+// deletes. 256 pixels wide at 32 bits, one KiB a row, each height once.
+TEST_F(BitmapPool, ManyBlocksAreKeptAndTrimmedOldestFirst)
+{
+    XBitmapPool& pool = XBitmapPool::Instance();
+    const int minRows = static_cast<int>(XBitmapPool::MIN_BLOCK_BYTES / 1024);
+    pool.SetLimits(XBitmapPool::MAX_BLOCK_COUNT, 512 * MiB);
+    {
+        std::vector<XBitmap> frames(100);
+        for (size_t i = 0; i < frames.size(); i++)
+            ASSERT_EQ(1, frames[i].Create(256, minRows + static_cast<int>(i), 32));
+        for (XBitmap& f : frames)
+            f.Destroy(); // first to last: the last is the newest
+    }
+    EXPECT_EQ(100, pool.GetPooledCount());
+
+    // Lowering the bounds drops the oldest, however many go.
+    pool.SetLimits(3, 512 * MiB);
+    EXPECT_EQ(3, pool.GetPooledCount());
+    EXPECT_FALSE(Holds(256, minRows + 96, 32));
+    for (int i = 97; i < 100; i++)
+        EXPECT_TRUE(Holds(256, minRows + i, 32)) << i;
+    pool.SetLimits(XBitmapPool::MAX_BLOCK_COUNT, int64_t(1024) * (minRows + 99));
+    EXPECT_EQ(1, pool.GetPooledCount());
+    EXPECT_TRUE(Holds(256, minRows + 99, 32));
+    pool.Empty();
+
+    // A full list gives up its oldest block for a new one.
+    pool.SetLimits(XBitmapPool::MAX_BLOCK_COUNT, 512 * MiB);
+    {
+        std::vector<XBitmap> frames(XBitmapPool::MAX_BLOCK_COUNT + 1);
+        ASSERT_EQ(1, frames[0].Create(256, minRows + 1, 32));
+        for (size_t i = 1; i < frames.size(); i++)
+            ASSERT_EQ(1, frames[i].Create(256, minRows, 32));
+        for (XBitmap& f : frames)
+            f.Destroy();
+    }
+    EXPECT_EQ(XBitmapPool::MAX_BLOCK_COUNT, pool.GetPooledCount());
+    EXPECT_EQ(int64_t(XBitmapPool::MAX_BLOCK_COUNT) * XBitmapPool::MIN_BLOCK_BYTES,
+              pool.GetPooledBytes());
+    EXPECT_FALSE(Holds(256, minRows + 1, 32));
 }
 
 TEST_F(BitmapPool, EmptyGivesEveryBlockBack)

@@ -4,6 +4,7 @@
 #include "image/XAnimBitmap.h"
 #include "image/XColorManagement.h"
 #include "image/codecs/XLibApng.h"
+#include "tests/image/FixtureFiles.h"
 
 using namespace codectest;
 
@@ -325,4 +326,43 @@ TEST(Apng, FrameControlHelpers)
     EXPECT_EQ(r.dispose, 2);
     EXPECT_EQ(r.blend, 1);
     EXPECT_EQ(ApngFrameDelay(r), 70);
+}
+
+TEST(Apng, FramesFromReusedBlocksShowNothingOfTheirOldPixels)
+{
+    // 256 x 256 RGBA: 256 KiB a frame, blocks the pool keeps.
+    const int n = 256;
+    PngWriter old;
+    old.Ihdr(n, n, 8, 6);
+    old.Actl(8, 0);
+    uint32_t seq = 0;
+    for (int i = 0; i < 8; i++) {
+        old.Fctl(seq++, n, n, 0, 0, 1, 10, 0, 0);
+        const Bytes z = Deflate(SolidRgba(n, n, static_cast<uint8_t>(30 * i),
+                                          static_cast<uint8_t>(255 - 20 * i), 90, 255));
+        if (i == 0)
+            old.Idat(z);
+        else
+            old.Fdat(seq++, z);
+    }
+    old.End();
+    // Frames that cover little of the canvas: a default image that is not a frame, a
+    // half-transparent square blended, one cleared afterwards, one restored to the
+    // canvas before it, and a fully transparent strip copied.
+    PngWriter p;
+    p.Ihdr(n, n, 8, 6);
+    p.Actl(4, 0);
+    p.Idat(Deflate(SolidRgba(n, n, 255, 255, 255, 255)));
+    p.Fctl(0, 64, 64, 32, 32, 1, 10, 0, 1);
+    p.Fdat(1, Deflate(SolidRgba(64, 64, 255, 0, 0, 128)));
+    p.Fctl(2, 32, 32, 100, 100, 1, 10, 1, 0);
+    p.Fdat(3, Deflate(SolidRgba(32, 32, 0, 255, 0, 255)));
+    p.Fctl(4, 16, 16, 40, 40, 1, 10, 2, 1);
+    p.Fdat(5, Deflate(SolidRgba(16, 16, 0, 0, 255, 255)));
+    p.Fctl(6, n, 8, 0, 200, 1, 10, 0, 0);
+    p.Fdat(7, Deflate(SolidRgba(n, 8, 0, 0, 0, 0)));
+    p.End();
+    // The default image, the canvas, an output and the largest region beside the
+    // frames: a budget of 1.25 MiB holds two frames of the four.
+    fixtures::ExpectFramesFromReusedBlocks(old.bytes, p.bytes, 5 * 256 * 1024);
 }

@@ -445,3 +445,33 @@ TEST(XLibGif, AScreenTheDataCannotPaintIsRefusedBeforeItsCanvas)
     EXPECT_EQ(1u, anim.GetFrameCount());
     EXPECT_EQ(20, anim.frames[0].bitmap->width);
 }
+
+TEST(XLibGif, FramesFromReusedBlocksShowNothingOfTheirOldPixels)
+{
+    // 256 x 256 at 32 bits: 256 KiB a frame, blocks the pool keeps.
+    const int n = 256;
+    GifWriter old(n, n, kMap4);
+    for (int i = 0; i < 8; i++) {
+        old.Control(0, 4, -1);
+        old.Image(0, 0, n, n, Filled(n, n, static_cast<uint8_t>(i & 3)));
+    }
+    old.End();
+    // Frames that leave most of the screen transparent or as the frame before: a
+    // first image short of the screen, a transparent index, restore to background and
+    // to previous.
+    GifWriter g(n, n, kMap4);
+    g.Control(1, 4, -1);
+    g.Image(16, 16, 64, 64, Filled(64, 64, 0));
+    Bytes holed = Filled(32, 32, 1);
+    std::fill(holed.begin(), holed.begin() + 32 * 16, 3); // index 3 is transparent here
+    g.Control(2, 4, 3);
+    g.Image(40, 40, 32, 32, holed);
+    g.Control(3, 4, -1);
+    g.Image(0, 200, n, 8, Filled(n, 8, 2));
+    g.Control(0, 4, -1);
+    g.Image(200, 0, 8, 8, Filled(8, 8, 3));
+    g.End();
+    // The canvas and each new frame need room beside the frames so far: a budget of
+    // four frames' bytes holds three of the four.
+    fixtures::ExpectFramesFromReusedBlocks(old.bytes, g.bytes, 4 * 256 * 1024);
+}

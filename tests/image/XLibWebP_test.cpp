@@ -366,3 +366,23 @@ TEST(XLibWebP, AStillIsMadeAtTheAskedDepth)
         EXPECT_EQ(c.pixel, Pixel(frame, 5, 6) & (c.bpp == 32 ? 0xFFFFFFFFu : 0xFFFFFFu));
     }
 }
+
+TEST(XLibWebP, FramesFromReusedBlocksShowNothingOfTheirOldPixels)
+{
+    // A 256 x 256 canvas with alpha: 256 KiB a frame, blocks the pool keeps.
+    const int n = 256;
+    std::vector<AnimFrame> opaque;
+    for (int i = 0; i < 8; i++)
+        opaque.push_back({0, 0, 2, EncodeLossless(n, n, 0xFF102030u + 0x111111u * i)});
+    const Bytes old = MakeAnimation(n, n, 0, opaque);
+    // Frames that cover little of the canvas: blended half-transparent, disposed to the
+    // background, transparent copied without blending, and a small one at a corner.
+    const Bytes file = MakeAnimation(n, n, 0x80405060u,
+                                     {{32, 32, 0, EncodeLossless(64, 64, 0x80FF0000u)},
+                                      {100, 100, 1, EncodeLossless(32, 32, 0xFF00FF00u)},
+                                      {0, 200, 2, EncodeLossless(n, 8, 0x00000000u)},
+                                      {200, 0, 0, EncodeLossless(8, 8, 0xFF0000FFu)}});
+    // The canvas, the decode block and each new frame need room beside the frames so
+    // far: a budget of five frames' bytes holds three of the four.
+    fixtures::ExpectFramesFromReusedBlocks(old, file, 5 * 256 * 1024);
+}

@@ -12,8 +12,14 @@
 //       settings: sharper RGB-to-YUV conversion, one extra thread); prints the best ms
 //   codec_bench --serve IN OUT QUALITY METHOD PATH...
 //       serves tools/bench/alternate.py: "load I" and "new I" are the two measurements
-//       of --load for the I-th PATH (from 0), one run each; "save" one run of --save;
-//       "frames I" prints the frame count of the I-th PATH and answers 0
+//       of --load for the I-th PATH (from 0), one run each; "first I" is "load I" with
+//       the bitmap pool emptied before it (untimed), so that every frame is a fresh
+//       section as on the first load of that size; "save" one run of --save; "frames I"
+//       prints the frame count of the I-th PATH and answers 0
+//
+// A load takes its frames from the blocks the previous load of the same size gave
+// back to the bitmap pool; the new bitmaps of --load and "new I" never come from the
+// pool (it keeps nothing while they are made), since they show what fresh pages cost.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +32,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
 #include "image/XBitmapLoadContext.h"
+#include "image/XBitmapPool.h"
 #include "tools/bench/BenchTiming.h"
 
 namespace {
@@ -40,16 +47,28 @@ bool LoadOnce(const wchar_t* path, size_t* frames)
 }
 
 // Makes `frames` new bitmaps of the first frame's size and depth, all alive together as
-// a loaded animation's frames are, and writes every byte of each once.
+// a loaded animation's frames are, and writes every byte of each once. The pool keeps
+// nothing meanwhile: every bitmap is a fresh section, and none is kept when freed.
 bool MakeFrames(size_t frames, int width, int height, int bpp)
 {
-    std::vector<XBitmap> kept(frames);
-    for (XBitmap& b : kept) {
-        if (!b.Create(width, height, bpp))
-            return false;
-        memset(b.bits, 1, static_cast<size_t>(b.stride) * b.height);
+    XBitmapPool& pool = XBitmapPool::Instance();
+    int blocks = 0;
+    int64_t bytes = 0;
+    pool.GetLimits(&blocks, &bytes);
+    pool.SetLimits(0, bytes);
+    bool ok = true;
+    {
+        std::vector<XBitmap> kept(frames);
+        for (XBitmap& b : kept) {
+            if (!b.Create(width, height, bpp)) {
+                ok = false;
+                break;
+            }
+            memset(b.bits, 1, static_cast<size_t>(b.stride) * b.height);
+        }
     }
-    return true;
+    pool.SetLimits(blocks, bytes);
+    return ok;
 }
 
 int Load(const wchar_t* path, double seconds)
@@ -104,6 +123,12 @@ int Serve(const wchar_t* in, const wchar_t* out, int quality, int method,
                              size_t count = 0;
                              return LoadOnce(path, &count);
                          })});
+        cases.push_back({"first " + n, [path] {
+                             XBitmapPool::Instance().Empty();
+                             size_t count = 0;
+                             const double t0 = Now();
+                             return LoadOnce(path, &count) ? Now() - t0 : -1.0;
+                         }});
         cases.push_back({"new " + n, TimedWhole([=] { return MakeFrames(frames, w, h, bpp); })});
         cases.push_back({"frames " + n, [=] {
                              printf("frames %u %dx%d %d bits\n", static_cast<unsigned>(frames), w,

@@ -9,8 +9,12 @@
 #    200-frame 800 x 600 animated WebP, every frame kept, against Pillow opening the file
 #    and loading every frame, each kept as a copy (Pillow's seek reuses one image).
 #    Targets: ratio <= 0.8 for the animations; <= 1.25 for the TIFF (libtiff's RGBA
-#    reader adds a pass). Beside it, ours making as many new bitmaps of the frames' size,
-#    all alive at once, and writing them once: what fresh pages cost under wine.
+#    reader adds a pass). Our repeated loads take their frames from the blocks the load
+#    before gave back to the bitmap pool (as loading an animation again or another of
+#    its size does); a second row has the pool emptied before each of our loads (the
+#    first load of that size: every frame a fresh section). Beside them, ours making as
+#    many new bitmaps of the frames' size, all alive at once, and writing them once:
+#    what fresh pages cost under wine.
 # 2. XAnimBitmap::Load of a 6000 x 4000 lossy WebP (libwebp with its worker thread)
 #    against libwebp's WebPDecode into a new BGR buffer with its worker thread (what
 #    `dwebp -mt` times). Target: ratio <= 1.0.
@@ -73,13 +77,18 @@ for i, f in enumerate(files[:3]):
     pillow = peers.pillow_frames_op(work + "/" + f)
     o, p = alternate(lambda: ours.run("load %d" % i), lambda: timed(pillow), runs)
     n = pillow()
-    t.row("load %s (%d)" % (f, n), "decode every frame from the file, each kept as a new bitmap",
+    t.row("load %s (%d)" % (f, n), "decode every frame from the file, each kept as a bitmap "
+          "(blocks the load before gave back to the pool)",
           "Pillow: open, load every frame, each kept as a copy", o, p,
           "<= 1.25" if f == "photo.tif" else "<= 0.8")
+    o, p = alternate(lambda: ours.run("first %d" % i), lambda: timed(pillow), runs)
+    t.row("  first load of its size", "the same with the bitmap pool emptied before "
+          "(untimed): every frame a fresh section",
+          "Pillow: the same as above", o, p)
     fresh = [ours.run("new %d" % i) for _ in range(runs)]
     t.ours_only("  of which new bitmaps", "%d new bitmaps of the frames' size, all alive, "
                 "written once (the first touch of fresh pages, dear under wine)" % n, fresh)
-    print("    ratio without the new bitmaps: %.3f"
+    print("    first load's ratio without the new bitmaps: %.3f"
           % ((statistics.median(o) - statistics.median(fresh)) / statistics.median(p)))
 still = peers.webp_decode_op(work + "/photo.webp", 2)
 o, p = alternate(lambda: ours.run("load 3"), lambda: timed(still), runs)
