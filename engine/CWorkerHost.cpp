@@ -77,6 +77,12 @@ int CWorkerHost::GetThumbnail(XBitmap* target, int pageIndex, int width, int hei
 
 bool CWorkerHost::UpdateViewOption()
 {
+    CopyViewOption();
+    return Send(WORKER_CMD_SET_VIEW_OPTION) >= 0;
+}
+
+void CWorkerHost::CopyViewOption()
+{
     {
         XAutoLock hold(viewState.lock);
         CViewOption& o = viewState.viewOption;
@@ -96,7 +102,6 @@ bool CWorkerHost::UpdateViewOption()
         o.clrBkgnd = g_settings.clrBkgnd;
         // nCanvasWidth and nCanvasHeight are the main window's.
     }
-    return Send(WORKER_CMD_SET_VIEW_OPTION) >= 0;
 }
 
 bool CWorkerHost::OpenArchive(const wchar_t* path, CArchiveOpenResult* result,
