@@ -223,6 +223,12 @@ bool CImageMan::IsOverLimit()
     return IsOverLimitLocked();
 }
 
+bool CImageMan::HasRoomFor(int64_t bytes)
+{
+    XAutoLock hold(lock);
+    return cachedBytes + bytes <= int64_t(LimitMegabytes()) * kMiB;
+}
+
 void CImageMan::SetLoadOptions(const CImageLoadOptions& value)
 {
     XAutoLock hold(lock);
@@ -260,7 +266,7 @@ CImageRef CImageMan::LoadFromFile(const wchar_t* path, const wchar_t* key,
         delete stream;
         return CImageRef();
     }
-    return RequestLoad(stream, path, key, timeoutMs, busy);
+    return RequestLoad(stream, path, key, timeoutMs, busy, !skipLookup);
 }
 
 CImageRef CImageMan::LoadFromMemory(const wchar_t* path, const wchar_t* key, const void* data,
@@ -319,7 +325,7 @@ CImageRef CImageMan::LoadFromSharedMemory(const wchar_t* path, const wchar_t* ke
     } catch (const std::bad_alloc&) {
         return CImageRef();
     }
-    return RequestLoad(stream, path, key, timeoutMs, busy);
+    return RequestLoad(stream, path, key, timeoutMs, busy, !skipLookup);
 }
 
 CImageRef CImageMan::LoadByPath(const wchar_t* path, const wchar_t* key)
@@ -327,11 +333,11 @@ CImageRef CImageMan::LoadByPath(const wchar_t* path, const wchar_t* key)
     CImageRef hit = FindBucket(path, key, nullptr);
     if (hit)
         return hit;
-    return RequestLoad(nullptr, path, key, INFINITE, nullptr);
+    return RequestLoad(nullptr, path, key, INFINITE, nullptr, false);
 }
 
 CImageRef CImageMan::RequestLoad(XBitmapStream* stream, const wchar_t* path, const wchar_t* key,
-                                 DWORD timeoutMs, int* busy)
+                                 DWORD timeoutMs, int* busy, bool reuseStored)
 {
     std::unique_ptr<XBitmapStream> ownedStream(stream);
     if (!IsReady()) {
@@ -349,6 +355,7 @@ CImageRef CImageMan::RequestLoad(XBitmapStream* stream, const wchar_t* path, con
     request->useReducedSize = useReducedSize;
     request->reducedWidth = reducedWidth;
     request->reducedHeight = reducedHeight;
+    request->reuseStored = reuseStored ? 1 : 0;
     request->settingExifRotation = g_settings.bExifRotation;
     request->settingApplyIcc = g_settings.bApplyICC;
     request->settingApplyMonitorIcc = g_settings.bApplyMonitorICC;

@@ -113,6 +113,10 @@ struct CImageLoadRequest
     int reducedWidth = 0;
     int reducedHeight = 0;
     int isPreview = 0;
+    // The sender looked the page up and did not find it: an image of the page that an
+    // earlier load (one that ran on after its sender's time-out) stored since then is taken
+    // instead of a second decode, when it serves this request.
+    int reuseStored = 0;
     // The settings that steer the decode, as they stood.
     int settingExifRotation = 0;       // bExifRotation
     int settingApplyIcc = 0;           // bApplyICC
@@ -165,6 +169,10 @@ public:
     // full-size cache also counts the pixel blocks that the bitmap pool keeps for reuse
     // (XBitmapPool): freed image memory the process still holds.
     bool IsOverLimit();
+    // Whether an image of `bytes` more still fits the limit beside the cached images (the
+    // pool's blocks are given back before a store anyway): a load that does not fit frees
+    // the oldest images to make room.
+    bool HasRoomFor(int64_t bytes);
 
     // ---- engine thread: options ----
 
@@ -227,10 +235,13 @@ private:
     bool DispatchCommand(DWORD timeoutMs);
     // Hands one load to the thread (RequestLoad in the header's terms); takes the stream.
     CImageRef RequestLoad(XBitmapStream* stream, const wchar_t* path, const wchar_t* key,
-                          DWORD timeoutMs, int* busy);
+                          DWORD timeoutMs, int* busy, bool reuseStored);
 
     // ---- cache thread (CImageManLoad.cpp) ----
     void LoadImage(CImageLoadRequest* request);
+    // Whether a slot already holds the request's page (path and key) in a form that serves
+    // it: full size, or reduced and still larger than the reduced size asked for.
+    bool IsStoredFor(const CImageLoadRequest& request);
     void FlattenTransparency(XAnimBitmap* image, const CImageLoadOptions& opts);
     void ApplyMonitorProfile(XBitmap* frame);
     void BuildMonitorTransform();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 
+#include "foundation/XAppDisplay.h"
 #include "foundation/XAppGlobals.h"
 #include "foundation/XFileReadStream.h"
 #include "foundation/XTrace.h"
@@ -52,11 +53,44 @@ int RotateKind(int rotation)
 
 } // namespace
 
+bool CImageMan::IsStoredFor(const CImageLoadRequest& request)
+{
+    XAutoLock hold(lock);
+    for (const CImageBucket& b : buckets) {
+        if (!b.image || b.path != request.path || b.key != request.key)
+            continue;
+        const XBitmap* first = FirstFrameOf(*b.image);
+        if (!first)
+            continue;
+        if (!first->reduced)
+            return true;
+        if (request.options.requireFullSize || !request.useReducedSize)
+            continue;
+        // As the decode asks: a square box still covers the canvas after a quarter turn.
+        int wantWidth = request.reducedWidth;
+        int wantHeight = request.reducedHeight;
+        if (request.options.exifRotation)
+            wantWidth = wantHeight = std::max(wantWidth, wantHeight);
+        const RECT box = {0, 0, wantWidth, wantHeight};
+        RECT fitted;
+        FitRectToAspect(box, fitted, first->width, first->height, false, false, false);
+        if (fitted.right - fitted.left <= first->width && fitted.bottom - fitted.top <= first->height)
+            return true;
+    }
+    return false;
+}
+
 void CImageMan::LoadImage(CImageLoadRequest* request)
 {
     const CImageLoadOptions& opts = request->options;
     XBitmapStream* stream = request->stream;
     try {
+        // 0. The page may have come meanwhile: a load that ran on after its sender's time-out
+        //    (the start page, a slow decode shown as a preview) has stored it since this
+        //    sender looked.
+        if (request->reuseStored && IsStoredFor(*request))
+            return;
+
         // 1. Room first: the new image is stored whatever its size.
         if (IsOverLimit())
             FreeCache();

@@ -9,7 +9,7 @@
 // The caller must not hold viewState.lock while a method sends: the engine holds it for
 // whole commands.
 //
-// Lifetime: the main window starts the engine after it created its window
+// Lifetime: the main window starts the engine before it creates its window
 // (worker.Start with the address of viewState), calls Stop at the end, then destroys the
 // host; the engine's destructor deletes its folder of extracted files.
 #pragma once
@@ -83,7 +83,8 @@ public:
     // canvas size stays as the main window set it), leaves the lock, then
     // WORKER_CMD_SET_VIEW_OPTION.
     bool UpdateViewOption();
-    // The copy of UpdateViewOption without the command: the next show takes the options.
+    // The copy of UpdateViewOption without the command: the engine takes the options when
+    // it starts, and the next show takes them afterwards.
     void CopyViewOption();
     // Lists the archive on the calling thread with a private archive manager and the
     // password held here (the engine's archives are not touched), calling the sink while

@@ -82,14 +82,16 @@ int CWorkerThread::Run(INT_PTR param)
     if (!viewState)
         return 0; // nothing to serve: senders find the thread ended
 
-    // What killed or crashed instances left in the temporary folder goes once per start,
-    // here rather than on the window's thread.
-    CArchiveManager::DeleteEndedProcessTempFolders();
-
     fullCache.Start(0);
     fullCache.isPreview = 0;
     previewCache.Start(0);
     previewCache.isPreview = 1;
+    // First of all: the page the window will show first decodes while the window is made.
+    LoadStartPage();
+
+    // What killed or crashed instances left in the temporary folder goes once per start,
+    // here rather than on the window's thread.
+    CArchiveManager::DeleteEndedProcessTempFolders();
 
     for (;;) {
         ServeThumbnailRequest();

@@ -88,8 +88,9 @@ struct CThumbnailRequest
     int animated = 0;          // out: the thumbnail's image has more than one frame
 };
 
-// The view rendered ahead for the next page (idle steps), copied by the next
-// WORKER_CMD_SHOW_CURRENT of that page instead of rendered again.
+// The view rendered ahead for the next page (idle steps), taken over by the next
+// WORKER_CMD_SHOW_CURRENT of that page (its bitmap trades memory with the display bitmap)
+// instead of rendered again.
 struct CRenderedView
 {
     CRenderedView() { Invalidate(); }
@@ -212,7 +213,21 @@ public:
     // through a copy in the temporary folder) and does not wait; 0, or E_FAIL.
     int OpenInExternalProgram(const wchar_t* program);
 
-    // ---- idle steps (CWorkerThreadPrefetch.cpp) ----
+    // ---- the start page and idle steps (CWorkerThreadPrefetch.cpp) ----
+
+    // The path the program was started with (a folder, an image file or an archive; empty
+    // for none). As soon as the engine runs, before its first command, it finds the page the
+    // window will show first the way the window's open does (for an archive by listing it
+    // with the engine's own archive manager, which the show then uses) and starts its decode
+    // in the full-size cache without waiting for it, so that the decode goes on while the
+    // window and its skin are made; the show finds the page in the cache. The view options
+    // the owner put into the view state before Start steer it (the canvas size may be an
+    // estimate no smaller than the real one). Nothing is asked: an archive that needs a
+    // password, or any failure, leaves the page to the window's open. Caller: the owner,
+    // before Start.
+    void SetStartPath(const wchar_t* path) { startPath = path ? path : L""; }
+    // Loads the start page (above). Engine thread, at its start.
+    void LoadStartPage();
 
     // One idle step of loading; true when it did its work or has nothing it may do.
     bool Prefetch();
@@ -247,6 +262,7 @@ public:
     int bFastBrowse;           // pages are shown as previews because decodes were slow
     CStringW lastPath1;        // the two pages last asked of the full-size cache, older first
     CStringW lastPath2;
+    CStringW startPath;        // SetStartPath; emptied when the engine has taken it
 
 private:
     void Init();

@@ -1,11 +1,120 @@
-// The engine thread's idle steps: loading the neighbouring pages into the full-size cache,
-// nearest first and mostly ahead, and, when nothing is left to load, rendering the view of
-// the next page ahead so that showing it only copies it. Engine thread, between commands.
+// The engine thread's start page (the first page of the path the program was started with,
+// decoded while the window is made) and its idle steps: loading the neighbouring pages into
+// the full-size cache, nearest first and mostly ahead, and, when nothing is left to load,
+// rendering the view of the next page ahead so that showing it only takes it over. Engine
+// thread, between commands.
 #include "engine/CWorkerThread.h"
 
 #include <vector>
 
+#include "engine/CArchiveListing.h"
 #include "engine/CSettings.h"
+#include "engine/CVorLib.h"
+#include "foundation/XFileKind.h"
+#include "foundation/XPath.h"
+#include "foundation/XStream.h"
+
+namespace {
+
+// The items of an archive listing the list did not take are deleted with it.
+struct ListedEntries
+{
+    CAtlArray<CFileItem*> items;
+    ~ListedEntries()
+    {
+        for (size_t i = 0; i < items.GetCount(); i++)
+            delete items[i];
+    }
+};
+
+} // namespace
+
+void CWorkerThread::LoadStartPage()
+{
+    const CStringW path = startPath;
+    startPath.Empty();
+    if (path.IsEmpty())
+        return;
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetViewOption(); // the owner's options, put into the view state before the start
+    // The archive work ends at its next block as soon as the window sends a command (or
+    // the engine is stopped, which sends one): the window never waits for a long listing
+    // or extraction of its own start page (it lists the archive itself with its progress
+    // window and its cancel). The decode runs in the cache thread and holds nothing up.
+    archiveManager.SetStopFlag(CommandInChannelFlag());
+    struct StopFlagBack
+    {
+        CWorkerThread& engine;
+        ~StopFlagBack() { engine.archiveManager.SetStopFlag(&engine.abandon); }
+    } stopFlagBack{*this};
+
+    // The page, found as the window's open finds it (same paths, same order), in a list of
+    // the engine's own: the shared one is the window's to fill.
+    CFileList list;
+    bool archive = false;
+    try {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!list.AddFolder(path))
+                return;
+            list.Sort(false);
+        } else {
+            XFileKind kind = ClassifyFileExt(GetFileExtension(path));
+            if (kind == FILEKIND_OTHER && IsZipFile(path))
+                kind = FILEKIND_ARCHIVE;
+            if (kind == FILEKIND_ARCHIVE) {
+                archive = true;
+                ListedEntries entries;
+                const HRESULT code = ListArchiveEntries(false, archiveManager, path, path, nullptr,
+                                                        entries.items, nullptr, false);
+                CVorLib* opened = archiveManager.Current();
+                const bool animation = code == 0 && g_settings.bUgoiraAsAnimation && opened &&
+                                       opened->GetArchiveFormat() == VOR_FORMAT_ZIP &&
+                                       opened->FindFileIndex(L"animation.json", nullptr, 0) >= 0;
+                if (code == 0 && !animation)
+                    list.AppendItems(entries.items);
+                if (list.GetCount() == 0 || list.hasEncrypted) {
+                    // Left as it was before: the window asks for the password, or opens it
+                    // its own way.
+                    archiveManager.CloseAll();
+                    return;
+                }
+                list.Sort(true);
+                list.SetCurrent(0);
+            } else if (kind == FILEKIND_IMAGE || kind == FILEKIND_OTHER) {
+                // An image is shown among its folder's pages, under the folder's spelling.
+                list.AddFolder(GetParentFolder(path));
+                if (!list.SelectPath(path)) {
+                    list.Clear();
+                    list.AddFile(path, nullptr, -1);
+                }
+            } else {
+                return; // a program (tried as a self-extracting archive by the window)
+            }
+        }
+    } catch (...) {
+        archiveManager.CloseAll();
+        return; // no memory for the listing: the window's open reports it
+    }
+    const CFileItem* item = list.GetItem(list.GetCurrentIndex());
+    if (!item)
+        return;
+
+    // The decode GetImage would ask for; the view's mode is not known to the view state yet.
+    const int mode = archive ? g_settings.nStretchModeA : g_settings.nStretchModeN;
+    ApplyLoadOptions(fullCache, 0);
+    const bool fitted = (mode == SHOWMODE_FIT || mode == SHOWMODE_TWO_L2R ||
+                         mode == SHOWMODE_TWO_R2L) &&
+                        viewOption.nCanvasWidth > 0 && viewOption.nCanvasHeight > 0;
+    fullCache.useReducedSize = fitted ? 1 : 0;
+    fullCache.reducedWidth = fitted ? viewOption.nCanvasWidth : 0;
+    fullCache.reducedHeight = fitted ? viewOption.nCanvasHeight : 0;
+    const CFileItem page = *item;
+    int busy = 0;
+    // Not waited for: the load runs on in the cache thread (a time-out of 0 hands it over).
+    LoadIntoCache(fullCache, PageKey(fullCache, page), page, nullptr, &busy, 0, false);
+}
 
 void MakePrefetchOrder(int current, int count, std::vector<CPrefetchCandidate>& order)
 {
@@ -72,7 +181,13 @@ bool CWorkerThread::Prefetch()
     if (chosen == candidates.size())
         return false;
 
-    if (fullCache.IsOverLimit()) {
+    // A cache that makes room before it stores is seldom over its limit: what matters is
+    // whether one more page, about as large as the current one, would make it free pages.
+    // Those must matter less than the one loaded, or the steps would free and load the
+    // same pages for ever.
+    const XBitmap* shown = currentImage.FirstFrame();
+    const int64_t pageBytes = shown ? int64_t(shown->height) * shown->stride : 0;
+    if (fullCache.IsOverLimit() || !fullCache.HasRoomFor(pageBytes)) {
         CStringW path;
         if (!fullCache.FindEvictable(&path, nullptr))
             return true;

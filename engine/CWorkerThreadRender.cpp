@@ -142,14 +142,10 @@ void CWorkerThread::ShowCurrent(int fullSize, int waitForFull)
     if (haveView && !fullSize && item && index == renderedView.pageIndex &&
         renderedView.path.Compare(item->path) == 0 && renderedView.bitmap.bits &&
         EnsureSingleDisplayBitmap(*viewState)) {
-        // The view rendered ahead: copied, not rendered again.
-        XBitmap& display = *viewState->displayBitmap;
-        const XBitmap& ahead = renderedView.bitmap;
-        EnsureBitmapSize(ahead.width, ahead.height, display);
-        display.hasClipRect = 0;
-        display.Blit(ahead, 0, 0, 0, 0, -1, -1, false);
-        display.hasClipRect = ahead.hasClipRect;
-        display.clipRect = ahead.clipRect;
+        // The view rendered ahead is taken over, neither rendered again nor copied: the two
+        // bitmaps trade their memory, and the display's old memory takes the next view
+        // rendered ahead (Invalidate below keeps it).
+        viewState->displayBitmap->Swap(renderedView.bitmap, true);
         viewState->bAnimated = 0;
         list.showingTwoPages = renderedView.bTwoPages;
     } else if (haveView) {

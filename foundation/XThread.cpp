@@ -113,6 +113,7 @@ int XThread::SendCommand(int command, void* data, INT_PTR param, DWORD timeoutMs
     m_nCommandParam = param;
     // Busy from the hand-over until the reply, also before the thread has taken the command.
     ResetEvent(m_hReadyEvent);
+    m_commandInChannel.store(true);
     SetEvent(m_hCommandEvent);
 
     if (timeoutMs == INFINITE) {
@@ -159,6 +160,7 @@ bool XThread::WaitCommand(DWORD timeoutMs)
 void XThread::Reply(int value)
 {
     m_nReply = value;
+    m_commandInChannel.store(false);
     ResetEvent(m_hCommandEvent);
     SetEvent(m_hReplyEvent);
     SetEvent(m_hReadyEvent);

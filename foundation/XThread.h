@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 // Scoped lock: enters the section on construction and leaves it on destruction.
 // Critical sections are re-entrant for the owning thread.
 class XAutoLock
@@ -108,6 +110,9 @@ public:
     // Whether a thread of this object exists and has not ended. Caller: the owner, or a
     // sender inside the channel.
     bool IsRunning() const;
+    // True from a command's hand-over until its reply. Work the receiving thread does
+    // between commands can watch it (as a stop flag) to give way to a sender at once.
+    const std::atomic<bool>* CommandInChannelFlag() const { return &m_commandInChannel; }
 
     XThread(const XThread&) = delete;
     XThread& operator=(const XThread&) = delete;
@@ -129,6 +134,7 @@ protected:
     HANDLE m_hCommandEvent; // manual reset: a command is in the channel
     HANDLE m_hReplyEvent;   // auto reset: the command was answered
     HANDLE m_hReadyEvent;   // manual reset: the thread is idle and takes a command
+    std::atomic<bool> m_commandInChannel{false}; // CommandInChannelFlag
 
 private:
     static unsigned __stdcall ThreadProc(void* pv);

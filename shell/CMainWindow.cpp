@@ -186,9 +186,29 @@ bool CMainWindow::Create(const wchar_t* commandLine)
     RECT rect = ComputeStartRect(saved, nullptr);
     CascadeWindowRect(rect);
 
+    // The engine first: it lists the path to open and decodes its first page while the
+    // window and its skin are made. Its canvas until the window sets the real one is the
+    // window's whole rectangle (the monitor's when the window will fill it), no smaller
+    // than the canvas, so the page decoded now is large enough for it.
+    RECT estimate = rect;
+    if (g_settings.maximizeStatus == WINDOWMODE_FULLSCREEN ||
+        g_settings.maximizeStatus == WINDOWMODE_MAXIMIZED) {
+        MONITORINFO monitor = {sizeof(MONITORINFO)};
+        if (GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor))
+            estimate = monitor.rcMonitor;
+    }
+    engine->SetCanvasSize(estimate.right - estimate.left, estimate.bottom - estimate.top);
+    if (workerHost)
+        workerHost->CopyViewOption();
+    engineStarted = engine->Start(StartPagePath(commandLine)) ? 1 : 0;
+
     if (!CWindowImpl::Create(nullptr, rect, g_language.GetText(L"TEXT_APP_NAME", L"TEXT"),
-                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN))
+                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN)) {
+        if (engineStarted)
+            engine->Stop();
+        engineStarted = 0;
         return false;
+    }
 
     if (!LoadSkin()) {
         // The window closes itself through its normal destruction; the saved window
@@ -201,7 +221,6 @@ bool CMainWindow::Create(const wchar_t* commandLine)
     if (g_settings.bUseSnap)
         AttachSnapper();
 
-    engineStarted = engine->Start() ? 1 : 0;
     if (workerHost)
         workerHost->worker.SetShowDoneWindow(m_hWnd);
 

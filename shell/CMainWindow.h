@@ -720,6 +720,10 @@ void CascadeWindowRect(RECT& rect);
 // The start rectangle from the saved one: fitted into area (the work area of its monitor
 // when null), at least 320 x 240 keeping left and top, fitted again.
 RECT ComputeStartRect(const RECT& saved, const RECT* area);
+// The one path OpenPath opens for this command line (the line itself when it names an
+// existing file, else its only token, lengthened); empty for several tokens, a bookmark
+// address ("archive|entry") or none.
+CStringW StartPagePath(const wchar_t* commandLine);
 // The style of a window mode: modes 1 and 2 a popup with system menu and the minimise and
 // maximise boxes, mode 0 an overlapped window; any other mode leaves the style.
 DWORD ComputeWindowStyle(DWORD style, int windowMode);

@@ -144,6 +144,21 @@ void CMainWindow::SelectFirstPage()
 
 // ---- the command line -------------------------------------------------------------------
 
+CStringW StartPagePath(const wchar_t* commandLine)
+{
+    // The same reading as OpenPath's.
+    if (!commandLine || !*commandLine)
+        return CStringW();
+    if (commandLine[0] != L'"' && FileExists(commandLine))
+        return commandLine;
+    CAtlArray<CStringW> tokens;
+    SplitCommandLine(commandLine, tokens);
+    if (tokens.GetCount() != 1)
+        return CStringW();
+    const CStringW path = GetLongPath(tokens[0]);
+    return path.Find(L'|') >= 0 ? CStringW() : path;
+}
+
 void CMainWindow::OpenPath(const wchar_t* commandLine)
 {
     if (!commandLine || !workerHost)

@@ -8,10 +8,12 @@ CViewerEngineLink::~CViewerEngineLink()
     Stop();
 }
 
-bool CViewerEngineLink::Start()
+bool CViewerEngineLink::Start(const wchar_t* startPath)
 {
-    if (!started)
+    if (!started) {
+        host.worker.SetStartPath(startPath);
         started = host.worker.Start(reinterpret_cast<INT_PTR>(&host.viewState));
+    }
     return started;
 }
 

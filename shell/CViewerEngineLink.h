@@ -14,7 +14,7 @@ public:
     explicit CViewerEngineLink(PFN_CreateVor archiveFactory) : host(archiveFactory) {}
     ~CViewerEngineLink() override;
 
-    bool Start() override;
+    bool Start(const wchar_t* startPath) override;
     void Stop() override;
     bool StopWithin(unsigned long timeoutMs) override;
     void SetCanvasSize(int width, int height) override;

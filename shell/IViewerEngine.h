@@ -14,8 +14,10 @@ class IViewerEngine
 public:
     virtual ~IViewerEngine() = default;
 
-    // Starts the engine thread with the shared view state. false when it does not run.
-    virtual bool Start() = 0;
+    // Starts the engine thread with the shared view state; with a start path (optional: a
+    // folder, image or archive the window will open first) the engine begins loading that
+    // path's first page at once (CWorkerThread::SetStartPath). false when it does not run.
+    virtual bool Start(const wchar_t* startPath) = 0;
     // Ends the engine thread; returns at once when it never started.
     virtual void Stop() = 0;
     // Stop within timeoutMs: false when the engine was still busy then (a decode that

@@ -1,12 +1,15 @@
-// The idle steps: the order in which pages are loaded ahead, the refusal to free a page
-// that matters more when the cache is full, a failing page tried once, and the view
-// rendered ahead only when the next page and the one after it are cached.
+// The start page decoded before any command, without holding the channel up, and shown
+// without a second decode. The idle steps: the order in which pages are loaded ahead, the refusal to free a page
+// that matters more when the cache is full (also when the next page would fill it), a
+// failing page tried once, and the view rendered ahead only when the next page and the one
+// after it are cached.
 #include "engine/CWorkerThread.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "image/XBitmapPool.h"
 #include "tests/engine/EngineTestSupport.h"
 
 using namespace enginetest;
@@ -131,4 +134,71 @@ TEST(CWorkerPrefetch, TheLastPageIsNeverRenderedAhead)
     ASSERT_EQ(0, e.ShowCurrent());
     Sleep(2500);
     EXPECT_EQ(-99, *static_cast<volatile int*>(&e.engine.renderedView.pageIndex));
+}
+
+// The cache makes room before it stores, so it is never over its budget: the idle steps
+// must stop when the next page would free one that matters more (here the current page),
+// not free and load pages for ever. Room for four pages of ten: pages 0 to 3 stay, and the
+// view of page 1 is rendered ahead.
+TEST(CWorkerPrefetch, ABudgetFullOfNearerPagesEndsTheLoading)
+{
+    imagetest::ScratchDir dir;
+    RunningEngine e;
+    g_settings.nCacheMemorySizeMB = 1;
+    XBitmapPool::Instance().Empty(); // what earlier tests freed counts in the budget
+    e.SetOptions([](CViewOption& o) {
+        o.nCanvasWidth = 100;
+        o.nCanvasHeight = 100;
+        o.nStretchMode = SHOWMODE_FIT;
+    });
+    // 250 x 250 at 32 bits: 250,000 bytes each, four fit into 1 MiB.
+    std::vector<std::wstring> pages;
+    for (int i = 0; i < 10; i++)
+        pages.push_back(WritePage(dir, (L"p" + std::to_wstring(i) + L".hcs").c_str(), 250, 250,
+                                  0xFF000000u | static_cast<uint32_t>(i * 20)));
+    e.SetPages(pages);
+    ASSERT_EQ(0, e.ShowCurrent());
+    for (int i = 0; i < 2000 && *static_cast<volatile int*>(&e.engine.renderedView.pageIndex) != 1; i++)
+        Sleep(10);
+    ASSERT_EQ(1, *static_cast<volatile int*>(&e.engine.renderedView.pageIndex));
+    Sleep(500); // more idle steps: nothing is freed or loaded any more
+    for (int page = 0; page < 4; page++)
+        EXPECT_TRUE(e.engine.IsPageCached(page)) << page;
+    EXPECT_FALSE(e.engine.IsPageCached(4));
+}
+
+// The engine starts decoding its start path's first page (the folder's first in name order)
+// before any command and before the list is filled; a command meanwhile is answered at
+// once; the show of that page, once the window has filled the list, takes the decoded page
+// instead of decoding it again, also when it asks while the first decode still runs.
+TEST(CWorkerPrefetch, TheStartPageIsDecodedOnceBeforeTheWindowAsks)
+{
+    imagetest::ScratchDir dir;
+    // (image extensions, which a folder's listing takes; the content is the test codec's)
+    const std::wstring page = WritePage(dir, L"a.png", 40, 30, 0xFF3060C0, 0, cachetest::kGated);
+    WritePage(dir, L"b.png", 40, 30, 0xFF102030); // the second in name order
+    cachetest::GateScope gate;
+    RunningEngine e(dir.ScratchFolder::Path().c_str(), [](CViewOption& o) {
+        o.nCanvasWidth = 100;
+        o.nCanvasHeight = 100;
+        o.nStretchMode = SHOWMODE_FIT;
+    });
+    ASSERT_TRUE(gate.WaitReached()) << "the decode began without a command";
+    ASSERT_EQ(0, e.engine.SendCommand(WORKER_CMD_NONE, nullptr, 0, 5000, nullptr))
+        << "the engine answers while the page decodes";
+
+    e.SetPages({page, dir.Path(L"b.png")});
+    int status = XThread::SEND_NOT_RUNNING;
+    e.engine.SendCommand(WORKER_CMD_SHOW_CURRENT, nullptr, 0, 0, &status);
+    ASSERT_EQ(XThread::SEND_TIMED_OUT, status) << "the show waits for the decode";
+    gate.Open();
+    for (int i = 0; i < 2000 && !e.engine.IsReady(); i++)
+        Sleep(10);
+    ASSERT_TRUE(e.engine.IsReady());
+    XBitmap view;
+    e.CopyView(view);
+    ASSERT_TRUE(view.bits);
+    EXPECT_EQ(0x3060C0u, At(view, 10, 10)); // the page at its size, top left
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(cachetest::Gate().reached, 0))
+        << "no second decode of the page";
 }

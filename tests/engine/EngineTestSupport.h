@@ -70,10 +70,17 @@ private:
 class RunningEngine
 {
 public:
-    RunningEngine() : window(CreateTestWindow(0, 0, 200, 100, HostWindowProc))
+    // With a start path the engine begins with that path's first page
+    // (CWorkerThread::SetStartPath); the view options are set before the start.
+    explicit RunningEngine(const wchar_t* startPath = nullptr,
+                           const std::function<void(CViewOption&)>& options = nullptr)
+        : window(CreateTestWindow(0, 0, 200, 100, HostWindowProc))
     {
         cachetest::RegisterTestCodec();
         sendsBefore = CrossThreadSends();
+        if (options)
+            options(state.viewOption);
+        engine.SetStartPath(startPath);
         EXPECT_TRUE(engine.Start(reinterpret_cast<INT_PTR>(&state)));
     }
     ~RunningEngine()

@@ -195,6 +195,22 @@ TEST(XThreadTest, TimedOutCommandKeepsRunningAndTheNextSendWaitsForIt)
     EXPECT_GE(Since(t0), 2500u);
 }
 
+// The flag that work between commands watches to give way: set from the hand-over (also of
+// a sender that stopped waiting) until the reply, clear while the channel is idle.
+TEST(XThreadTest, CommandInChannelFlagHoldsFromHandOverToReply)
+{
+    TestThread t;
+    ASSERT_TRUE(t.Start(0));
+    const std::atomic<bool>* flag = t.CommandInChannelFlag();
+    EXPECT_FALSE(flag->load());
+    int status = -1;
+    EXPECT_EQ(kFail, t.SendCommand(TestThread::CMD_ECHO, Data(1), 3000, 0, &status));
+    EXPECT_EQ(XThread::SEND_TIMED_OUT, status);
+    EXPECT_TRUE(flag->load()) << "handed over and still running";
+    EXPECT_EQ(2, t.SendCommand(TestThread::CMD_ECHO, Data(2), 0, INFINITE, nullptr));
+    EXPECT_FALSE(flag->load()) << "answered";
+}
+
 TEST(XThreadTest, LateReplyIsNeverTakenByTheNextSender)
 {
     TestThread t;

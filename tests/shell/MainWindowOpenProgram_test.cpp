@@ -111,6 +111,8 @@ TEST(MainWindowOpenProgram, CommandLineFormsShowTheirPage)
     } cases[] = {
         {pages.Quoted(L"pages"), L"pages \x2029> p01.png [1/3]", PageColour(1)},
         {pages.copy.Path(L"pages\\p02.png"), L"pages \x2029> p02.png [2/3]", PageColour(2)},
+        // spelled otherwise than the folder lists it: the folder's page all the same
+        {pages.copy.Path(L"PAGES\\P02.PNG"), L"p02.png [2/3]", PageColour(2)},
         {pages.Quoted(L"pages\\p03.png"), L"p03.png [3/3]", PageColour(3)},
         {pages.Quoted(L"book.cbz"), L"book.cbz \x2029> p01.png [1/3]", PageColour(1)},
         {pages.Quoted(L"book.cbz|p02.png"), L"book.cbz \x2029> p02.png [2/3]", PageColour(2)},
@@ -583,5 +585,29 @@ TEST(MainWindowOpenProgram, BracketKeysWalkTheFoldersAndSlidesEndOnTheNewPage)
     EXPECT_TRUE(Shows(window, L"q01.png [1/1]", PageColour(4)));
     PostMessageW(window, WM_KEYDOWN, VK_OEM_4, 0);
     EXPECT_TRUE(Shows(window, L"p01.png [1/3]", PageColour(1)));
+    EXPECT_EQ(0, program.Close(window));
+}
+
+// The page an archive was left at comes again at the next start, although the first page
+// is what the program starts loading before its window exists.
+TEST(MainWindowOpenProgram, AnArchiveStartsAtItsRememberedPage)
+{
+    PagesCopy pages;
+    pages.copy.Write(L"book.cbz", ZipOf(PageEntries(3)));
+    {
+        Program program;
+        ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"book.cbz")));
+        HWND window = program.WaitMainWindow();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(Shows(window, L"book.cbz \x2029> p01.png [1/3]", PageColour(1)));
+        PostMessageW(window, WM_KEYDOWN, VK_NEXT, 0);
+        EXPECT_TRUE(Shows(window, L"book.cbz \x2029> p02.png [2/3]", PageColour(2)));
+        EXPECT_EQ(0, program.Close(window));
+    }
+    Program program;
+    ASSERT_TRUE(program.Start(pages.copy, pages.Quoted(L"book.cbz")));
+    HWND window = program.WaitMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(Shows(window, L"book.cbz \x2029> p02.png [2/3]", PageColour(2)));
     EXPECT_EQ(0, program.Close(window));
 }

@@ -194,6 +194,31 @@ TEST(MainWindowOpen, CommandLineFormsFillTheList)
     }
 }
 
+// The path the engine starts loading before the window exists: the one OpenPath opens.
+TEST(MainWindowOpen, StartPagePathIsTheOnePathTheCommandLineOpens)
+{
+    Fixtures files;
+    const std::wstring page = files.Path(L"my pages\\p02.png");
+    const std::wstring book = files.Path(L"book.zip");
+    const struct
+    {
+        std::wstring commandLine;
+        std::wstring path;
+    } cases[] = {
+        {page, page}, // unquoted, with a blank
+        {L"\"" + page + L"\"", page},
+        {L"\"" + files.Path(L"my pages") + L"\"", files.Path(L"my pages")},
+        {L"\"" + book + L"\"", book},
+        {L"\"" + page + L"\" \"" + book + L"\"", L""}, // several: none
+        {L"\"" + book + L"|p02.png\"", L""},          // a bookmark: none
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.commandLine.begin(), c.commandLine.end()));
+        EXPECT_EQ(c.path, std::wstring(StartPagePath(c.commandLine.c_str())));
+    }
+}
+
 TEST(MainWindowOpen, TwoDroppedImagesOpenOnlyThoseTwo)
 {
     Fixtures files;

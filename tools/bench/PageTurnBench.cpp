@@ -6,12 +6,15 @@
 //                                            own colour in the middle
 //   page_turn_bench --run EXE FOLDER CBZ     starts the program (a release copy set up by
 //                                            the script) and presses keys with SendInput
+//   page_turn_bench --window                 the reference: a bare window of the program's
+//                                            size that paints the first page's marker colour
 //
 // The driver times from the key press until the middle of the canvas shows the marker of
 // the page that should come: prefetched pages (the program left idle for 3 s before each
 // press, so its prefetch has run) and cold pages (jumps pressed right after the first page
 // came, before any idle step). Then the time from the start to the first page of the CBZ
-// (the median of three starts).
+// (the median of three starts) beside a bare window's start to its first paint (this program
+// with --window, started alternately with the CBZ in the same run).
 #include <windows.h>
 
 #include <algorithm>
@@ -69,6 +72,51 @@ int MakePages(const wchar_t* folder, int count)
     return 0;
 }
 
+// The bare window: the program's size and place (the script's setting.ini), its client
+// painted with page 1's marker. Runs until it is closed.
+const wchar_t kBareClass[] = L"PageTurnBareWindow";
+
+LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        HBRUSH brush = CreateSolidBrush(Marker(1));
+        FillRect(dc, &ps.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+int RunBareWindow()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = BareProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kBareClass;
+    if (!RegisterClassW(&wc))
+        return 1;
+    HWND window = CreateWindowW(kBareClass, L"bare", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80,
+                                1000, 700, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!window)
+        return 1;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
 bool Near(COLORREF a, COLORREF b)
 {
     return abs(GetRValue(a) - GetRValue(b)) <= 24 && abs(GetGValue(a) - GetGValue(b)) <= 24 &&
@@ -77,6 +125,7 @@ bool Near(COLORREF a, COLORREF b)
 
 struct Running
 {
+    const wchar_t* windowClass = L"PixelnestClassX";
     PROCESS_INFORMATION pi = {};
     HWND window = nullptr;
     double started = 0;
@@ -101,7 +150,7 @@ BOOL CALLBACK FindMain(HWND window, LPARAM lParam)
     GetWindowThreadProcessId(window, &pid);
     wchar_t name[64] = L"";
     GetClassNameW(window, name, 64);
-    if (pid == run->pi.dwProcessId && IsWindowVisible(window) && wcscmp(name, L"PixelnestClassX") == 0) {
+    if (pid == run->pi.dwProcessId && IsWindowVisible(window) && wcscmp(name, run->windowClass) == 0) {
         run->window = window;
         return FALSE;
     }
@@ -110,7 +159,8 @@ BOOL CALLBACK FindMain(HWND window, LPARAM lParam)
 
 bool Start(Running& run, const wchar_t* exe, const wchar_t* argument)
 {
-    std::wstring line = std::wstring(L"\"") + exe + L"\" \"" + argument + L"\"";
+    std::wstring line = std::wstring(L"\"") + exe + L"\" " +
+                        (argument[0] == L'-' ? std::wstring(argument) : L"\"" + std::wstring(argument) + L"\"");
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(0);
     std::wstring folder = exe;
@@ -218,9 +268,22 @@ int RunBench(const wchar_t* exe, const wchar_t* folder, const wchar_t* cbz)
                 prefetched.push_back(t);
         }
     }
-    // The first page of the CBZ: the median of three starts.
-    std::vector<double> fromStart, fromWindow;
+    // The first page of the CBZ: the median of three starts, each after a start of the bare
+    // window.
+    wchar_t self[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::vector<double> fromStart, fromWindow, bare;
     for (int run = 0; run < 3; run++) {
+        {
+            Running reference;
+            reference.windowClass = kBareClass;
+            if (!Start(reference, self, L"--window"))
+                break;
+            const double t = WaitForPage(reference.window, 1, reference.started);
+            if (t < 0)
+                break;
+            bare.push_back(t);
+        }
         Running program;
         if (!Start(program, exe, cbz))
             break;
@@ -233,12 +296,15 @@ int RunBench(const wchar_t* exe, const wchar_t* folder, const wchar_t* cbz)
     }
     std::sort(fromStart.begin(), fromStart.end());
     std::sort(fromWindow.begin(), fromWindow.end());
+    std::sort(bare.begin(), bare.end());
+    const double barePaint = bare.size() == 3 ? bare[1] : -1;
     const double firstPage = fromStart.size() == 3 ? fromStart[1] : -1;
     const double firstPageFromWindow = fromWindow.size() == 3 ? fromWindow[1] : -1;
     Print("prefetched page on screen", prefetched);
     Print("cold page on screen", cold);
     printf("%-28s %8.2f ms\n", "CBZ first page from start", firstPage);
     printf("%-28s %8.2f ms\n", "CBZ first page from window", firstPageFromWindow);
+    printf("%-28s %8.2f ms\n", "bare window first paint", barePaint);
     return failed || firstPage < 0 ? 1 : 0;
 }
 
@@ -246,6 +312,8 @@ int RunBench(const wchar_t* exe, const wchar_t* folder, const wchar_t* cbz)
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 2 && wcscmp(argv[1], L"--window") == 0)
+        return RunBareWindow();
     if (argc == 4 && wcscmp(argv[1], L"--make") == 0)
         return MakePages(argv[2], _wtoi(argv[3]));
     if (argc == 5 && wcscmp(argv[1], L"--run") == 0)

@@ -5,10 +5,15 @@
 //
 //   prefetched  each page turned to after the idle steps have loaded it (and the one after
 //               it) and rendered its view ahead: the turn the user makes while reading
+//   not ahead   a turn made after 5 s of idle steps that had not rendered its view ahead
 //   cold        the cache cleared before the turn (not timed): decode and render
+//   empty command  a command that does nothing, sent right before each prefetched turn:
+//               the channel's own round trip (thread wake-ups, the events' calls), which
+//               every turn pays
 //
-// Rows: "name<TAB>median ms<TAB>max ms<TAB>turns". Then the peak of the full-size cache's
-// image bytes, sampled every 2 ms over the whole run, against the budget.
+// Rows: "name<TAB>median ms<TAB>95th percentile ms<TAB>max ms<TAB>turns". Then the peak of
+// the full-size cache's image bytes, sampled every 2 ms over the whole run, against the
+// budget.
 //
 //   prefetch_bench FOLDER [BUDGET_MB]     every *.jpg of the folder, in name order
 #include <windows.h>
@@ -55,7 +60,13 @@ void Row(const char* name, const std::vector<double>& times)
     if (times.empty())
         return;
     const RunStats stats = StatsOf(times);
-    printf("%s\t%.2f\t%.2f\t%d\n", name, stats.median, stats.most, static_cast<int>(times.size()));
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    // the nearest rank: the smallest time that at least 95 % of the turns do not exceed
+    const size_t rank = (sorted.size() * 95 + 99) / 100;
+    const double p95 = sorted[std::max<size_t>(rank, 1) - 1];
+    printf("%s\t%.2f\t%.2f\t%.2f\t%d\n", name, stats.median, p95, stats.most,
+           static_cast<int>(times.size()));
     fflush(stdout);
 }
 
@@ -125,9 +136,9 @@ int wmain(int argc, wchar_t** argv)
             reply = engine.SendCommand(WORKER_CMD_NONE, nullptr, 0, 10, &status);
         return reply >= 0 ? Now() - t0 : -1;
     };
-    // Waits (up to 20 s) until the idle steps rendered the view of the page ahead.
+    // Waits (up to 5 s) until the idle steps rendered the view of the page ahead.
     auto waitAhead = [&](int page) {
-        for (int i = 0; i < 2000; i++) {
+        for (int i = 0; i < 500; i++) {
             if (*static_cast<volatile int*>(&engine.renderedView.pageIndex) == page)
                 return true;
             Sleep(10);
@@ -137,20 +148,23 @@ int wmain(int argc, wchar_t** argv)
 
     printf("%d JPEGs fitted into %d x %d (bilinear), cache budget %d MB\n",
            static_cast<int>(files.size()), kCanvasW, kCanvasH, budget);
-    std::vector<double> prefetched, cold;
-    int missed = 0;
+    std::vector<double> prefetched, notAhead, cold, empty;
     const int last = static_cast<int>(files.size()) - 1;
     setCurrent(0);
     if (show() < 0)
         return 1;
     for (int page = 1; page < last; page++) {
-        if (!waitAhead(page))
-            missed++;
+        const bool ahead = waitAhead(page);
+        if (ahead) {
+            const double t0 = Now();
+            engine.SendCommand(WORKER_CMD_NONE, nullptr, 0, INFINITE, nullptr);
+            empty.push_back(Now() - t0);
+        }
         setCurrent(page);
         const double t = show();
         if (t < 0)
             return 1;
-        prefetched.push_back(t);
+        (ahead ? prefetched : notAhead).push_back(t);
     }
     for (int page = 0; page < static_cast<int>(files.size()); page += 3) {
         engine.SendCommand(WORKER_CMD_CLEAR_CACHE, nullptr, 0, INFINITE, nullptr);
@@ -166,12 +180,13 @@ int wmain(int argc, wchar_t** argv)
     engine.Stop();
 
     Row("prefetched", prefetched);
+    Row("not ahead in 5 s", notAhead);
     Row("cold", cold);
-    if (missed)
-        printf("turns without the view rendered ahead in 20 s\t%d\n", missed);
+    Row("empty command", empty);
     const double peakMb = static_cast<double>(sampler.peak) / (1024.0 * 1024.0);
     printf("peak cached image bytes\t%.1f MB\tbudget %d MB\t%s\n", peakMb, budget,
            peakMb <= budget ? "within" : "OVER");
-    printf("target: prefetched median <= 16 ms, peak <= budget\n");
+    printf("target: prefetched median < 10 ms, 95th percentile < 16 ms, every turn prefetched, "
+           "peak <= budget\n");
     return 0;
 }
