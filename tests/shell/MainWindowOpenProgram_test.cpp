@@ -204,11 +204,14 @@ TEST(MainWindowOpenProgram, BrokenJpegShowsThePlaceholderAndTheNextPageStillShow
 
 // A solid archive goes whole into the program's folder of extracted files, names that the
 // plain path form cannot reach among them (a trailing "." or " "): the folder goes when the
-// program ends, and when it was killed, at the next start.
+// program ends, and when it was killed, at the next start. An entry of 9 MiB before the
+// pages puts the first page farther from the reader than the archive is read through for
+// one page, so that page comes from the extracted files.
 TEST(MainWindowOpenProgram, ExtractedFilesGoAtExitAndAfterAKill)
 {
     PagesCopy pages;
     std::vector<std::pair<std::string, std::string>> entries;
+    entries.emplace_back("filler.bin", std::string(9 << 20, 'x'));
     for (const auto& page : PageEntries(3))
         entries.emplace_back("chapter./" + page.first, page.second);
     entries.emplace_back("notes.", "a text entry");
