@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Page turns through a folder of 60 JPEGs of 6000 x 4000 (24 MP) with prefetching on,
+# Page turns through a folder of JPEGs (24 unless given) of 6000 x 4000 (24 MP) with prefetching on,
 # fitted into 1920 x 1080 (prefetch_bench under wine64): the time from the show command to
 # the view ready for a page the idle steps prefetched and for a cold one (median, 95th
 # percentile, max), and the peak of the cache's image bytes against its budget. The load
