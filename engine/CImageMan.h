@@ -47,10 +47,16 @@
 //   the thread starts and before the first load.
 // - Shutdown: Stop (or the destructor) sets `quit` and waits for the thread; a load in
 //   progress finishes first.
+//
+// Giving a load up: with a stop flag set (SetStopFlag), a decode that reports progress (PNG,
+// JPEG) ends at its next report once the flag is raised. Such a load stores nothing: no
+// bucket, no placeholder, so the page is decoded again when it is next asked for. A caller
+// that waited for it finds no image.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -148,6 +154,9 @@ public:
 
     // Sets quit and waits for the thread to end. Caller: the owner.
     void Stop();
+    // The flag whose raising gives up the decode under way (null: none). Set by the owner
+    // before the thread starts; the flag must outlive the thread. Read on the cache thread.
+    void SetStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
 
     // ---- engine thread: lookups ----
 
@@ -225,6 +234,7 @@ public:
     XColorTransform monitorTransform24;   // sRGB -> monitor, made on first use (cache thread)
     XColorTransform monitorTransform32;
     int isPreview; // the preview cache; set by the engine right after it starts the thread
+    const std::atomic<bool>* stopFlag = nullptr; // SetStopFlag
 
 protected:
     int Run(INT_PTR param) override;

@@ -51,6 +51,22 @@ int RotateKind(int rotation)
     }
 }
 
+// The progress sink of a cache load: asks the decoder to stop once the owner's stop flag
+// is raised. Cache thread.
+class StopFlagProgress final : public XBitmapProgress
+{
+public:
+    explicit StopFlagProgress(const std::atomic<bool>* flag) : stop(flag) {}
+    void OnProgress(int, int, int* cancel) override
+    {
+        if (stop && stop->load())
+            *cancel = 1;
+    }
+
+private:
+    const std::atomic<bool>* stop;
+};
+
 } // namespace
 
 bool CImageMan::IsStoredFor(const CImageLoadRequest& request)
@@ -117,6 +133,9 @@ void CImageMan::LoadImage(CImageLoadRequest* request)
         ctx.useEmbeddedPreview = request->settingReadRawThumbnail;
         ctx.path = request->path;
         ctx.stream = stream;
+        StopFlagProgress progress(stopFlag);
+        if (stopFlag)
+            ctx.progress = &progress;
         ctx.exifReader = new XExifReader(); // owned by the context
         ctx.exifReader->Reset();
         ctx.correctAspect = 1;
@@ -144,6 +163,11 @@ void CImageMan::LoadImage(CImageLoadRequest* request)
 
         // 4. Decode; nothing decoded becomes the placeholder.
         const int loaded = stream ? image->Load(&ctx) : 0;
+        if (stream && image->error == XBITMAP_ERR_CANCELLED) {
+            // Given up: neither the rows decoded so far nor a placeholder are kept.
+            XTrace(L"LoadImage given up - %s", request->path);
+            return;
+        }
         if (!stream || (!loaded && image->GetFrameCount() == 0))
             MakePlaceholder(image.Get(), request->path);
         if (image->GetFrameCount() == 0)

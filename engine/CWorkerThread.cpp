@@ -24,6 +24,9 @@ void CWorkerThread::Init()
     abandon.store(false);
     showDoneWindow.store(nullptr);
     archiveManager.SetStopFlag(&abandon);
+    // A page given up also ends its decode (the read-ahead's too: it runs only between
+    // commands, when nothing is given up).
+    fullCache.SetStopFlag(&abandon);
     bFastBrowse = 0;
     backgroundImage = CImageRef::New();
     // Each preview image holds one bitmap into which a preview is copied.

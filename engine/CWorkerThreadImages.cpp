@@ -197,6 +197,8 @@ CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, con
         if (partial)
             return partial;
     }
+    if (IsAbandoning())
+        return CImageRef(); // the decode was given up: the page is not broken
     return cache.LoadByPath(path, key);
 }
 

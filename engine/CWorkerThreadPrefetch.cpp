@@ -222,6 +222,8 @@ bool CWorkerThread::PrefetchPage(int current, int distance)
 
     // Loaded without the view-state lock: a long decode does not hold the main window.
     CImageRef image = GetImage(CImageRef(), index, item, nullptr, 0, nullptr, 1, nullptr);
+    if (!image && IsAbandoning())
+        return false; // given up, not failed: read ahead again later
     if (!image) {
         XAutoLock hold(viewState->lock);
         CFileItem* listed = viewState->fileList.GetItem(index);

@@ -118,7 +118,11 @@ void CWorkerThread::ShowCurrent(int fullSize, int waitForFull)
     }
 
     bool haveView = true;
-    if (!loaded) {
+    if (!loaded && IsAbandoning()) {
+        // The window has given the page up and shows another next: the last view stays
+        // until then rather than a placeholder of a page that is not broken.
+        haveView = false;
+    } else if (!loaded) {
         // The page gave no image (its file cannot be opened, its archive entry cannot be
         // extracted, or no preview could be made): show its placeholder rather than the
         // previous page's image; without memory for that, leave the last view in place.

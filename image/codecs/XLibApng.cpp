@@ -272,7 +272,9 @@ int XAnimBitmap::LoadPng(XBitmapLoadContext* ctx)
                 if (!decoder.OpenFrame(ctx, w, h, length - 4, seq) ||
                     !decoder.DecodeRows(ctx, w, h, region->bits, region->stride, region->padding,
                                         region->bytesPerPixel)) {
-                    error = XBITMAP_ERR_TRUNCATED;
+                    // A cancel stays one: the caller drops what was decoded.
+                    error = decoder.GetError() == XBITMAP_ERR_CANCELLED ? XBITMAP_ERR_CANCELLED
+                                                                        : XBITMAP_ERR_TRUNCATED;
                     break;
                 }
                 // Every frame is colour-managed as the default image is.

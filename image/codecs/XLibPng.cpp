@@ -467,8 +467,29 @@ int XLibPng::DecodeRows(XBitmapLoadContext* ctx, int width, int height, uint8_t*
         }
         for (int i = 0; i < decodedHeight; i++)
             rows[i] = bits + static_cast<ptrdiff_t>(i) * stride;
+        // Row by row (as the library's own whole-image read does), so that the progress
+        // sink is asked every kProgressRows rows of each pass and can end a long decode.
+        // The interlace handling was switched on with the transformations: an interlaced
+        // image is read in 7 passes over all its rows.
+        const int passes = png_get_interlace_type(png, pi) != PNG_INTERLACE_NONE ? 7 : 1;
+        XBitmapProgress* progress = ctx ? ctx->progress : nullptr;
         try {
-            png_read_image(png, rows.data);
+            for (int pass = 0; pass < passes; pass++) {
+                for (int i = 0; i < decodedHeight; i++) {
+                    if (progress && i % kProgressRows == 0) {
+                        int cancel = 0;
+                        // Reported over the whole height: every pass is an equal part.
+                        const int64_t done = int64_t(pass) * decodedHeight + i;
+                        progress->OnProgress(static_cast<int>(done / passes), decodedHeight,
+                                             &cancel);
+                        if (cancel) {
+                            error = XBITMAP_ERR_CANCELLED;
+                            return 0;
+                        }
+                    }
+                    png_read_row(png, rows[i], nullptr);
+                }
+            }
         } catch (...) {
             error = XBITMAP_ERR_READ;
             return 0;

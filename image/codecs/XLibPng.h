@@ -64,6 +64,9 @@ public:
 
     // The most that deflate compresses: 1032 bytes of image data from one byte.
     static constexpr uint64_t kDeflateRatio = 1032;
+    // Rows decoded between two calls of the load's progress sink (per pass of an
+    // interlaced image).
+    static constexpr int kProgressRows = 64;
     // Bits per pixel of the file's own rows (before the transformations).
     int fileBitsPerPixel() const;
 

@@ -351,7 +351,8 @@ int XLibTiff::DecodeImage(TIFF* tif, int width, int height, uint8_t* bits, int s
     case PHOTOMETRIC_LOGLUV: {
         if (t.photometric == PHOTOMETRIC_RGB && t.bits == 8 && t.samples == 3 &&
             t.planar == PLANARCONFIG_CONTIG && static_cast<uint32_t>(width) == t.width)
-            return DecodeTiffRgb8(tif, t, height, bits, stride, bytesPerPixel, error);
+            return DecodeTiffRgb8(tif, t, height, bits, stride, bytesPerPixel, error,
+                                  ctx ? ctx->progress : nullptr);
         const bool cmyk = IsInvertedCmykImage(t);
         char message[1024];
         if (cmyk || TIFFRGBAImageOK(tif, message))
@@ -362,7 +363,8 @@ int XLibTiff::DecodeImage(TIFF* tif, int width, int height, uint8_t* bits, int s
     default:
         break;
     }
-    return DecodeTiffStrips(tif, t, width, height, bits, stride, bytesPerPixel, error);
+    return DecodeTiffStrips(tif, t, width, height, bits, stride, bytesPerPixel, error,
+                            ctx ? ctx->progress : nullptr);
 }
 
 int XAnimBitmap::LoadTiff(XBitmapStream* stream, XBitmapLoadContext* ctx)

@@ -58,7 +58,7 @@ public:
                            int bytesPerPixel, int* error, XBitmapLoadContext* ctx);
 
     int error;
-    XBitmapProgress* progress; // the context's during Decode; kept, not called
+    XBitmapProgress* progress; // the context's during Decode (the row paths call it)
     TIFF* tiff;                // owned; null when nothing is open
 };
 

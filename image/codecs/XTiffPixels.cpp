@@ -19,6 +19,20 @@
 
 namespace {
 
+// Asks the progress sink (may be null) at every kTiffProgressRows-th row; true when it wants
+// the decode to end, with the error set.
+bool CancelledAt(XBitmapProgress* progress, int y, int height, int* error)
+{
+    if (!progress || y % kTiffProgressRows != 0)
+        return false;
+    int cancel = 0;
+    progress->OnProgress(y, height, &cancel);
+    if (!cancel)
+        return false;
+    *error = XBITMAP_ERR_CANCELLED;
+    return true;
+}
+
 // The flips that turn stored rows into top-left rows, as the library's RGBA reader
 // applies them: 2 and 6 mirror, 4 and 8 flip, 3 and 7 both.
 struct Flips
@@ -375,7 +389,7 @@ int DecodeTiffRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int hei
 // 8-bit RGB, the most common layout: the rows go from the strips or tiles straight into
 // the bitmap (the same pixels as the library's reader gives, without its raster).
 int DecodeTiffRgb8(TIFF* tif, const TiffTags& t, int height, uint8_t* bits, int stride,
-                   int bytesPerPixel, int* error)
+                   int bytesPerPixel, int* error, XBitmapProgress* progress)
 {
     TiffRowSource source(tif, t, 1);
     if (!source.Init()) {
@@ -385,6 +399,8 @@ int DecodeTiffRgb8(TIFF* tif, const TiffTags& t, int height, uint8_t* bits, int 
     const Flips flips = FlipsOf(t.orientation);
     const int width = static_cast<int>(t.width);
     for (int y = 0; y < height; y++) {
+        if (CancelledAt(progress, y, height, error))
+            return 0;
         bool ok = true;
         const uint8_t* src = source.Row(static_cast<uint32_t>(y), 0, &ok);
         if (!ok) {
@@ -573,7 +589,7 @@ bool IsPaletteDepth(int bits)
 } // namespace
 
 int DecodeTiffStrips(TIFF* tif, const TiffTags& t, int width, int height, uint8_t* bits,
-                     int stride, int bytesPerPixel, int* error)
+                     int stride, int bytesPerPixel, int* error, XBitmapProgress* progress)
 {
     // Planar-separate data holds one sample per strip: the converters below want them
     // side by side.
@@ -619,6 +635,8 @@ int DecodeTiffStrips(TIFF* tif, const TiffTags& t, int width, int height, uint8_
     }
     const Flips flips = FlipsOf(t.orientation);
     for (int y = 0; y < height; y++) {
+        if (CancelledAt(progress, y, height, error))
+            return 0;
         bool ok = true;
         const uint8_t* src = source.Row(static_cast<uint32_t>(y), 0, &ok);
         if (!ok && source.Tiled()) {

@@ -7,6 +7,7 @@
 
 #include <tiffio.h>
 
+class XBitmapProgress;
 struct XBitmapLoadContext;
 
 // The tags of the current directory that the decode needs, with the library's defaults
@@ -47,14 +48,19 @@ int DecodeTiffRaster(TIFF* tif, const TiffTags& t, bool cmyk, int width, int hei
                      uint8_t* bits, int stride, int bytesPerPixel, int* error,
                      XBitmapLoadContext* ctx);
 
+// The rows decoded between two calls of the load's progress sink on the row paths below.
+constexpr int kTiffProgressRows = 64;
+
 // 8-bit contiguous RGB at the image's width: rows straight from the strips or tiles into
-// the caller's rows, with the orientation's flips.
+// the caller's rows, with the orientation's flips. progress (may be null) is asked every
+// kTiffProgressRows rows; a cancel ends the decode with XBITMAP_ERR_CANCELLED.
 int DecodeTiffRgb8(TIFF* tif, const TiffTags& t, int height, uint8_t* bits, int stride,
-                   int bytesPerPixel, int* error);
+                   int bytesPerPixel, int* error, XBitmapProgress* progress);
 
 // The strip path: palette and low-depth grey through a palette, grey of 9 to 32 bits,
 // 32-bit floating-point RGB and 8-bit CIE L*a*b*; anything else is
 // XBITMAP_ERR_UNSUPPORTED_VARIANT. A strip that cannot be read leaves its rows black and
-// the decode goes on; a tile that cannot be read ends it with XBITMAP_ERR_READ.
+// the decode goes on; a tile that cannot be read ends it with XBITMAP_ERR_READ. progress as
+// for DecodeTiffRgb8.
 int DecodeTiffStrips(TIFF* tif, const TiffTags& t, int width, int height, uint8_t* bits,
-                     int stride, int bytesPerPixel, int* error);
+                     int stride, int bytesPerPixel, int* error, XBitmapProgress* progress);

@@ -402,6 +402,32 @@ Bytes LargeGreyTiff(int side, uint8_t grey)
     return file.Finish({ifd});
 }
 
+// A side x side PNG of one colour: colour type 6 (with alpha) or 2.
+Bytes LargePng(int side, int colorType, uint32_t rgb)
+{
+    const int channels = colorType == 6 ? 4 : 3;
+    const uint8_t colour[4] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+    codectest::PngWriter w;
+    w.Ihdr(side, side, 8, colorType);
+    w.Idat(codectest::DeflateRows(side, size_t(side) * channels, [&](int, Bytes& row) {
+        for (size_t i = 0; i < row.size(); i++)
+            row[i] = colour[i % channels];
+    }));
+    w.End();
+    return w.bytes;
+}
+
+// A comic-book archive of one stored entry.
+std::wstring WriteCbz(imagetest::ScratchDir& dir, const wchar_t* name, const char* entry,
+                      const Bytes& data)
+{
+    ZipItem item;
+    item.name = entry;
+    item.method = 0;
+    item.data = data;
+    return dir.Write(name, ZipBuilder().Add(item).Build());
+}
+
 } // namespace
 
 // A large page of a comic-book archive is decoded straight into the 32-bit bitmap the
@@ -414,18 +440,7 @@ TEST(CWorkerPeakMemory, ALargePageIsDecodedOnce)
 {
     constexpr int kSide = 8000;
     constexpr unsigned long long kBitmap = 4ULL * kSide * kSide;
-    auto png = [](int colorType, uint32_t rgb) {
-        const int channels = colorType == 6 ? 4 : 3;
-        const uint8_t colour[4] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
-        codectest::PngWriter w;
-        w.Ihdr(kSide, kSide, 8, colorType);
-        w.Idat(codectest::DeflateRows(kSide, size_t(kSide) * channels, [&](int, Bytes& row) {
-            for (size_t i = 0; i < row.size(); i++)
-                row[i] = colour[i % channels];
-        }));
-        w.End();
-        return w.bytes;
-    };
+    auto png = [](int colorType, uint32_t rgb) { return LargePng(kSide, colorType, rgb); };
     struct Case
     {
         const char* name;
@@ -458,6 +473,64 @@ TEST(CWorkerPeakMemory, ALargePageIsDecodedOnce)
         if (IsSkipped() || HasFatalFailure())
             return;
     }
+}
+
+// A page the window gives up (AbandonWork) while its PNG decodes ends its show long before
+// the decode would have ended; nothing of it is cached (no placeholder), it is not marked as
+// failed, and shown again it loads whole. The decode's own time is measured first on a copy
+// of the archive.
+TEST(CWorkerThread, AGivenUpDecodeEndsPromptlyAndLoadsWholeWhenShownAgain)
+{
+    const Bytes page = LargePng(6000, 2, 0x306090u);
+    imagetest::ScratchDir dir;
+    const std::wstring measured = WriteCbz(dir, L"measured.cbz", "page.png", page);
+    const std::wstring given = WriteCbz(dir, L"given.cbz", "page.png", page);
+    RunningEngine e;
+    SetCanvas(e, 300, 200);
+    e.AddArchivePage(measured, "page.png", 0);
+    e.AddArchivePage(given, "page.png", 0);
+
+    e.SetCurrent(0);
+    const DWORD start = GetTickCount();
+    ASSERT_EQ(0, e.ShowCurrent(0, 1));
+    const DWORD whole = GetTickCount() - start;
+    ASSERT_EQ(0x306090u, Shown(e, 150, 100));
+
+    e.SetCurrent(1);
+    int status = XThread::SEND_NOT_RUNNING;
+    const DWORD asked = GetTickCount();
+    ASSERT_LT(e.engine.SendCommand(WORKER_CMD_SHOW_CURRENT, nullptr, 1, 0, &status), 0);
+    ASSERT_EQ(XThread::SEND_TIMED_OUT, status);
+    // the decode is under way once the cache has the load
+    while (e.engine.fullCache.IsReady() && !e.engine.IsReady())
+        Sleep(1);
+    ASSERT_FALSE(e.engine.IsReady()) << "the show ended before its decode began";
+    e.engine.AbandonWork();
+    const DWORD abandoned = GetTickCount();
+    while (!e.engine.IsReady())
+        Sleep(5);
+    const DWORD ended = GetTickCount();
+    EXPECT_LT(ended - abandoned, whole / 2)
+        << "the whole show took " << whole << " ms; given up after " << abandoned - asked << " ms";
+    // the cache thread is free again at once, and has kept nothing of the page
+    while (!e.engine.fullCache.IsReady() && GetTickCount() - ended < whole / 2)
+        Sleep(5);
+    EXPECT_TRUE(e.engine.fullCache.IsReady());
+    {
+        const std::wstring path = given + L"|page.png";
+        XAutoLock hold(e.engine.fullCache.lock);
+        for (const CImageBucket& b : e.engine.fullCache.buckets)
+            EXPECT_NE(0, b.path.Compare(path.c_str())) << "the given-up page was cached";
+    }
+    {
+        XAutoLock hold(e.state.lock);
+        EXPECT_EQ(0, e.state.fileList.GetItem(1)->prefetchFailed);
+    }
+
+    ASSERT_EQ(0, e.ShowCurrent(0, 1));
+    EXPECT_EQ(0x306090u, Shown(e, 150, 100));
+    XAutoLock hold(e.state.lock);
+    EXPECT_EQ(6000, e.state.bucketInfo.width);
 }
 
 TEST(CWorkerThread, SlowDecodesShowAPreviewUntilTheFullImageIsAskedFor)

@@ -3,10 +3,12 @@
 
 #include <psapi.h>
 
+#include "image/XAnimBitmap.h"
 #include "image/XColorManagement.h"
 #include "image/codecs/XLibPng.h"
 
 #include <algorithm>
+#include <climits>
 
 using namespace codectest;
 
@@ -400,4 +402,119 @@ TEST(LibPng, SaveReadsBackTheSameBytes)
     EXPECT_EQ(enc.GetError(), XBITMAP_ERR_WRITE);
     XBitmap grey;
     EXPECT_EQ(enc.Save(&grey, &failing, &options), 0);
+}
+
+namespace {
+
+// Records the progress reports of a load and asks to stop at the first row at or past
+// stopRow.
+class RowRecorder : public XBitmapProgress
+{
+public:
+    explicit RowRecorder(int stop) : stopRow(stop) {}
+    void OnProgress(int row, int rowCount, int* cancel) override
+    {
+        rows.push_back(row);
+        count = rowCount;
+        if (row >= stopRow)
+            *cancel = 1;
+    }
+    int stopRow;
+    int count = 0;
+    std::vector<int> rows;
+};
+
+size_t WorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.WorkingSetSize;
+}
+
+} // namespace
+
+TEST(LibPng, ProgressIsReportedAndCancelEndsTheDecode)
+{
+    const int w = 64, h = 1024;
+    const std::vector<Bytes> rows = Gradient(w, h, 4);
+    const struct
+    {
+        const char* name;
+        int interlace;
+    } kinds[] = {{"plain", PNG_INTERLACE_NONE}, {"interlaced", PNG_INTERLACE_ADAM7}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const Bytes file = WriteWithLibpng(w, h, PNG_COLOR_TYPE_RGB_ALPHA, kind.interlace, rows);
+        XBitmap reference;
+        XBitmapLoadContext plainCtx;
+        ASSERT_EQ(reference.LoadFromMemory(&plainCtx, file.data(), static_cast<int>(file.size())),
+                  1);
+
+        // Not cancelled: reports every 64 rows (of each pass), rising, below the height; the
+        // pixels are those of a load without a sink.
+        {
+            RowRecorder all(INT_MAX);
+            XBitmapLoadContext ctx;
+            ctx.progress = &all;
+            XBitmap bmp;
+            ASSERT_EQ(bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())), 1);
+            EXPECT_EQ(all.count, h);
+            EXPECT_EQ(all.rows.size(), kind.interlace ? 7u * h / 64 : size_t(h) / 64);
+            EXPECT_TRUE(std::is_sorted(all.rows.begin(), all.rows.end()));
+            EXPECT_LT(all.rows.back(), h);
+            for (int y = 0; y < h; y++)
+                ASSERT_EQ(memcmp(bmp.bits + y * bmp.stride, reference.bits + y * reference.stride,
+                                 w * 4),
+                          0)
+                    << y;
+        }
+
+        // Cancelled part way, through the single-image load and through the animation
+        // loader the cache uses: the load fails with the cancel, keeps no frame, and stops
+        // at the report that asked.
+        {
+            RowRecorder stop(200);
+            XBitmapLoadContext ctx;
+            ctx.progress = &stop;
+            XBitmap bmp;
+            EXPECT_EQ(bmp.LoadFromMemory(&ctx, file.data(), static_cast<int>(file.size())), 0);
+            EXPECT_EQ(bmp.error, XBITMAP_ERR_CANCELLED);
+            ASSERT_FALSE(stop.rows.empty());
+            EXPECT_GE(stop.rows.back(), 200);
+            EXPECT_LT(stop.rows.back(), 200 + 64);
+        }
+        {
+            RowRecorder stop(200);
+            MemoryLoad load(file);
+            load.ctx.progress = &stop;
+            XAnimBitmap anim;
+            EXPECT_EQ(anim.Load(&load.ctx), 0);
+            EXPECT_EQ(anim.error, XBITMAP_ERR_CANCELLED);
+            EXPECT_EQ(anim.GetFrameCount(), 0u);
+        }
+    }
+}
+
+TEST(LibPng, CancelledDecodesLeaveNothingBehind)
+{
+    // 256 KiB per image and some 40 KiB per library reader: either left behind by each
+    // cancelled decode shows in the working set well before 1000 of them are done.
+    const int w = 256, h = 256;
+    const Bytes file =
+        WriteWithLibpng(w, h, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, Gradient(w, h, 4));
+    auto cancelled = [&file]() {
+        RowRecorder stop(128);
+        MemoryLoad load(file);
+        load.ctx.progress = &stop;
+        XAnimBitmap anim;
+        EXPECT_EQ(anim.Load(&load.ctx), 0);
+        EXPECT_EQ(anim.error, XBITMAP_ERR_CANCELLED);
+    };
+    for (int i = 0; i < 20; i++)
+        cancelled(); // the heap's own growth first
+    const size_t before = WorkingSet();
+    for (int i = 0; i < 1000; i++)
+        cancelled();
+    EXPECT_LT(WorkingSet(), before + (16u << 20));
 }

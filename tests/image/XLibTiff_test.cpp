@@ -6,6 +6,7 @@
 
 #include <tiffio.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -720,4 +721,80 @@ TEST(XLibTiff, FloatAndLabFilesOfTheTools)
     const uint32_t labWant[4] = {0xFFFFFEFE, 0xFF080808, 0xFF777777, 0xFF985FBC};
     for (int x = 0; x < 4; x++)
         EXPECT_TRUE(codectest::Near(labWant[x], Pixel(lab, x, 0), 1)) << x;
+}
+
+namespace {
+
+// Records the rows reported and asks to stop at the first at or past stopRow.
+class TiffRowRecorder : public XBitmapProgress
+{
+public:
+    explicit TiffRowRecorder(int stop) : stopRow(stop) {}
+    void OnProgress(int row, int, int* cancel) override
+    {
+        rows.push_back(row);
+        if (row >= stopRow)
+            *cancel = 1;
+    }
+    int stopRow;
+    std::vector<int> rows;
+};
+
+} // namespace
+
+TEST(XLibTiff, RowPathsReportProgressAndEndOnACancel)
+{
+    // 8-bit RGB (rows straight from the strips) and float grey (the converting strip path),
+    // 300 rows in strips of 16.
+    Page rgb;
+    rgb.height = 300;
+    rgb.rowsPerStrip = 16;
+    rgb.fill = [](uint32_t y, int, uint8_t* row) { Rgb8(y % 2, 0, row); };
+    Page grey;
+    grey.height = 300;
+    grey.rowsPerStrip = 16;
+    grey.samples = 1;
+    grey.bits = 32;
+    grey.photometric = PHOTOMETRIC_MINISBLACK;
+    grey.sampleFormat = SAMPLEFORMAT_IEEEFP;
+    grey.fill = [](uint32_t, int, uint8_t* row) {
+        const float v[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+        memcpy(row, v, sizeof(v));
+    };
+    const struct
+    {
+        const char* what;
+        Page page;
+    } cases[] = {{"8-bit RGB", rgb}, {"float grey", grey}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = MakeTiff(c.page);
+        {
+            TiffRowRecorder all(INT_MAX);
+            XBitmapLoadContext ctx;
+            ctx.progress = &all;
+            XBitmap bmp;
+            ASSERT_EQ(Decode(bmp, file, 32, &ctx), 1) << bmp.error;
+            EXPECT_EQ(all.rows, (std::vector<int>{0, 64, 128, 192, 256}));
+        }
+        {
+            TiffRowRecorder stop(128);
+            XBitmapLoadContext ctx;
+            ctx.progress = &stop;
+            XBitmap bmp;
+            EXPECT_EQ(Decode(bmp, file, 32, &ctx), 0);
+            EXPECT_EQ(bmp.error, XBITMAP_ERR_CANCELLED);
+            EXPECT_EQ(stop.rows, (std::vector<int>{0, 64, 128}));
+        }
+        {
+            // the page loader of the cache: no frame, the cancel as the error
+            TiffRowRecorder stop(64);
+            codectest::MemoryLoad load(file);
+            load.ctx.progress = &stop;
+            XAnimBitmap anim;
+            EXPECT_EQ(anim.Load(&load.ctx), 0);
+            EXPECT_EQ(anim.error, XBITMAP_ERR_CANCELLED);
+            EXPECT_EQ(anim.GetFrameCount(), 0u);
+        }
+    }
 }

@@ -1,6 +1,6 @@
 // A page that takes seconds to decode (a large one-colour PNG, small on disk, in a CBZ)
 // does not hold the window: while it loads the window answers, shows it as loading, a
-// further page turn moves on past it, and a close (WM_CLOSE, Alt+F4) ends the program at
+// further page turn gives it up and moves on past it at once, and a close (WM_CLOSE, Alt+F4) ends the program at
 // once. The real program, checked by title, screen pixels and the process's end.
 #include <gtest/gtest.h>
 
@@ -192,6 +192,9 @@ TEST(SlowPageProgram, TheWindowAnswersWhileTheSlowPageLoadsAndThenShowsIt)
     EXPECT_EQ(0, program.Close(window));
 }
 
+// The turn gives the slow page up: its decode ends and the next page shows well before the
+// decode would have ended. Back on the slow page it decodes again, whole; that decode's
+// time is the measure of "well before".
 TEST(SlowPageProgram, APageTurnDuringTheSlowPageMovesOnPastIt)
 {
     SlowBook book;
@@ -199,13 +202,21 @@ TEST(SlowPageProgram, APageTurnDuringTheSlowPageMovesOnPastIt)
     HWND window = StartOnFirstPage(program, book);
     ASSERT_TRUE(window);
     ASSERT_TRUE(TurnToTheSlowPage(window));
+    const DWORD turned = GetTickCount();
     Type(VK_RIGHT);
-    EXPECT_TRUE(Shows(window, L"p03.png [3/3]", PageColour(3)));
-    // and back to the slow page, which shows (it is decoded by now or decodes again)
+    EXPECT_TRUE(WaitFor([&] { return TitleHas(window, L"p03.png [3/3]") &&
+                                     Near(ScreenPixel(window, kMidX, kMidY), PageColour(3)); },
+                        120000));
+    const DWORD movedOnMs = GetTickCount() - turned;
+    // and back to the slow page, which was not kept as broken: it decodes again and shows
+    const DWORD back = GetTickCount();
     Type(VK_LEFT);
     EXPECT_TRUE(WaitFor([&] { return TitleHas(window, L"p02.png [2/3]") &&
                                      Near(ScreenPixel(window, kMidX, kMidY), PageColour(2)); },
                         120000));
+    const DWORD slowMs = GetTickCount() - back;
+    EXPECT_LT(movedOnMs, slowMs / 2) << "the next page showed after " << movedOnMs
+                                     << " ms; the slow page's whole load took " << slowMs << " ms";
     EXPECT_EQ(0, program.Close(window));
 }
 
