@@ -426,7 +426,8 @@ TEST(CArchiveManager, FoldersOfEndedProcessesGo)
     PROCESS_INFORMATION pi = {};
     std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
     ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                               nullptr, nullptr, &si, &pi));
+                               nullptr, nullptr, &si, &pi))
+        << "error " << GetLastError();
     const CStringW running = CArchiveManager::GetProcessTempFolder(pi.hProcess);
     const CStringW own = CArchiveManager::GetProcessTempFolder();
     const CStringW root = GetParentFolder(own);
@@ -439,7 +440,8 @@ TEST(CArchiveManager, FoldersOfEndedProcessesGo)
     STARTUPINFOW si2 = {sizeof(si2)};
     PROCESS_INFORMATION ended = {};
     ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                               nullptr, nullptr, &si2, &ended));
+                               nullptr, nullptr, &si2, &ended))
+        << "error " << GetLastError();
     const CStringW endedFolder = CArchiveManager::GetProcessTempFolder(ended.hProcess);
     TerminateProcess(ended.hProcess, 1);
     WaitForSingleObject(ended.hProcess, INFINITE);
