@@ -174,8 +174,10 @@ TEST(CWorkerPrefetch, ABudgetFullOfNearerPagesEndsTheLoading)
 TEST(CWorkerPrefetch, TheStartPageIsDecodedOnceBeforeTheWindowAsks)
 {
     imagetest::ScratchDir dir;
-    // (image extensions, which a folder's listing takes; the content is the test codec's)
-    const std::wstring page = WritePage(dir, L"a.png", 40, 30, 0xFF3060C0, 0, cachetest::kGated);
+    // (image extensions, which a folder's listing takes; the content is the test codec's;
+    // only full-size decodes stop at the gate: the idle steps may make the page's preview)
+    const std::wstring page =
+        WritePage(dir, L"a.png", 40, 30, 0xFF3060C0, 0, cachetest::kSlowFullOnly);
     WritePage(dir, L"b.png", 40, 30, 0xFF102030); // the second in name order
     cachetest::GateScope gate;
     RunningEngine e(dir.ScratchFolder::Path().c_str(), [](CViewOption& o) {
