@@ -209,7 +209,15 @@ TEST(MainWindowInput, ShiftF10OpensTheContextMenuAndTheChosenItemActs)
     GetWindowRect(window, &windowRect);
     GetWindowRect(menu, &menuRect);
     EXPECT_EQ((windowRect.left + windowRect.right) / 2, menuRect.left);
-    EXPECT_EQ((windowRect.top + windowRect.bottom) / 2, menuRect.top);
+    // A menu too tall to open downwards from there is moved up to end at the work area's
+    // bottom edge (the system's rule; the menu is about as tall as the space below).
+    MONITORINFO monitor = {sizeof(monitor)};
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const int centreY = (windowRect.top + windowRect.bottom) / 2;
+    if (centreY + (menuRect.bottom - menuRect.top) <= monitor.rcWork.bottom)
+        EXPECT_EQ(centreY, menuRect.top);
+    else
+        EXPECT_EQ(monitor.rcWork.bottom, menuRect.bottom);
     // Up from no selection selects the last item, "Exit".
     Type(VK_UP);
     Type(VK_RETURN);
