@@ -67,6 +67,16 @@ private:
     const std::atomic<bool>* stop;
 };
 
+// The box a reduced decode of the request is made for: the canvas, square when the page may
+// still turn a quarter (so that it covers the canvas either way).
+void ReducedDecodeBox(const CImageLoadRequest& request, int* width, int* height)
+{
+    *width = request.reducedWidth;
+    *height = request.reducedHeight;
+    if (request.options.exifRotation)
+        *width = *height = std::max(*width, *height);
+}
+
 } // namespace
 
 bool CImageMan::IsStoredFor(const CImageLoadRequest& request)
@@ -82,11 +92,8 @@ bool CImageMan::IsStoredFor(const CImageLoadRequest& request)
             return true;
         if (request.options.requireFullSize || !request.useReducedSize)
             continue;
-        // As the decode asks: a square box still covers the canvas after a quarter turn.
-        int wantWidth = request.reducedWidth;
-        int wantHeight = request.reducedHeight;
-        if (request.options.exifRotation)
-            wantWidth = wantHeight = std::max(wantWidth, wantHeight);
+        int wantWidth = 0, wantHeight = 0;
+        ReducedDecodeBox(request, &wantWidth, &wantHeight);
         const RECT box = {0, 0, wantWidth, wantHeight};
         RECT fitted;
         FitRectToAspect(box, fitted, first->width, first->height, false, false, false);
@@ -142,13 +149,7 @@ void CImageMan::LoadImage(CImageLoadRequest* request)
         ctx.frameBudget = LoadFrameBudget();
         if (request->useReducedSize) {
             ctx.denom = 0;
-            ctx.wantWidth = request->reducedWidth;
-            ctx.wantHeight = request->reducedHeight;
-            if (opts.exifRotation) {
-                // Still covers the canvas after a quarter turn.
-                const int larger = std::max(ctx.wantWidth, ctx.wantHeight);
-                ctx.wantWidth = ctx.wantHeight = larger;
-            }
+            ReducedDecodeBox(*request, &ctx.wantWidth, &ctx.wantHeight);
         }
         if (isPreview) {
             ctx.useExifThumbnail = 1;

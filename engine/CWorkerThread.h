@@ -158,6 +158,9 @@ public:
 
     // Hands the nine load options of the engine's view options to a cache.
     void ApplyLoadOptions(CImageMan& cache, int requireFull);
+    // The size the full-size cache's next decode is made for: the canvas when the page
+    // will be shown fitted (the decoder may scale it down to that), else the whole picture.
+    void SetFullCacheDecodeSize(bool fitted);
     // The decoded image of one page from the full-size cache, at reduced size when it will
     // be shown fitted, or a 100 x 100 preview in `preview` (when given) while a JPEG or
     // JPEG XR decode takes longer than 150 ms. Null when the page gives no image.
@@ -302,3 +305,5 @@ bool MayEvictForPrefetch(const std::vector<CPrefetchCandidate>& order, size_t ch
 // Whether the extension of the file name (from its last ".", lower-cased) contains ".jpg",
 // ".jpeg", ".jpe", ".hdp", ".jxr" or ".wmp": the formats that decode quickly at reduced size.
 bool IsScalableDecodeExtension(const wchar_t* fileName);
+// A show mode that fits the page (or two) into the canvas, so that it may be decoded smaller.
+bool IsFittedMode(int mode);

@@ -23,6 +23,18 @@ bool IsScalableDecodeExtension(const wchar_t* fileName)
     return false;
 }
 
+bool IsFittedMode(int mode)
+{
+    return mode == SHOWMODE_FIT || mode == SHOWMODE_TWO_L2R || mode == SHOWMODE_TWO_R2L;
+}
+
+void CWorkerThread::SetFullCacheDecodeSize(bool fitted)
+{
+    fullCache.useReducedSize = fitted ? 1 : 0;
+    fullCache.reducedWidth = fitted ? viewOption.nCanvasWidth : 0;
+    fullCache.reducedHeight = fitted ? viewOption.nCanvasHeight : 0;
+}
+
 void CWorkerThread::ApplyLoadOptions(CImageMan& cache, int requireFull)
 {
     CImageLoadOptions options;
@@ -91,17 +103,7 @@ CImageRef CWorkerThread::GetImage(const CImageRef& preview, int index, const CFi
     }
 
     if (!cached) {
-        if (!fullSize && (viewOption.nStretchMode == SHOWMODE_FIT ||
-                          viewOption.nStretchMode == SHOWMODE_TWO_L2R ||
-                          viewOption.nStretchMode == SHOWMODE_TWO_R2L)) {
-            fullCache.useReducedSize = 1;
-            fullCache.reducedWidth = viewOption.nCanvasWidth;
-            fullCache.reducedHeight = viewOption.nCanvasHeight;
-        } else {
-            fullCache.useReducedSize = 0;
-            fullCache.reducedWidth = 0;
-            fullCache.reducedHeight = 0;
-        }
+        SetFullCacheDecodeSize(!fullSize && IsFittedMode(viewOption.nStretchMode));
 
         DWORD timeoutMs = INFINITE;
         if (g_settings.bUsePreviewMode && IsScalableDecodeExtension(item.name) && !fullSize &&

@@ -104,12 +104,8 @@ void CWorkerThread::LoadStartPage()
     // The decode GetImage would ask for; the view's mode is not known to the view state yet.
     const int mode = archive ? g_settings.nStretchModeA : g_settings.nStretchModeN;
     ApplyLoadOptions(fullCache, 0);
-    const bool fitted = (mode == SHOWMODE_FIT || mode == SHOWMODE_TWO_L2R ||
-                         mode == SHOWMODE_TWO_R2L) &&
-                        viewOption.nCanvasWidth > 0 && viewOption.nCanvasHeight > 0;
-    fullCache.useReducedSize = fitted ? 1 : 0;
-    fullCache.reducedWidth = fitted ? viewOption.nCanvasWidth : 0;
-    fullCache.reducedHeight = fitted ? viewOption.nCanvasHeight : 0;
+    SetFullCacheDecodeSize(IsFittedMode(mode) && viewOption.nCanvasWidth > 0 &&
+                           viewOption.nCanvasHeight > 0);
     const CFileItem page = *item;
     int busy = 0;
     // Not waited for: the load runs on in the cache thread (a time-out of 0 hands it over).
