@@ -101,8 +101,17 @@ bool CImageMan::DispatchCommand(DWORD timeoutMs)
         // Ours from now on, also when the sender has stopped waiting.
         std::unique_ptr<CImageLoadRequest> request(
             static_cast<CImageLoadRequest*>(m_pCommandData));
-        if (request)
+        if (request) {
+            {
+                XAutoLock hold(lock);
+                runningPath = request->path;
+                runningKey = request->key;
+            }
             LoadImage(request.get());
+            XAutoLock hold(lock);
+            runningPath.Empty();
+            runningKey.Empty();
+        }
         break;
     }
     case IMAGEMAN_CMD_QUIT:
@@ -334,6 +343,20 @@ CImageRef CImageMan::LoadByPath(const wchar_t* path, const wchar_t* key)
     if (hit)
         return hit;
     return RequestLoad(nullptr, path, key, INFINITE, nullptr, false);
+}
+
+CImageMan::RunningLoad CImageMan::WaitForRunningLoad(const wchar_t* path, const wchar_t* key,
+                                                     DWORD timeoutMs)
+{
+    {
+        XAutoLock hold(lock);
+        if (runningPath.IsEmpty() || runningPath.Compare(path) != 0 ||
+            runningKey.Compare(key) != 0)
+            return LOAD_NONE;
+    }
+    // The load is answered (the channel idle again) only after it has stored its image.
+    return WaitForSingleObject(m_hReadyEvent, timeoutMs) == WAIT_OBJECT_0 ? LOAD_ENDED
+                                                                           : LOAD_RUNNING;
 }
 
 CImageRef CImageMan::RequestLoad(XBitmapStream* stream, const wchar_t* path, const wchar_t* key,

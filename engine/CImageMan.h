@@ -211,6 +211,17 @@ public:
                                    int* busy, bool skipLookup);
     // A load without a source: the page's placeholder (after a lookup), waiting for it.
     CImageRef LoadByPath(const wchar_t* path, const wchar_t* key);
+    // Whether the thread is decoding this page (path and key) now, for a sender that would
+    // otherwise read its source again only to be told it is busy: waits up to timeoutMs for
+    // that load to end. LOAD_NONE: no load of it runs; LOAD_ENDED: it ended meanwhile (a
+    // lookup finds its image unless it was given up); LOAD_RUNNING: it still runs.
+    enum RunningLoad
+    {
+        LOAD_NONE,
+        LOAD_ENDED,
+        LOAD_RUNNING,
+    };
+    RunningLoad WaitForRunningLoad(const wchar_t* path, const wchar_t* key, DWORD timeoutMs);
 
     // Appends the 640 x 480, 24-bit placeholder of a page that yields no image: white, both
     // diagonals, the path drawn in the middle (shortened with an ellipsis). Adds nothing when
@@ -235,6 +246,8 @@ public:
     XColorTransform monitorTransform32;
     int isPreview; // the preview cache; set by the engine right after it starts the thread
     const std::atomic<bool>* stopFlag = nullptr; // SetStopFlag
+    CStringW runningPath; // the page the thread decodes now (under `lock`); empty between loads
+    CStringW runningKey;
 
 protected:
     int Run(INT_PTR param) override;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/XTrace.h"
+#include "ipp/XIppParallel.h"
 
 CWorkerThread::CWorkerThread()
 {
@@ -87,10 +88,12 @@ int CWorkerThread::Run(INT_PTR param)
 
     fullCache.Start(0);
     fullCache.isPreview = 0;
-    previewCache.Start(0);
-    previewCache.isPreview = 1;
     // First of all: the page the window will show first decodes while the window is made.
     LoadStartPage();
+    previewCache.Start(0);
+    previewCache.isPreview = 1;
+    // The scaling threads start meanwhile too, not at the first page's scaling.
+    xipp::StartWorkersSoon();
 
     // What killed or crashed instances left in the temporary folder goes once per start,
     // here rather than on the window's thread.

@@ -168,6 +168,23 @@ CImageRef CWorkerThread::LoadIntoCache(CImageMan& cache, const wchar_t* key, con
                                        bool skipLookup)
 {
     const wchar_t* path = item.path;
+    // A page the cache thread decodes now (the start page, a read-ahead) is waited for
+    // rather than read or extracted again for a load that would only find the thread busy.
+    if (!skipLookup) {
+        switch (cache.WaitForRunningLoad(path, key, timeoutMs)) {
+        case CImageMan::LOAD_RUNNING:
+            if (busy)
+                *busy = 1;
+            return CImageRef();
+        case CImageMan::LOAD_ENDED:
+            if (CImageRef hit = cache.FindBucket(path, key, nullptr))
+                return hit;
+            break;
+        case CImageMan::LOAD_NONE:
+            break;
+        }
+    }
+
     const wchar_t* bar = wcschr(path, L'|');
     if (!bar)
         return cache.LoadFromFile(path, key, path, timeoutMs, busy, skipLookup);

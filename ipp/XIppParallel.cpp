@@ -4,6 +4,8 @@
 // variable and end with the process, so no exit-time join can hang.
 #include "ipp/XIppParallel.h"
 
+#include "ipp/XIpp.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <condition_variable>
@@ -59,6 +61,14 @@ public:
         }
         done_.wait(lk, [&] { return job.remaining == 0; });
         job_ = nullptr;
+    }
+
+    // The workers a call of `count` tasks would start; a caller in the pool meanwhile runs
+    // alone (see Run).
+    void Prepare(int count)
+    {
+        std::lock_guard<std::mutex> caller(callerMutex_);
+        EnsureWorkers(count - 1);
     }
 
 private:
@@ -126,6 +136,19 @@ void RunTasks(int count, const std::function<void(int)>& task)
         return;
     }
     Pool::Instance().Run(count, task);
+}
+
+void StartWorkersSoon()
+{
+    const int count = GetMaxThreads();
+    if (count <= 1)
+        return;
+    try {
+        std::thread([count] { Pool::Instance().Prepare(count); }).detach();
+    } catch (const std::system_error&) {
+        // no thread now: the first parallel call starts the workers
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 } // namespace xipp

@@ -18,4 +18,10 @@ void RunRowBands(int rows, int threads, const std::function<void(int, int)>& bod
 // The task must not throw.
 void RunTasks(int count, const std::function<void(int)>& task);
 
+// Starts the pool's workers for a caller that knows parallel calls will come: on a thread
+// of its own, returning at once, so that no later call pays for starting them. A parallel
+// call made while they start runs on its calling thread alone, as when the pool is busy.
+// Any thread; calls after the first add nothing once the workers run.
+void StartWorkersSoon();
+
 } // namespace xipp

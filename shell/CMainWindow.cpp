@@ -255,6 +255,7 @@ bool CMainWindow::Create(const wchar_t* commandLine)
 
 void CMainWindow::OpenInitialPath()
 {
+    firstOpeningRan = 1;
     if (!startCommandLine.IsEmpty())
         OpenPath(startCommandLine);
     if (workerHost && IsListEmpty()) {

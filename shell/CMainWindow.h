@@ -597,6 +597,7 @@ private:
     DWORD(WINAPI* tickCount)();
     int engineStarted;        // the engine runs (from Create to OnDestroy)
     int created;              // creation has completed; WM_MOVE is ignored before
+    int firstOpeningRan = 0;  // OpenInitialPath has run: a resize before it shows nothing
     RECT imageRect;           // where the page was last drawn on the canvas
     POINT dragPoint;          // last cursor position of a drag
     POINT pressPoint;         // screen position of the last left-button press

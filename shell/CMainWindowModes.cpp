@@ -334,9 +334,10 @@ LRESULT CMainWindow::OnSize(UINT sizeType, int clientWidth, int clientHeight)
         skinRoot.m_resizableBorder != borderBefore) {
         UpdateCanvasSize();
         // A fitted page is fitted again; a page at its size or zoomed is only redrawn.
-        if (!zoomActive && g_settings.GetStretchMode() != 0)
+        // Before the first opening nothing is shown yet (it shows the first page).
+        if (firstOpeningRan && !zoomActive && g_settings.GetStretchMode() != 0)
             ShowImage(0, 0, 0, -1);
-        else if (canvas)
+        else if (firstOpeningRan && canvas)
             Draw(nullptr, nullptr, 0, 0);
     }
     lastClientWidth = clientWidth;

@@ -11,6 +11,7 @@
 
 #include "image/XBitmapPool.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/foundation/ZipBuilder.h"
 
 using namespace enginetest;
 
@@ -167,40 +168,72 @@ TEST(CWorkerPrefetch, ABudgetFullOfNearerPagesEndsTheLoading)
     EXPECT_FALSE(e.engine.IsPageCached(4));
 }
 
-// The engine starts decoding its start path's first page (the folder's first in name order)
-// before any command and before the list is filled; a command meanwhile is answered at
-// once; the show of that page, once the window has filled the list, takes the decoded page
-// instead of decoding it again, also when it asks while the first decode still runs.
+// The engine starts decoding its start path's first page (a folder's first in name order,
+// an archive's first entry) before any command and before the list is filled; a command
+// meanwhile is answered at once; the show of that page, once the window has filled the
+// list, waits for that decode and shows its page: no second decode, and no preview of it
+// while it runs (the page is neither read nor extracted again to find the cache busy).
 TEST(CWorkerPrefetch, TheStartPageIsDecodedOnceBeforeTheWindowAsks)
 {
-    imagetest::ScratchDir dir;
-    // (image extensions, which a folder's listing takes; the content is the test codec's;
-    // only full-size decodes stop at the gate: the idle steps may make the page's preview)
-    const std::wstring page =
-        WritePage(dir, L"a.png", 40, 30, 0xFF3060C0, 0, cachetest::kSlowFullOnly);
-    WritePage(dir, L"b.png", 40, 30, 0xFF102030); // the second in name order
-    cachetest::GateScope gate;
-    RunningEngine e(dir.ScratchFolder::Path().c_str(), [](CViewOption& o) {
-        o.nCanvasWidth = 100;
-        o.nCanvasHeight = 100;
-        o.nStretchMode = SHOWMODE_FIT;
-    });
-    ASSERT_TRUE(gate.WaitReached()) << "the decode began without a command";
-    ASSERT_EQ(0, e.engine.SendCommand(WORKER_CMD_NONE, nullptr, 0, 5000, nullptr))
-        << "the engine answers while the page decodes";
+    // (image extensions, which a listing takes; the content is the test codec's; only
+    // full-size decodes stop at the gate: the idle steps may make the page's preview)
+    const Bytes first = MakeTestImage(40, 30, 0xFF3060C0, 0, cachetest::kSlowFullOnly);
+    const Bytes second = MakeTestImage(40, 30, 0xFF102030);
+    for (const bool archive : {false, true}) {
+        SCOPED_TRACE(archive ? "archive" : "folder");
+        imagetest::ScratchDir dir;
+        std::wstring start;
+        if (archive) {
+            ZipBuilder zip;
+            for (const auto& entry : {std::make_pair("a.png", &first), std::make_pair("b.png", &second)}) {
+                ZipItem item;
+                item.name = entry.first;
+                item.method = 0;
+                item.data = *entry.second;
+                zip.Add(item);
+            }
+            start = dir.Write(L"pages.cbz", zip.Build());
+        } else {
+            dir.Write(L"a.png", first);
+            dir.Write(L"b.png", second); // the second in name order
+            start = dir.ScratchFolder::Path();
+        }
+        cachetest::GateScope gate;
+        RunningEngine e(start.c_str(), [](CViewOption& o) {
+            o.nCanvasWidth = 100;
+            o.nCanvasHeight = 100;
+            o.nStretchMode = SHOWMODE_FIT;
+        });
+        ASSERT_TRUE(gate.WaitReached()) << "the decode began without a command";
+        ASSERT_EQ(0, e.engine.SendCommand(WORKER_CMD_NONE, nullptr, 0, 5000, nullptr))
+            << "the engine answers while the page decodes";
 
-    e.SetPages({page, dir.Path(L"b.png")});
-    int status = XThread::SEND_NOT_RUNNING;
-    e.engine.SendCommand(WORKER_CMD_SHOW_CURRENT, nullptr, 0, 0, &status);
-    ASSERT_EQ(XThread::SEND_TIMED_OUT, status) << "the show waits for the decode";
-    gate.Open();
-    for (int i = 0; i < 2000 && !e.engine.IsReady(); i++)
-        Sleep(10);
-    ASSERT_TRUE(e.engine.IsReady());
-    XBitmap view;
-    e.CopyView(view);
-    ASSERT_TRUE(view.bits);
-    EXPECT_EQ(0x3060C0u, At(view, 10, 10)); // the page at its size, top left
-    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(cachetest::Gate().reached, 0))
-        << "no second decode of the page";
+        if (archive) {
+            e.AddArchivePage(start, "a.png", 0);
+            e.AddArchivePage(start, "b.png", 1);
+            e.SetCurrent(0);
+        } else {
+            e.SetPages({dir.Path(L"a.png"), dir.Path(L"b.png")});
+        }
+        int status = XThread::SEND_NOT_RUNNING;
+        e.engine.SendCommand(WORKER_CMD_SHOW_CURRENT, nullptr, 0, 0, &status);
+        ASSERT_EQ(XThread::SEND_TIMED_OUT, status) << "the show waits for the decode";
+        // Time for the show to reach the page while it still decodes (a show that only got
+        // there later would find it cached: no fault, and nothing proved).
+        Sleep(300);
+        gate.Open();
+        for (int i = 0; i < 2000 && !e.engine.IsReady(); i++)
+            Sleep(10);
+        ASSERT_TRUE(e.engine.IsReady());
+        XBitmap view;
+        e.CopyView(view);
+        ASSERT_TRUE(view.bits);
+        EXPECT_EQ(0x3060C0u, At(view, 10, 10)); // the page at its size, top left
+        {
+            XAutoLock hold(e.state.lock);
+            EXPECT_EQ(0, e.state.bPreviewShown) << "the decoded page, not a preview of it";
+        }
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(cachetest::Gate().reached, 0))
+            << "no second decode of the page";
+    }
 }
