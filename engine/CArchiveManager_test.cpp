@@ -538,13 +538,62 @@ TEST(CMemVorOutStrea, LimitAndGivingBackALargeBlock)
 
     const int large = CMemVorOutStrea::kKeptBytes + 4096;
     ASSERT_TRUE(stream.SetSize(large));
-    EXPECT_EQ(stream.GetCapacity(), large);
-    ASSERT_TRUE(stream.SetSize(large / 2 + 1)); // half of the block or more: kept
-    EXPECT_EQ(stream.GetCapacity(), large);
+    const int block = stream.GetCapacity();
+    EXPECT_EQ(block, large + large / 8) << "room for a larger entry after it";
+    ASSERT_TRUE(stream.SetSize(block / 2 + 1)); // half of the block or more: kept
+    EXPECT_EQ(stream.GetCapacity(), block);
     ASSERT_TRUE(stream.SetSize(5000)); // far smaller: the block goes back
-    EXPECT_EQ(stream.GetCapacity(), 5000);
+    EXPECT_EQ(stream.GetCapacity(), 5000) << "below 1 MiB: no room added";
     ASSERT_TRUE(stream.SetSize(100)); // within kKeptBytes: kept
     EXPECT_EQ(stream.GetCapacity(), 5000);
+    // the added room stops at the limit
+    stream.SetLimit(3 << 20);
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(3 << 20));
+    EXPECT_EQ(stream.GetCapacity(), 3 << 20);
+}
+
+// Paging on: the block a decode still reads is left alone and kept as the spare; once the
+// decode lets it go, the entry after the next is written into it again (no new memory),
+// while the other block is held by its own decode. A spare still held is not taken, and
+// an entry a little larger than the last fits its block.
+TEST(CMemVorOutStrea, BlocksTakeTurnsWhileDecodesHoldThem)
+{
+    const int page = 8 << 20;
+    CMemVorOutStrea stream;
+    const auto entry = [&stream](int size, char fill) {
+        stream.Open(nullptr);
+        EXPECT_TRUE(stream.SetSize(size));
+        const std::string bytes(static_cast<size_t>(size), fill);
+        EXPECT_TRUE(stream.Write(bytes.data(), static_cast<UINT>(size)));
+        return stream.Share();
+    };
+    std::shared_ptr<const BYTE> first = entry(page, 'a');
+    const BYTE* firstBlock = first.get();
+    std::shared_ptr<const BYTE> second = entry(page + page / 8, 'b'); // the first still read
+    const BYTE* secondBlock = second.get();
+    EXPECT_NE(secondBlock, firstBlock);
+    EXPECT_EQ(first.get()[page - 1], 'a') << "a block a decode reads is not written";
+    std::shared_ptr<const BYTE> third = entry(page, 'c'); // both still read: a third block
+    EXPECT_NE(third.get(), firstBlock);
+    EXPECT_NE(third.get(), second.get());
+
+    second.reset(); // that decode ends: its block is the spare now
+    stream.Open(nullptr);
+    ASSERT_TRUE(stream.SetSize(page + 1000));
+    // (a block that was freed and made anew, even at the same address, no longer holds
+    // the second entry's bytes)
+    ASSERT_GE(stream.GetCapacity(), page + page / 8);
+    EXPECT_EQ(stream.GetBuffer(), secondBlock);
+    EXPECT_EQ(stream.GetBuffer()[page + page / 8 - 1], 'b') << "the spare, written before";
+    std::shared_ptr<const BYTE> fourth = entry(page + 1000, 'd');
+    const BYTE* reused = fourth.get();
+    first.reset();
+    third.reset();
+    fourth.reset();
+    std::shared_ptr<const BYTE> fifth = entry(page, 'e'); // nothing read: the block stays
+    EXPECT_EQ(fifth.get(), reused);
+    EXPECT_EQ(Written(stream), std::string(static_cast<size_t>(page), 'e'));
 }
 
 // The manager hands the limit through: an entry over it fails with the memory code and

@@ -4,7 +4,10 @@
 // larger than they need, so that one large entry does not hold its memory for good. The
 // engine reads `written` bytes from `buffer` afterwards, and hands the block itself to the
 // decode (Share) instead of a copy of it: a block still shared is never written again, the
-// next entry gets a block of its own. Used by one thread (a sharer only reads and releases).
+// next entry gets another. The block a decode held is kept as the spare and taken again once
+// the decode has let it go, so that paging on writes into memory written before (a first
+// write to each page of new memory is dear). Used by one thread (a sharer only reads and
+// releases).
 #pragma once
 
 #include "dlls/vor/IVor.h"
@@ -27,8 +30,11 @@ public:
     // Makes room for size bytes, keeping those written so far (an entry whose size the
     // archive does not tell is announced again as it grows): a block at least that large is
     // kept unless it is larger than both kKeptBytes and twice the size, or shared; otherwise
-    // it is replaced by one of that size. False, before anything is allocated, for a negative
-    // size or one beyond the limit; false when memory runs out (the stream is then empty: no
+    // the spare is taken when no decode holds it any more and it serves by the same rule,
+    // or a new block is made: of that size, an eighth larger from 1 MiB on (within the
+    // limit), so that the next entries of about that size fit. A shared block being
+    // replaced becomes the spare. False, before anything is allocated, for a negative size
+    // or one beyond the limit; false when memory runs out (the stream is then empty: no
     // block, capacity and written 0).
     int SetSize(INT64 size) override;
     // The largest entry SetSize takes (at most INT_MAX, the default).
@@ -50,4 +56,6 @@ private:
     int capacity;
     int written;
     INT64 limit;
+    std::shared_ptr<BYTE> spare; // the block of an earlier entry, taken again once free
+    int spareCapacity = 0;
 };
