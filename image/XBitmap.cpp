@@ -6,6 +6,8 @@
 
 #include "image/XBitmapPool.h"
 #include "image/XBitmapRowConverter.h"
+#include "ipp/XIpp.h"
+#include "ipp/XIppParallel.h"
 
 // ---- construction, destruction and state ----
 
@@ -78,6 +80,31 @@ int XBitmap::Create(int w, int h, int bpp)
 {
     return MakeSection(w, h, bpp, true);
 }
+
+namespace {
+
+// A new section's memory is mapped page by page at its first write, one fault each. Where
+// faults are dear (about 10 microseconds a page on some machines, natively as under wine:
+// 15 ms for a 6 MB page, a second for an animation's 384 MB) a decoder writing the rows one
+// after another pays them all on its own thread; the worker threads take them side by side
+// instead, each writing a zero into every page of its share (the section is all zeros
+// already). Where faults are cheap this costs about one pool call.
+const int64_t kTouchedAheadBytes = 1 << 20;
+const size_t kPageBytes = 4096;
+
+void MapPagesAhead(uint8_t* bits, size_t bytes)
+{
+    const int shares = xipp::GetMaxThreads();
+    const size_t pages = (bytes + kPageBytes - 1) / kPageBytes;
+    xipp::RunTasks(shares, [&](int share) {
+        const size_t first = pages * size_t(share) / size_t(shares);
+        const size_t end = pages * size_t(share + 1) / size_t(shares);
+        for (size_t page = first; page < end; page++)
+            static_cast<volatile uint8_t*>(bits)[page * kPageBytes] = 0;
+    });
+}
+
+} // namespace
 
 int XBitmap::CreateUncleared(int w, int h, int bpp)
 {
@@ -153,6 +180,8 @@ int XBitmap::MakeSection(int w, int h, int bpp, bool clear)
         return 0;
     }
     bits = static_cast<uint8_t*>(pixels);
+    if (rowBytes * h >= kTouchedAheadBytes)
+        MapPagesAhead(bits, size_t(rowBytes) * size_t(h));
     return 1;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -57,6 +59,8 @@ TEST(XBitmap, CreateComputesStrideAndPadding)
     } cases[] = {
         {3, 1, 24, 12, 3}, {1, 1, 32, 4, 0},  {1, 1, 24, 4, 1},
         {4, 2, 24, 12, 0}, {5, 3, 32, 20, 0}, {7, 1, 24, 24, 3},
+        // from 1 MiB on the pages are mapped ahead by the worker threads: still all zeros
+        {1000, 700, 32, 4000, 0}, {6001, 201, 24, 18004, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bpp);
@@ -68,8 +72,9 @@ TEST(XBitmap, CreateComputesStrideAndPadding)
         EXPECT_NE(nullptr, b.handle);
         ASSERT_NE(nullptr, b.bits);
         // a new bitmap is black (and transparent)
-        for (int i = 0; i < c.stride * c.h; i++)
-            ASSERT_EQ(0, b.bits[i]);
+        const uint8_t* begin = b.bits;
+        const uint8_t* end = begin + size_t(c.stride) * size_t(c.h);
+        EXPECT_EQ(end, std::find_if(begin, end, [](uint8_t v) { return v != 0; }));
     }
 }
 
