@@ -88,8 +88,11 @@ namespace {
 // 15 ms for a 6 MB page, a second for an animation's 384 MB) a decoder writing the rows one
 // after another pays them all on its own thread; the worker threads take them side by side
 // instead, each writing a zero into every page of its share (the section is all zeros
-// already). Where faults are cheap this costs about one pool call.
+// already). Where faults are cheap this costs about one pool call. Not past 128 MiB: a
+// decode that ends part way (a damaged or hostile file declaring a huge picture) must not
+// have made the memory it never wrote resident.
 const int64_t kTouchedAheadBytes = 1 << 20;
+const int64_t kTouchedAheadMaxBytes = int64_t(128) << 20;
 const size_t kPageBytes = 4096;
 
 void MapPagesAhead(uint8_t* bits, size_t bytes)
@@ -180,7 +183,7 @@ int XBitmap::MakeSection(int w, int h, int bpp, bool clear)
         return 0;
     }
     bits = static_cast<uint8_t*>(pixels);
-    if (rowBytes * h >= kTouchedAheadBytes)
+    if (rowBytes * h >= kTouchedAheadBytes && rowBytes * h <= kTouchedAheadMaxBytes)
         MapPagesAhead(bits, size_t(rowBytes) * size_t(h));
     return 1;
 }
