@@ -5,6 +5,8 @@
 // title and the stored settings.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -166,8 +168,19 @@ TEST(SettingsDialogProgram, SharedSettingReachesASecondWindow)
     ASSERT_TRUE(other);
     SetWindowPos(other, HWND_TOPMOST, 480, 560, 800, 440, SWP_NOACTIVATE);
     const int otherX = 700; // beside its background picture
+    // (where the window is and whether it still exists, when its canvas never shows: a
+    // point off the screen reads CLR_INVALID)
+    const auto where = [other] {
+        RECT rect = {};
+        const BOOL known = GetWindowRect(other, &rect);
+        std::ostringstream text;
+        text << " window " << (IsWindow(other) ? "alive" : "gone") << " rect "
+             << (known ? "" : "unknown ") << std::dec << rect.left << "," << rect.top << " "
+             << rect.right - rect.left << " x " << rect.bottom - rect.top;
+        return text.str();
+    };
     ASSERT_TRUE(WaitFor([&] { return ScreenPixel(other, otherX, kCanvasY) == kView; }))
-        << std::hex << ScreenPixel(other, otherX, kCanvasY);
+        << std::hex << ScreenPixel(other, otherX, kCanvasY) << where();
 
     SettingsDialog settings;
     HWND page =
