@@ -354,6 +354,7 @@ CImageMan::RunningLoad CImageMan::WaitForRunningLoad(const wchar_t* path, const 
             runningKey.Compare(key) != 0)
             return LOAD_NONE;
     }
+    runningLoadWaits++;
     // The load is answered (the channel idle again) only after it has stored its image.
     return WaitForSingleObject(m_hReadyEvent, timeoutMs) == WAIT_OBJECT_0 ? LOAD_ENDED
                                                                            : LOAD_RUNNING;

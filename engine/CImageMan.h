@@ -248,6 +248,7 @@ public:
     const std::atomic<bool>* stopFlag = nullptr; // SetStopFlag
     CStringW runningPath; // the page the thread decodes now (under `lock`); empty between loads
     CStringW runningKey;
+    std::atomic<int> runningLoadWaits{0}; // WaitForRunningLoad calls that found their page
 
 protected:
     int Run(INT_PTR param) override;

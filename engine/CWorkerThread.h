@@ -134,9 +134,9 @@ public:
     bool Stop(DWORD timeoutMs = INFINITE);
     // Makes the engine give up what it is doing now as soon as it can: an archive
     // extraction under way (a page being shown or read ahead) stops at its next block, a
-    // decode in the full-size cache (PNG, JPEG) at its next progress report, and the page
-    // gives no image (it is not kept as broken, nor marked as failed to read ahead). Holds until the engine takes its
-    // next command. Any thread.
+    // decode in the full-size cache (PNG, JPEG, TIFF rows) at its next progress report, and
+    // the page gives no image (it is not kept as broken, nor marked as failed to read
+    // ahead). Holds until the engine takes its next command. Any thread.
     void AbandonWork() { abandon.store(true); }
     // Whether the work under way has been given up (AbandonWork) and no command has been
     // taken since. Any thread.

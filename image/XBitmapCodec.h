@@ -25,6 +25,16 @@ public:
     virtual void OnProgress(int row, int rowCount, int* cancel) = 0;
 };
 
+// A decoder's report of its progress to the sink (none when null): true when the sink asks
+// the decode to end (the decoder then ends with XBITMAP_ERR_CANCELLED).
+inline bool ProgressAsksCancel(XBitmapProgress* progress, int row, int rowCount)
+{
+    int cancel = 0;
+    if (progress)
+        progress->OnProgress(row, rowCount, &cancel);
+    return cancel != 0;
+}
+
 class XBitmapDecoder
 {
 public:

@@ -604,9 +604,7 @@ int XLibJpeg::Decode(XBitmapLoadContext* ctx, uint8_t* bits, int stride, int pad
             // Every 16 rows, counted from the first row of each call.
             if (progress && r >= nextProgress) {
                 nextProgress = (r / 16 + 1) * 16;
-                int cancel = 0;
-                progress->OnProgress(r, height, &cancel);
-                if (cancel) {
+                if (ProgressAsksCancel(progress, r, height)) {
                     error = XBITMAP_ERR_CANCELLED;
                     CloseSource();
                     return 0;

@@ -476,16 +476,13 @@ int XLibPng::DecodeRows(XBitmapLoadContext* ctx, int width, int height, uint8_t*
         try {
             for (int pass = 0; pass < passes; pass++) {
                 for (int i = 0; i < decodedHeight; i++) {
-                    if (progress && i % kProgressRows == 0) {
-                        int cancel = 0;
-                        // Reported over the whole height: every pass is an equal part.
-                        const int64_t done = int64_t(pass) * decodedHeight + i;
-                        progress->OnProgress(static_cast<int>(done / passes), decodedHeight,
-                                             &cancel);
-                        if (cancel) {
-                            error = XBITMAP_ERR_CANCELLED;
-                            return 0;
-                        }
+                    // Reported over the whole height: every pass is an equal part.
+                    const int64_t done = int64_t(pass) * decodedHeight + i;
+                    if (i % kProgressRows == 0 &&
+                        ProgressAsksCancel(progress, static_cast<int>(done / passes),
+                                           decodedHeight)) {
+                        error = XBITMAP_ERR_CANCELLED;
+                        return 0;
                     }
                     png_read_row(png, rows[i], nullptr);
                 }

@@ -23,11 +23,7 @@ namespace {
 // the decode to end, with the error set.
 bool CancelledAt(XBitmapProgress* progress, int y, int height, int* error)
 {
-    if (!progress || y % kTiffProgressRows != 0)
-        return false;
-    int cancel = 0;
-    progress->OnProgress(y, height, &cancel);
-    if (!cancel)
+    if (y % kTiffProgressRows != 0 || !ProgressAsksCancel(progress, y, height))
         return false;
     *error = XBITMAP_ERR_CANCELLED;
     return true;

@@ -218,9 +218,11 @@ TEST(CWorkerPrefetch, TheStartPageIsDecodedOnceBeforeTheWindowAsks)
         int status = XThread::SEND_NOT_RUNNING;
         e.engine.SendCommand(WORKER_CMD_SHOW_CURRENT, nullptr, 0, 0, &status);
         ASSERT_EQ(XThread::SEND_TIMED_OUT, status) << "the show waits for the decode";
-        // Time for the show to reach the page while it still decodes (a show that only got
-        // there later would find it cached: no fault, and nothing proved).
-        Sleep(300);
+        // The show has reached the page while it still decodes and waits for that decode.
+        for (int i = 0; i < 1000 && e.engine.fullCache.runningLoadWaits.load() == 0; i++)
+            Sleep(10);
+        ASSERT_EQ(1, e.engine.fullCache.runningLoadWaits.load())
+            << "the show waits for the page's decode under way";
         gate.Open();
         for (int i = 0; i < 2000 && !e.engine.IsReady(); i++)
             Sleep(10);

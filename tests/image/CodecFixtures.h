@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/XAnimBitmap.h"
 #include "image/XBitmap.h"
 #include "tests/foundation/ScratchFolder.h"
 #include "image/XBitmapCodec.h"
@@ -297,6 +298,37 @@ struct MemoryLoad
     XBitmapMemoryStream stream;
     XBitmapLoadContext ctx;
 };
+
+// Records the progress reports of a load and asks to stop at the first row at or past
+// stopRow.
+class RowRecorder : public XBitmapProgress
+{
+public:
+    explicit RowRecorder(int stop) : stopRow(stop) {}
+    void OnProgress(int row, int rowCount, int* cancel) override
+    {
+        rows.push_back(row);
+        count = rowCount;
+        if (row >= stopRow)
+            *cancel = 1;
+    }
+    int stopRow;
+    int count = 0;
+    std::vector<int> rows;
+};
+
+// The file through the loader of the page cache, asked to stop at the first report at or
+// past stopRow: it fails with the cancel and keeps no frame.
+inline void ExpectCancelledPageLoad(const Bytes& file, int stopRow)
+{
+    RowRecorder stop(stopRow);
+    MemoryLoad load(file);
+    load.ctx.progress = &stop;
+    XAnimBitmap anim;
+    EXPECT_EQ(anim.Load(&load.ctx), 0);
+    EXPECT_EQ(anim.error, XBITMAP_ERR_CANCELLED);
+    EXPECT_EQ(anim.GetFrameCount(), 0u);
+}
 
 // Reads the header and decodes into a new bitmap of bpp bits, 0 meaning the decoder's
 // own depth (ctx.denom honoured).

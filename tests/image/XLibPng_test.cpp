@@ -406,24 +406,6 @@ TEST(LibPng, SaveReadsBackTheSameBytes)
 
 namespace {
 
-// Records the progress reports of a load and asks to stop at the first row at or past
-// stopRow.
-class RowRecorder : public XBitmapProgress
-{
-public:
-    explicit RowRecorder(int stop) : stopRow(stop) {}
-    void OnProgress(int row, int rowCount, int* cancel) override
-    {
-        rows.push_back(row);
-        count = rowCount;
-        if (row >= stopRow)
-            *cancel = 1;
-    }
-    int stopRow;
-    int count = 0;
-    std::vector<int> rows;
-};
-
 size_t WorkingSet()
 {
     PROCESS_MEMORY_COUNTERS counters = {};
@@ -484,15 +466,7 @@ TEST(LibPng, ProgressIsReportedAndCancelEndsTheDecode)
             EXPECT_GE(stop.rows.back(), 200);
             EXPECT_LT(stop.rows.back(), 200 + 64);
         }
-        {
-            RowRecorder stop(200);
-            MemoryLoad load(file);
-            load.ctx.progress = &stop;
-            XAnimBitmap anim;
-            EXPECT_EQ(anim.Load(&load.ctx), 0);
-            EXPECT_EQ(anim.error, XBITMAP_ERR_CANCELLED);
-            EXPECT_EQ(anim.GetFrameCount(), 0u);
-        }
+        ExpectCancelledPageLoad(file, 200);
     }
 }
 
@@ -503,18 +477,10 @@ TEST(LibPng, CancelledDecodesLeaveNothingBehind)
     const int w = 256, h = 256;
     const Bytes file =
         WriteWithLibpng(w, h, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, Gradient(w, h, 4));
-    auto cancelled = [&file]() {
-        RowRecorder stop(128);
-        MemoryLoad load(file);
-        load.ctx.progress = &stop;
-        XAnimBitmap anim;
-        EXPECT_EQ(anim.Load(&load.ctx), 0);
-        EXPECT_EQ(anim.error, XBITMAP_ERR_CANCELLED);
-    };
     for (int i = 0; i < 20; i++)
-        cancelled(); // the heap's own growth first
+        ExpectCancelledPageLoad(file, 128); // the heap's own growth first
     const size_t before = WorkingSet();
     for (int i = 0; i < 1000; i++)
-        cancelled();
+        ExpectCancelledPageLoad(file, 128);
     EXPECT_LT(WorkingSet(), before + (16u << 20));
 }

@@ -723,25 +723,6 @@ TEST(XLibTiff, FloatAndLabFilesOfTheTools)
         EXPECT_TRUE(codectest::Near(labWant[x], Pixel(lab, x, 0), 1)) << x;
 }
 
-namespace {
-
-// Records the rows reported and asks to stop at the first at or past stopRow.
-class TiffRowRecorder : public XBitmapProgress
-{
-public:
-    explicit TiffRowRecorder(int stop) : stopRow(stop) {}
-    void OnProgress(int row, int, int* cancel) override
-    {
-        rows.push_back(row);
-        if (row >= stopRow)
-            *cancel = 1;
-    }
-    int stopRow;
-    std::vector<int> rows;
-};
-
-} // namespace
-
 TEST(XLibTiff, RowPathsReportProgressAndEndOnACancel)
 {
     // 8-bit RGB (rows straight from the strips) and float grey (the converting strip path),
@@ -770,7 +751,7 @@ TEST(XLibTiff, RowPathsReportProgressAndEndOnACancel)
         SCOPED_TRACE(c.what);
         const Bytes file = MakeTiff(c.page);
         {
-            TiffRowRecorder all(INT_MAX);
+            codectest::RowRecorder all(INT_MAX);
             XBitmapLoadContext ctx;
             ctx.progress = &all;
             XBitmap bmp;
@@ -778,7 +759,7 @@ TEST(XLibTiff, RowPathsReportProgressAndEndOnACancel)
             EXPECT_EQ(all.rows, (std::vector<int>{0, 64, 128, 192, 256}));
         }
         {
-            TiffRowRecorder stop(128);
+            codectest::RowRecorder stop(128);
             XBitmapLoadContext ctx;
             ctx.progress = &stop;
             XBitmap bmp;
@@ -786,15 +767,6 @@ TEST(XLibTiff, RowPathsReportProgressAndEndOnACancel)
             EXPECT_EQ(bmp.error, XBITMAP_ERR_CANCELLED);
             EXPECT_EQ(stop.rows, (std::vector<int>{0, 64, 128}));
         }
-        {
-            // the page loader of the cache: no frame, the cancel as the error
-            TiffRowRecorder stop(64);
-            codectest::MemoryLoad load(file);
-            load.ctx.progress = &stop;
-            XAnimBitmap anim;
-            EXPECT_EQ(anim.Load(&load.ctx), 0);
-            EXPECT_EQ(anim.error, XBITMAP_ERR_CANCELLED);
-            EXPECT_EQ(anim.GetFrameCount(), 0u);
-        }
+        codectest::ExpectCancelledPageLoad(file, 64);
     }
 }
