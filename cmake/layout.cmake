@@ -46,10 +46,12 @@ function(pn_tests name dir)
 endfunction()
 
 # pn_test_program(TARGET): a GoogleTest program with the shared entry point
-# (tests/support/TestMain.cpp: crash report and exit, heap check after every test) and the
+# (tests/support/TestMain.cpp: crash report and exit, heap check after every test), the
+# helper for a test run alone in a copy of its program (tests/support/TestAlone.cpp) and the
 # program's manifest, so that its windows are made by the same common controls.
 function(pn_test_program target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/TestAlone.cpp
                  ${CMAKE_SOURCE_DIR}/resources/Manifest.rc)
   target_link_libraries(${target} PRIVATE pn_options deps::gtest)
 endfunction()

@@ -97,7 +97,12 @@ const size_t kPageBytes = 4096;
 
 void MapPagesAhead(uint8_t* bits, size_t bytes)
 {
-    const int shares = xipp::GetMaxThreads();
+    // Only on workers already running: starting them here (a thread costs milliseconds
+    // under wine) would cost more than the faults it spreads, and the program's first page
+    // is decoded before they run.
+    const int shares = std::min(xipp::GetMaxThreads(), xipp::GetRunningWorkers() + 1);
+    if (shares < 2)
+        return;
     const size_t pages = (bytes + kPageBytes - 1) / kPageBytes;
     xipp::RunTasks(shares, [&](int share) {
         const size_t first = pages * size_t(share) / size_t(shares);

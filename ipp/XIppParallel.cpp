@@ -7,6 +7,7 @@
 #include "ipp/XIpp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <condition_variable>
 #include <mutex>
@@ -71,6 +72,8 @@ public:
         EnsureWorkers(count - 1);
     }
 
+    int RunningWorkers() const { return workers_.load(); }
+
 private:
     void EnsureWorkers(int wanted)
     {
@@ -107,7 +110,7 @@ private:
     std::mutex mutex_;       // guards job_ and the job's counters
     std::condition_variable work_, done_;
     Job* job_ = nullptr;
-    int workers_ = 0; // only touched while holding callerMutex_
+    std::atomic<int> workers_{0}; // only raised while holding callerMutex_
 };
 
 } // namespace
@@ -149,6 +152,11 @@ void StartWorkersSoon()
         // no thread now: the first parallel call starts the workers
     } catch (const std::bad_alloc&) {
     }
+}
+
+int GetRunningWorkers()
+{
+    return Pool::Instance().RunningWorkers();
 }
 
 } // namespace xipp

@@ -24,4 +24,9 @@ void RunTasks(int count, const std::function<void(int)>& task);
 // Any thread; calls after the first add nothing once the workers run.
 void StartWorkersSoon();
 
+// The pool's workers running now (0 before its first parallel call); never falls. A caller
+// whose work only pays on threads already running (starting threads costs more than it
+// saves) asks this first and sizes its call to it: such a call starts no thread. Any thread.
+int GetRunningWorkers();
+
 } // namespace xipp

@@ -1,15 +1,14 @@
 // Tests of the worker pool: every task runs once, the tasks of one call run side by side,
 // and the workers started ahead (StartWorkersSoon) serve the next call without a thread
-// start of its own.
+// start of its own; the count of running workers follows them.
 #include "ipp/XIppParallel.h"
 
 #include "ipp/XIpp.h"
+#include "tests/support/TestAlone.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-
-#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstring>
@@ -21,22 +20,6 @@
 using namespace xipp;
 
 namespace {
-
-// The threads this process has now.
-int CountThreads()
-{
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    THREADENTRY32 entry = {sizeof(entry)};
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId())
-            count++;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
 
 // One call of `count` tasks, each of which waits (up to 0.5 s) until all have begun: true
 // when they all ran at the same time. The threads that ran them are added to `threads`.
@@ -63,39 +46,6 @@ bool RunSideBySide(int count, std::set<DWORD>& threads)
     return together.load();
 }
 
-const wchar_t kChildVariable[] = L"PN_PARALLEL_TEST_CHILD";
-
-// Runs this program again with only the current test, the child variable set; its exit
-// code (1 when it could not be run or took over 60 s).
-DWORD RunThisTestAlone()
-{
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    wchar_t program[MAX_PATH] = L"";
-    if (!test || !GetModuleFileNameW(nullptr, program, MAX_PATH))
-        return 1;
-    std::wstring line = L"\"" + std::wstring(program) + L"\" --gtest_filter=";
-    for (const char* c : {test->test_suite_name(), ".", test->name()})
-        line += std::wstring(c, c + strlen(c));
-    std::vector<wchar_t> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    SetEnvironmentVariableW(kChildVariable, L"1");
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0,
-                                       nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableW(kChildVariable, nullptr);
-    if (!started)
-        return 1;
-    DWORD code = 1;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
-
 } // namespace
 
 // Workers started ahead: once they run, a call of as many tasks as there are processors
@@ -107,23 +57,25 @@ TEST(XIppParallel, WorkersStartedAheadServeTheNextCallWithoutAThreadStart)
     const int processors = GetMaxThreads();
     if (processors < 2)
         GTEST_SKIP() << "one processor: no workers";
-    if (!GetEnvironmentVariableW(kChildVariable, nullptr, 0)) {
-        EXPECT_EQ(0u, RunThisTestAlone());
+    if (!testalone::IsAloneCopy()) {
+        EXPECT_EQ(0u, testalone::RunThisTestAlone());
         return;
     }
+    EXPECT_EQ(0, GetRunningWorkers()) << "the pool ran before the test";
     StartWorkersSoon();
     // While the workers start, a call runs its tasks alone on its thread: tried again.
     bool served = false;
     for (int attempt = 0; attempt < 50 && !served; attempt++) {
         Sleep(50);
-        const int before = CountThreads();
+        const int before = testalone::CountThreads();
         std::set<DWORD> threads;
         if (!RunSideBySide(processors, threads))
             continue;
         served = true;
         // (the thread that started the workers may end meanwhile)
-        EXPECT_LE(CountThreads(), before) << "the call started threads";
+        EXPECT_LE(testalone::CountThreads(), before) << "the call started threads";
         EXPECT_EQ(static_cast<size_t>(processors), threads.size());
+        EXPECT_EQ(processors - 1, GetRunningWorkers());
     }
     EXPECT_TRUE(served) << "the tasks never ran side by side";
 }

@@ -1,5 +1,8 @@
 #include "image/XBitmap.h"
 
+#include "ipp/XIppParallel.h"
+#include "tests/support/TestAlone.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,7 +62,7 @@ TEST(XBitmap, CreateComputesStrideAndPadding)
     } cases[] = {
         {3, 1, 24, 12, 3}, {1, 1, 32, 4, 0},  {1, 1, 24, 4, 1},
         {4, 2, 24, 12, 0}, {5, 3, 32, 20, 0}, {7, 1, 24, 24, 3},
-        // from 1 MiB on the pages are mapped ahead by the worker threads: still all zeros
+        // from 1 MiB on the pages are mapped ahead by the running workers: still all zeros
         {1000, 700, 32, 4000, 0}, {6001, 201, 24, 18004, 1},
     };
     for (const auto& c : cases) {
@@ -76,6 +79,25 @@ TEST(XBitmap, CreateComputesStrideAndPadding)
         const uint8_t* end = begin + size_t(c.stride) * size_t(c.h);
         EXPECT_EQ(end, std::find_if(begin, end, [](uint8_t v) { return v != 0; }));
     }
+}
+
+// Pages are mapped ahead only on workers already running: the program's first page is made
+// before its engine starts them, and starting them there (milliseconds a thread under wine)
+// cost more than the faults. So in a process whose pool has not started, a new bitmap of a
+// mapped-ahead size starts no thread. Run alone in a copy of this program, as other tests
+// start the pool.
+TEST(XBitmap, ANewBitmapStartsNoWorkerThread)
+{
+    if (!testalone::IsAloneCopy()) {
+        EXPECT_EQ(0u, testalone::RunThisTestAlone());
+        return;
+    }
+    ASSERT_EQ(0, xipp::GetRunningWorkers());
+    const int before = testalone::CountThreads();
+    XBitmap b;
+    ASSERT_EQ(1, b.Create(1000, 700, 32));
+    EXPECT_EQ(0, xipp::GetRunningWorkers());
+    EXPECT_EQ(before, testalone::CountThreads());
 }
 
 TEST(XBitmap, CreateRefusesBadSizesAndDepths)

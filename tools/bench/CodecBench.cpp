@@ -33,6 +33,7 @@
 #include "image/XBitmapCodec.h"
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapPool.h"
+#include "tools/bench/BenchPool.h"
 #include "tools/bench/BenchTiming.h"
 
 namespace {
@@ -143,6 +144,7 @@ int Serve(const wchar_t* in, const wchar_t* out, int quality, int method,
 
 int wmain(int argc, wchar_t** argv)
 {
+    StartWorkersAsTheProgramDoes();
     if (argc == 4 && wcscmp(argv[1], L"--load") == 0)
         return Load(argv[2], _wtof(argv[3]));
     if (argc == 7 && wcscmp(argv[1], L"--save") == 0)

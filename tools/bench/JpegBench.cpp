@@ -34,6 +34,7 @@
 #include "image/XBitmapLoadContext.h"
 #include "image/XBitmapPool.h"
 #include "ipp/XIpp.h"
+#include "tools/bench/BenchPool.h"
 #include "tools/bench/BenchTiming.h"
 
 namespace {
@@ -209,6 +210,7 @@ int Fit(int runs, int threads, int count, wchar_t** paths)
 
 int wmain(int argc, wchar_t** argv)
 {
+    StartWorkersAsTheProgramDoes();
     if (argc == 4 && wcscmp(argv[1], L"--make") == 0)
         return Make(argv[2], static_cast<unsigned>(_wtoi(argv[3])));
     if (argc == 4 && wcscmp(argv[1], L"--decode") == 0)
