@@ -5,9 +5,9 @@
 #include "engine/CSettings.h"
 #include "foundation/XAppGlobals.h"
 #include "foundation/XTrace.h"
-#include "image/XBitmapGlobals.h"
 #include "shell/AppStartup.h"
 #include "shell/CMainWindow.h"
+#include "shell/IViewerEngine.h"
 
 #include <shellapi.h>
 
@@ -64,6 +64,22 @@ void RestartIfRequested(HANDLE& instanceMutex, void (*launch)())
         launch();
 }
 
+bool StartViewerEngineEarly(const wchar_t* commandLine)
+{
+    // A switch opens no page, and a line for the running instance is not opened here: the
+    // window starts the engine itself for a line a switch hands on to it.
+    if (commandLine && commandLine[0] == L'/')
+        return false;
+    if (g_settings.bOnlyOneInstance) {
+        HANDLE other = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutexName);
+        if (other) {
+            CloseHandle(other);
+            return false;
+        }
+    }
+    return StartViewerEngine(GetViewerEngine(), commandLine);
+}
+
 int _Main(const CStringW& commandLine)
 {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
@@ -76,11 +92,6 @@ int _Main(const CStringW& commandLine)
         CloseHandleIfSet(mutex);
         return 0;
     }
-
-    SYSTEM_INFO system = {};
-    GetSystemInfo(&system);
-    int threads = static_cast<int>(system.dwNumberOfProcessors);
-    XBitmapGlobals::Instance().sharpenThreads = threads < 1 ? 1 : (threads > 4 ? 4 : threads);
 
     // The table belongs to the module; a build without one translates no keys.
     HACCEL accelerators = LoadAcceleratorsW(GetAppInstance(), MAKEINTRESOURCEW(kAcceleratorTable));

@@ -19,6 +19,15 @@ extern const wchar_t kMainWindowClassName[];
 // for, and 1 is returned.
 int _Main(const CStringW& commandLine);
 
+// Starts the viewer engine on the command line's first page (StartViewerEngine) before the
+// rest of the start-up, so that it lists and decodes while the language, the controls and
+// the window are made; the main window then takes the running engine. Nothing starts for a
+// switch ("/...") or when another instance runs with the single-instance setting on (its
+// window takes the line). An engine no window took is stopped by RunApp after the switches
+// or the window's run. Needs the settings loaded and the process values set
+// (InitProcessValues). false when nothing started.
+bool StartViewerEngineEarly(const wchar_t* commandLine);
+
 // Sends the command line to the running instance's main window (WM_COPYDATA with the
 // UTF-16 text and its NUL), waiting until it has taken it. false when no main window
 // exists (the other instance has not made it yet, or is closing).

@@ -14,6 +14,7 @@
 #include "ipp/XIpp.h"
 #include "shell/AppMain.h"
 #include "shell/CommandLineSwitches.h"
+#include "shell/IViewerEngine.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -90,6 +91,9 @@ int RunApp(HINSTANCE instance, const wchar_t* commandLine, IDialogServices& serv
     LoadConfigIni();
     g_settings.SetDefaults();
     g_settings.Load();
+    InitProcessValues();
+    CStringW line = commandLine ? commandLine : L"";
+    StartViewerEngineEarly(line);
 
     const CStringW folder = GetAppFolder();
     const CStringW header = FindControlIdHeader(folder);
@@ -97,6 +101,7 @@ int RunApp(HINSTANCE instance, const wchar_t* commandLine, IDialogServices& serv
                          folder + L"langs\\English.ini", header, true)) {
         // The one message without a language: the system's own box.
         MessageBoxW(nullptr, L"Can't load language file.", L"Pixelnest", MB_OK);
+        GetViewerEngine().Stop();
         return 0;
     }
     g_language.CreateDialogFont(L"GENERAL", L"DLG_FONT_NAME", L"DLG_FONT_SIZE");
@@ -112,9 +117,11 @@ int RunApp(HINSTANCE instance, const wchar_t* commandLine, IDialogServices& serv
                                 g_language.GetText(L"TEXT_MESSAGEBOX_CONTINUE", kTextSection));
 
     InitApp(instance);
-    CStringW line = commandLine ? commandLine : L"";
     if (ProcessCommandLine(line, services) == 0)
         _Main(line);
+    // An engine started early that no window took (another instance showed up meanwhile
+    // and took the line) ends here; the window stops the one it took.
+    GetViewerEngine().Stop();
     ExitApp();
     return 0;
 }
@@ -132,15 +139,23 @@ int InitApp(HINSTANCE instance)
     InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&s_appInstance), instance);
     timeBeginPeriod(1);
     GetOptionalApi().Load();
+    srand(static_cast<unsigned>(time(nullptr)));
+    return 1;
+}
+
+void InitProcessValues()
+{
     SetErrorMode(SEM_FAILCRITICALERRORS);
     setlocale(LC_ALL, "");
     xipp::SetCpuLevel(xipp::GetSupportedCpuLevel());
-    srand(static_cast<unsigned>(time(nullptr)));
     XBitmapGlobals& globals = XBitmapGlobals::Instance();
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    const int threads = static_cast<int>(system.dwNumberOfProcessors);
+    globals.sharpenThreads = threads < 1 ? 1 : (threads > 4 ? 4 : threads);
     const CStringW dllFolder = GetAppFolder() + L"dll\\";
     globals.rawDllPath = dllFolder + L"libraw32.dll";
     globals.bpgDllPath = dllFolder + L"libbpg32.dll";
-    return 1;
 }
 
 int ExitApp()

@@ -20,7 +20,8 @@ class IDialogServices;
 // ends with 0); false otherwise, and nothing was done.
 bool ServeTouchUrl(int argc, wchar_t** argv);
 
-// The whole start-up sequence after "/touchurl": configuration, settings, language,
+// The whole start-up sequence after "/touchurl": configuration, settings, the image
+// globals and the early engine start (StartViewerEngineEarly), language,
 // message-box texts, InitApp, the switches or the main window, ExitApp. 0.
 int RunApp(HINSTANCE instance, const wchar_t* commandLine, IDialogServices& services);
 
@@ -36,10 +37,14 @@ void LoadConfigIniFrom(const wchar_t* path, CAppConfig& config);
 // ends with "\"); empty when none exists.
 CStringW FindControlIdHeader(const wchar_t* appFolder);
 
-// Process-wide initialisation (COM and OLE, the instance handle, the 1 ms timer period,
-// optional system entry points, error mode, C locale, processor dispatch, random seed,
-// the codec library paths). 1.
+// Process-wide initialisation of the window side (COM and OLE, the common controls, the
+// instance handle, the 1 ms timer period, optional system entry points, random seed); the
+// values the engine's threads use are set before, by InitProcessValues. 1.
 int InitApp(HINSTANCE instance);
+// The process-wide values every thread relies on, set before any engine thread runs: the
+// error mode, the C locale, the processor dispatch and the image layer's values (the
+// sharpen threads, the processors 1 to 4, and the paths of the optional codec DLLs).
+void InitProcessValues();
 // Process-wide shutdown, in the reverse spirit of InitApp; the settings are not saved
 // here. 1.
 int ExitApp();

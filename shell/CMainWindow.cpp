@@ -119,6 +119,33 @@ CStringW ReadCopyDataText(const COPYDATASTRUCT* data)
     return text;
 }
 
+RECT ComputeMainWindowStartRect()
+{
+    const RECT saved = {g_settings.wnd_l, g_settings.wnd_t, g_settings.wnd_r, g_settings.wnd_b};
+    RECT rect = ComputeStartRect(saved, nullptr);
+    CascadeWindowRect(rect);
+    return rect;
+}
+
+bool StartViewerEngine(IViewerEngine& engine, const wchar_t* commandLine)
+{
+    // The engine lists the path to open and decodes its first page while the rest of the
+    // start-up and the window and its skin are made. Its canvas until the window sets the
+    // real one is the window's whole rectangle (the monitor's when the window will fill
+    // it), no smaller than the canvas, so the page decoded now is large enough for it.
+    RECT estimate = ComputeMainWindowStartRect();
+    if (g_settings.maximizeStatus == WINDOWMODE_FULLSCREEN ||
+        g_settings.maximizeStatus == WINDOWMODE_MAXIMIZED) {
+        MONITORINFO monitor = {sizeof(MONITORINFO)};
+        if (GetMonitorInfoW(MonitorFromRect(&estimate, MONITOR_DEFAULTTONEAREST), &monitor))
+            estimate = monitor.rcMonitor;
+    }
+    engine.SetCanvasSize(estimate.right - estimate.left, estimate.bottom - estimate.top);
+    if (CWorkerHost* host = engine.GetHost())
+        host->CopyViewOption();
+    return engine.Start(StartPagePath(commandLine));
+}
+
 // ---- construction ----------------------------------------------------------------------
 
 CMainWindow::CMainWindow(IViewerEngine* viewerEngine)
@@ -182,25 +209,10 @@ bool CMainWindow::Create(const wchar_t* commandLine)
     if (!info.m_atom && !info.m_wc.hIcon)
         info.m_wc.hIcon = LoadIconW(GetAppInstance(), MAKEINTRESOURCEW(130));
 
-    const RECT saved = {g_settings.wnd_l, g_settings.wnd_t, g_settings.wnd_r, g_settings.wnd_b};
-    RECT rect = ComputeStartRect(saved, nullptr);
-    CascadeWindowRect(rect);
+    const RECT rect = ComputeMainWindowStartRect();
 
-    // The engine first: it lists the path to open and decodes its first page while the
-    // window and its skin are made. Its canvas until the window sets the real one is the
-    // window's whole rectangle (the monitor's when the window will fill it), no smaller
-    // than the canvas, so the page decoded now is large enough for it.
-    RECT estimate = rect;
-    if (g_settings.maximizeStatus == WINDOWMODE_FULLSCREEN ||
-        g_settings.maximizeStatus == WINDOWMODE_MAXIMIZED) {
-        MONITORINFO monitor = {sizeof(MONITORINFO)};
-        if (GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor))
-            estimate = monitor.rcMonitor;
-    }
-    engine->SetCanvasSize(estimate.right - estimate.left, estimate.bottom - estimate.top);
-    if (workerHost)
-        workerHost->CopyViewOption();
-    engineStarted = engine->Start(StartPagePath(commandLine)) ? 1 : 0;
+    // The engine first, unless the start-up already started it (StartViewerEngine).
+    engineStarted = engine->IsStarted() || StartViewerEngine(*engine, commandLine) ? 1 : 0;
 
     if (!CWindowImpl::Create(nullptr, rect, g_language.GetText(L"TEXT_APP_NAME", L"TEXT"),
                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN)) {

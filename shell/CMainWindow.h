@@ -725,6 +725,14 @@ RECT ComputeStartRect(const RECT& saved, const RECT* area);
 // existing file, else its only token, lengthened); empty for several tokens, a bookmark
 // address ("archive|entry") or none.
 CStringW StartPagePath(const wchar_t* commandLine);
+// The main window's start rectangle: the saved one fitted (ComputeStartRect) and cascaded
+// off the program's other windows.
+RECT ComputeMainWindowStartRect();
+// Starts the engine on the page the command line opens first (StartPagePath), at a canvas
+// estimated from the saved window rectangle and mode. The window's Create calls it when the
+// start-up has not already. false when the engine does not run. Calling thread: the
+// user-interface thread, before the main window exists.
+bool StartViewerEngine(IViewerEngine& engine, const wchar_t* commandLine);
 // The style of a window mode: modes 1 and 2 a popup with system menu and the minimise and
 // maximise boxes, mode 0 an overlapped window; any other mode leaves the style.
 DWORD ComputeWindowStyle(DWORD style, int windowMode);

@@ -15,6 +15,7 @@ public:
     ~CViewerEngineLink() override;
 
     bool Start(const wchar_t* startPath) override;
+    bool IsStarted() const override { return started; }
     void Stop() override;
     bool StopWithin(unsigned long timeoutMs) override;
     void SetCanvasSize(int width, int height) override;

@@ -18,6 +18,8 @@ public:
     // folder, image or archive the window will open first) the engine begins loading that
     // path's first page at once (CWorkerThread::SetStartPath). false when it does not run.
     virtual bool Start(const wchar_t* startPath) = 0;
+    // Whether the engine thread runs (started and not stopped).
+    virtual bool IsStarted() const = 0;
     // Ends the engine thread; returns at once when it never started.
     virtual void Stop() = 0;
     // Stop within timeoutMs: false when the engine was still busy then (a decode that

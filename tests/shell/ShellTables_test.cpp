@@ -20,6 +20,7 @@
 #include "shell/CMainWindow.h"
 #include "shell/CommandLineSwitches.h"
 #include "shell/IDialogServices.h"
+#include "shell/IViewerEngine.h"
 #include "tests/foundation/ScratchFolder.h"
 #include "tests/shell/RecordingServices.h"
 
@@ -371,4 +372,32 @@ TEST(ShellRestart, MutexIsFreedBeforeTheLaunch)
     RestartIfRequested(mutex, CheckMutexAtLaunch);
     EXPECT_EQ(-1, s_mutexFreeAtLaunch);
     EXPECT_EQ(nullptr, mutex);
+}
+
+TEST(ShellEarlyStart, NoEngineForASwitchOrALineAnotherInstanceTakes)
+{
+    IViewerEngine& engine = GetViewerEngine();
+    ASSERT_FALSE(engine.IsStarted());
+    const int onlyOne = g_settings.bOnlyOneInstance;
+
+    // a switch opens no page
+    g_settings.bOnlyOneInstance = 0;
+    EXPECT_FALSE(StartViewerEngineEarly(L"/regall"));
+    EXPECT_FALSE(engine.IsStarted());
+
+    // another instance runs (its mutex is there) and takes the line
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
+    ASSERT_TRUE(mutex);
+    g_settings.bOnlyOneInstance = 1;
+    EXPECT_FALSE(StartViewerEngineEarly(L""));
+    EXPECT_FALSE(engine.IsStarted());
+
+    // with the single-instance setting off this process opens the line itself
+    g_settings.bOnlyOneInstance = 0;
+    EXPECT_TRUE(StartViewerEngineEarly(L""));
+    EXPECT_TRUE(engine.IsStarted());
+    engine.Stop();
+    EXPECT_FALSE(engine.IsStarted());
+    CloseHandle(mutex);
+    g_settings.bOnlyOneInstance = onlyOne;
 }
