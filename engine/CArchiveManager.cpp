@@ -80,14 +80,10 @@ private:
 CArchiveManager::CArchiveManager() : CArchiveManager(nullptr) {}
 
 CArchiveManager::CArchiveManager(PFN_CreateVor createVor)
-    : vorA(nullptr), vorB(nullptr), current(nullptr), lastError(0), extractOption(nullptr),
-      factory(createVor), extractLimit(kDefaultExtractLimit),
+    : vorA(new CVorLib), vorB(new CVorLib), libsLoaded(false), current(nullptr), lastError(0),
+      extractOption(nullptr), factory(createVor), extractLimit(kDefaultExtractLimit),
       passOverLimit(kDefaultPassOverLimit), readLastA(-1), readLastB(-1), stopFlag(nullptr)
 {
-    vorA = NewLib();
-    vorB = NewLib();
-    Prepare(vorA);
-    Prepare(vorB);
 }
 
 CArchiveManager::~CArchiveManager()
@@ -97,26 +93,38 @@ CArchiveManager::~CArchiveManager()
     delete[] extractOption;
 }
 
-CVorLib* CArchiveManager::NewLib()
+void CArchiveManager::LoadLib(CVorLib* lib)
 {
     // a failed load leaves the object out: every call then gives its default
-    CVorLib* lib = new CVorLib;
     if (factory)
         lib->Attach(factory);
     else
         lib->Load(GetAppFolder() + L"dll\\Vor32.dll");
-    return lib;
 }
 
-void CArchiveManager::Prepare(CVorLib* lib)
+void CArchiveManager::LoadLibs()
 {
-    lib->SetOptions(kDefaultOptions);
+    if (libsLoaded)
+        return;
+    libsLoaded = true;
+    for (CVorLib* lib : {vorA, vorB}) {
+        LoadLib(lib);
+        lib->SetOptions(kDefaultOptions);
+    }
+}
+
+CVorLib* CArchiveManager::NewLib()
+{
+    CVorLib* lib = new CVorLib;
+    LoadLib(lib);
+    return lib;
 }
 
 bool CArchiveManager::Open(const wchar_t* path, CArchiveInfo* info, IVorEvent* sink, bool reopen)
 {
     if (!path)
         return false;
+    LoadLibs();
     INT64 size = GetFileSize64(path);
     bool reused = false;
     if (!reopen) {

@@ -115,9 +115,13 @@ public:
     static bool IsOfEndedProcess(const wchar_t* folderName);
 
 private:
-    // The object's default options, handed over once after loading.
-    void Prepare(CVorLib* lib);
-    // Loads a new object the way this manager does (DLL or factory).
+    // Loads the object the way this manager does (DLL or factory).
+    void LoadLib(CVorLib* lib);
+    // The two archive objects' load and default options, once, by the first opening: the
+    // manager is made on its owner's thread, the library is loaded on the thread that uses
+    // the manager (the engine's, not the window's while it starts).
+    void LoadLibs();
+    // Loads a new object the way this manager does.
     CVorLib* NewLib();
     bool OpenNested(const wchar_t* path);
     // The current archive's entry: index when its names match, else the first by name.
@@ -138,6 +142,7 @@ private:
 
     CVorLib* vorA;
     CVorLib* vorB;
+    bool libsLoaded; // LoadLibs ran
     CVorLib* current;
     CStringW password;
     DWORD lastError;

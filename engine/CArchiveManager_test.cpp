@@ -361,10 +361,18 @@ TEST(CArchiveManager, ExtractToFileRefusesNamesOutsideItsFolder)
 TEST(CArchiveManager, OptionsAndNoLibrary)
 {
     {
+        // The library is loaded by the first opening, on the thread that uses the manager,
+        // not by the constructor (the window's thread, while the program starts).
         ManagerWorld w;
         CArchiveManager manager(MockVorFactory);
+        EXPECT_EQ(manager.CloseAll(), 1);
+        EXPECT_EQ(w.world.objects, 0);
+        EXPECT_TRUE(w.world.options.empty());
+        ASSERT_TRUE(manager.Open(w.Path(L"X.zip").c_str(), nullptr, nullptr, false));
         EXPECT_EQ(w.world.objects, 2);
         EXPECT_EQ(w.world.options, (std::vector<int>{1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0}));
+        ASSERT_TRUE(manager.Open(w.Path(L"Y.zip").c_str(), nullptr, nullptr, false));
+        EXPECT_EQ(w.world.objects, 2);
     }
     // no object: every open fails with the wrapper's code, nothing crashes
     CArchiveManager manager(MockVorFactory);
