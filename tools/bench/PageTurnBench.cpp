@@ -13,8 +13,8 @@
 // the page that should come: prefetched pages (the program left idle for 3 s before each
 // press, so its prefetch has run) and cold pages (jumps pressed right after the first page
 // came, before any idle step). Then the time from the start to the first page of the CBZ
-// (the median of three starts) beside a bare window's start to its first paint (this program
-// with --window, started alternately with the CBZ in the same run).
+// (median and minimum of seven starts) beside a bare window's start to its first paint (this
+// program with --window, started alternately with the CBZ in the same run).
 #include <windows.h>
 
 #include <algorithm>
@@ -28,6 +28,9 @@
 #include "tools/bench/BenchTiming.h"
 
 namespace {
+
+// Starts of the bare window and of the program on the CBZ, alternately.
+const size_t kStarts = 7;
 
 // The marker colours, COLORREF; page n (1-based) has kMarkers[(n - 1) % 6].
 const COLORREF kMarkers[6] = {RGB(230, 30, 30), RGB(30, 200, 40), RGB(40, 60, 230),
@@ -236,6 +239,17 @@ void Print(const char* what, std::vector<double> times)
            times.back(), times.size());
 }
 
+// The starts' median and minimum, "-1" for both unless every start came; the median.
+double PrintStarts(const char* what, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const bool all = times.size() == kStarts;
+    const double median = all ? times[kStarts / 2] : -1, least = all ? times[0] : -1;
+    printf("%-28s median %8.2f ms  min %8.2f ms  (%d starts)\n", what, median, least,
+           static_cast<int>(kStarts));
+    return median;
+}
+
 int RunBench(const wchar_t* exe, const wchar_t* folder, const wchar_t* cbz)
 {
     std::vector<double> prefetched, cold;
@@ -268,12 +282,11 @@ int RunBench(const wchar_t* exe, const wchar_t* folder, const wchar_t* cbz)
                 prefetched.push_back(t);
         }
     }
-    // The first page of the CBZ: the median of three starts, each after a start of the bare
-    // window.
+    // The first page of the CBZ: kStarts starts, each after a start of the bare window.
     wchar_t self[MAX_PATH] = L"";
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::vector<double> fromStart, fromWindow, bare;
-    for (int run = 0; run < 3; run++) {
+    for (size_t run = 0; run < kStarts; run++) {
         {
             Running reference;
             reference.windowClass = kBareClass;
@@ -294,17 +307,11 @@ int RunBench(const wchar_t* exe, const wchar_t* folder, const wchar_t* cbz)
         fromStart.push_back(t);
         fromWindow.push_back(program.started + t - window);
     }
-    std::sort(fromStart.begin(), fromStart.end());
-    std::sort(fromWindow.begin(), fromWindow.end());
-    std::sort(bare.begin(), bare.end());
-    const double barePaint = bare.size() == 3 ? bare[1] : -1;
-    const double firstPage = fromStart.size() == 3 ? fromStart[1] : -1;
-    const double firstPageFromWindow = fromWindow.size() == 3 ? fromWindow[1] : -1;
     Print("prefetched page on screen", prefetched);
     Print("cold page on screen", cold);
-    printf("%-28s %8.2f ms\n", "CBZ first page from start", firstPage);
-    printf("%-28s %8.2f ms\n", "CBZ first page from window", firstPageFromWindow);
-    printf("%-28s %8.2f ms\n", "bare window first paint", barePaint);
+    const double firstPage = PrintStarts("CBZ first page from start", fromStart);
+    PrintStarts("CBZ first page from window", fromWindow);
+    PrintStarts("bare window first paint", bare);
     return failed || firstPage < 0 ? 1 : 0;
 }
 

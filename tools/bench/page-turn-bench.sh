@@ -3,9 +3,9 @@
 # JPEGs of 6000 x 4000 (24 MP) and a CBZ of the same pages, made at run time, fitted into a
 # 1000 x 700 window. Prints the time from a PageDown to the next page's marker on screen
 # for prefetched pages and for cold ones (median, max), and the time to the CBZ's first
-# page (median of three starts) beside a bare wine window's start to its first paint
-# (started alternately with the program) and beside bsdtar listing and extracting it plus
-# djpeg decoding it, in the same run. The load average is printed before and after.
+# page (median and minimum of seven starts) beside a bare wine window's start to its first
+# paint (started alternately with the program) and beside bsdtar listing and extracting it
+# plus djpeg decoding it, in the same run. The load average is printed before and after.
 # Targets: a prefetched page on screen within 16 ms; the first CBZ page within 1.5 times
 # the bare window's first paint.
 # usage: tools/bench/page-turn-bench.sh        (needs an X display; wraps itself in
@@ -53,10 +53,10 @@ printf '%-28s %8.2f ms (bsdtar list + extract + djpeg decode, median of 5)\n' \
   "reference first page" "$(echo "$ref_us / 1000" | bc -l)"
 echo "$out" | awk -v ref="$ref_us" '
   /prefetched page on screen/ { printf "prefetched median %.2f ms against the 16 ms target: %s\n", $6, ($6 <= 16 ? "met" : "NOT met") }
-  /CBZ first page from start/ { from = $(NF - 1) }
-  /CBZ first page from window/ { after = $(NF - 1) }
-  /bare window first paint/ { bare = $(NF - 1) }
+  /CBZ first page from start/ { from = $(NF - 6); fromMin = $(NF - 3) }
+  /CBZ first page from window/ { after = $(NF - 6) }
+  /bare window first paint/ { bare = $(NF - 6); bareMin = $(NF - 3) }
   END {
     printf "CBZ first page / bsdtar + djpeg: %.2f from the start, %.2f from the window\n", from / (ref / 1000), after / (ref / 1000)
-    if (bare > 0) printf "CBZ first page / bare window first paint: %.2f (target 1.5): %s\n", from / bare, (from <= 1.5 * bare ? "met" : "NOT met")
+    if (bare > 0) printf "CBZ first page / bare window first paint: medians %.2f, minimums %.2f (target 1.5): %s\n", from / bare, fromMin / bareMin, (from <= 1.5 * bare ? "met" : "NOT met")
   }'
