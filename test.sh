@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 # A server of the prefix left running (by a program or benchmark run by hand, on another
 # display or none) would serve this run with that display's screen: the run starts its own.
-WINEPREFIX=$PN_WINEPREFIX /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+cleanup
 fd_file=$(mktemp)
 Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$fd_file" 2>/dev/null &
 xvfb_pid=$!
