@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace xipp {
 
@@ -106,13 +108,16 @@ Status WarpPerspectiveQuad8u(const uint8_t* src, Size srcSize, int srcStep, Rect
     for (int y = y0; y < y1; ++y) {
         uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
         const double py = y + 0.5;
+        // The row's terms in y once; per pixel one reciprocal instead of two divisions.
+        const double nu0 = h[1] * py + h[2], nv0 = h[4] * py + h[5], w0 = h[7] * py + h[8];
         for (int x = x0; x < x1; ++x) {
             const double px = x + 0.5;
-            double w = h[6] * px + h[7] * py + h[8];
+            const double w = h[6] * px + w0;
             if (w == 0.0)
                 continue;
-            double u = (h[0] * px + h[1] * py + h[2]) / w;
-            double v = (h[3] * px + h[4] * py + h[5]) / w;
+            const double inv = 1.0 / w;
+            const double u = (h[0] * px + nu0) * inv;
+            const double v = (h[3] * px + nv0) * inv;
             if (!(u >= left && u < right && v >= top && v < bottom))
                 continue;
             uint8_t* o = out + x * ch;
@@ -123,22 +128,25 @@ Status WarpPerspectiveQuad8u(const uint8_t* src, Size srcSize, int srcStep, Rect
                     o[c] = s[c];
                 continue;
             }
-            // sample between pixel centres, edges replicated inside the source rectangle
-            double sx = u - 0.5, sy = v - 0.5;
-            double fx0 = std::floor(sx), fy0 = std::floor(sy);
-            double fx = sx - fx0, fy = sy - fy0;
-            int ix0 = std::min(std::max(static_cast<int>(fx0), srcRoi.x), lastX);
-            int iy0 = std::min(std::max(static_cast<int>(fy0), srcRoi.y), lastY);
-            int ix1 = std::min(std::max(static_cast<int>(fx0) + 1, srcRoi.x), lastX);
-            int iy1 = std::min(std::max(static_cast<int>(fy0) + 1, srcRoi.y), lastY);
+            // Sample between pixel centres, edges replicated inside the source rectangle,
+            // with weights in 1/2048 steps (within one level of the exact blend): the
+            // position less half a pixel, plus one (never negative inside the rectangle),
+            // rounded to 1/2048 gives the left or upper neighbour and the weight at once.
+            const int64_t fixedX = static_cast<int64_t>(u * 2048.0 + 1024.5);
+            const int64_t fixedY = static_cast<int64_t>(v * 2048.0 + 1024.5);
+            const int fx0 = static_cast<int>(fixedX >> 11) - 1;
+            const int fy0 = static_cast<int>(fixedY >> 11) - 1;
+            const int wx = static_cast<int>(fixedX & 2047), wy = static_cast<int>(fixedY & 2047);
+            const int ix0 = std::min(std::max(fx0, srcRoi.x), lastX) * ch;
+            const int iy0 = std::min(std::max(fy0, srcRoi.y), lastY);
+            const int ix1 = std::min(std::max(fx0 + 1, srcRoi.x), lastX) * ch;
+            const int iy1 = std::min(std::max(fy0 + 1, srcRoi.y), lastY);
             const uint8_t* r0 = src + static_cast<ptrdiff_t>(iy0) * srcStep;
             const uint8_t* r1 = src + static_cast<ptrdiff_t>(iy1) * srcStep;
             for (int c = 0; c < ch; ++c) {
-                double top_ = r0[ix0 * ch + c] + (r0[ix1 * ch + c] - r0[ix0 * ch + c]) * fx;
-                double bot = r1[ix0 * ch + c] + (r1[ix1 * ch + c] - r1[ix0 * ch + c]) * fx;
-                double val = top_ + (bot - top_) * fy + 0.5;
-                o[c] = static_cast<uint8_t>(
-                    val < 0.0 ? 0 : (val >= 255.0 ? 255 : static_cast<int>(val)));
+                const int top_ = r0[ix0 + c] * (2048 - wx) + r0[ix1 + c] * wx;
+                const int bot = r1[ix0 + c] * (2048 - wx) + r1[ix1 + c] * wx;
+                o[c] = static_cast<uint8_t>((top_ * (2048 - wy) + bot * wy + (1 << 21)) >> 22);
             }
         }
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -51,6 +53,53 @@ TEST(XIppWarp, IdentityAndMirrorAreExact)
             for (int x = 0; x < 13; ++x)
                 for (int k = 0; k < ch; ++k)
                     ASSERT_EQ(src.At(x, y)[k], mirror.At(12 - x, y)[k]) << x << "," << y;
+    }
+}
+
+// Scaled and shifted by fractions of a pixel (enlarged and reduced, 3 and 4 channels), every
+// pixel inside is the bilinear blend of the source at its position, within one level; a
+// wrong neighbour or weight would miss by far more on random pixels.
+TEST(XIppWarp, LinearSamplesMatchTheBlendAtTheSourcePosition)
+{
+    for (int ch : {3, 4}) {
+        for (double scale : {1.7, 0.6}) {
+            Img src(11, 7, ch, 0);
+            std::mt19937 rng(static_cast<unsigned>(ch * 10 + scale * 10));
+            for (auto& b : src.data)
+                b = static_cast<uint8_t>(rng());
+            const double ox = 2.3, oy = 1.6;
+            const double q[4][2] = {{ox, oy},
+                                    {ox + 11 * scale, oy},
+                                    {ox + 11 * scale, oy + 7 * scale},
+                                    {ox, oy + 7 * scale}};
+            Img dst(24, 16, ch, 9);
+            ASSERT_EQ(XIPP_OK, Warp(src, dst, q));
+            int inside = 0;
+            for (int y = 0; y < dst.h; ++y)
+                for (int x = 0; x < dst.w; ++x) {
+                    const double u = (x + 0.5 - ox) / scale, v = (y + 0.5 - oy) / scale;
+                    // Pixels within a hair of the edge may fall either way.
+                    if (u < 0.01 || v < 0.01 || u > 10.99 || v > 6.99)
+                        continue;
+                    inside++;
+                    const double sx = u - 0.5, sy = v - 0.5;
+                    const int x0 = static_cast<int>(std::floor(sx));
+                    const int y0 = static_cast<int>(std::floor(sy));
+                    const double fx = sx - x0, fy = sy - y0;
+                    auto at = [&](int px, int py, int k) {
+                        return double(
+                            src.At(std::min(std::max(px, 0), 10), std::min(std::max(py, 0), 6))[k]);
+                    };
+                    for (int k = 0; k < ch; ++k) {
+                        const double top = at(x0, y0, k) + (at(x0 + 1, y0, k) - at(x0, y0, k)) * fx;
+                        const double bot =
+                            at(x0, y0 + 1, k) + (at(x0 + 1, y0 + 1, k) - at(x0, y0 + 1, k)) * fx;
+                        ASSERT_NEAR(top + (bot - top) * fy, dst.At(x, y)[k], 1.0)
+                            << "ch " << ch << " scale " << scale << " at " << x << "," << y;
+                    }
+                }
+            EXPECT_GT(inside, 20);
+        }
     }
 }
 
