@@ -240,14 +240,13 @@ void Print(const char* what, std::vector<double> times)
 }
 
 // The starts' median and minimum, "-1" for both unless every start came; the median.
-double PrintStarts(const char* what, std::vector<double> times)
+double PrintStarts(const char* what, const std::vector<double>& times)
 {
-    std::sort(times.begin(), times.end());
     const bool all = times.size() == kStarts;
-    const double median = all ? times[kStarts / 2] : -1, least = all ? times[0] : -1;
-    printf("%-28s median %8.2f ms  min %8.2f ms  (%d starts)\n", what, median, least,
+    const RunStats stats = all ? StatsOf(times) : RunStats{-1, -1, -1};
+    printf("%-28s median %8.2f ms  min %8.2f ms  (%d starts)\n", what, stats.median, stats.least,
            static_cast<int>(kStarts));
-    return median;
+    return stats.median;
 }
 
 int RunBench(const wchar_t* exe, const wchar_t* folder, const wchar_t* cbz)
